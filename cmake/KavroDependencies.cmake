@@ -1,0 +1,49 @@
+# Platform dependencies, gathered into one interface target, kavro::platform.
+#
+# Android (NDK, arm64-v8a, c++_shared): the NDK's liblog, libandroid and libdl,
+# libyuv from KAVRO_LIBYUV_ROOT, and the graphics and lens libraries as needed
+# libraries. Linux (desktop and the arm64 test build): Debian's liblog for
+# Linux, libyuv, the JDK's JNI headers, and our own window layer in
+# platform/android standing in for libandroid.
+find_package(Threads REQUIRED)
+add_library(kavro_platform INTERFACE)
+add_library(kavro::platform ALIAS kavro_platform)
+
+if(ANDROID)
+  if(NOT ANDROID_STL STREQUAL "c++_shared")
+    # The string and map objects handed to the native XR plug-in must have one
+    # layout on both sides, which only the shared C++ runtime guarantees.
+    message(FATAL_ERROR "Configure with -DANDROID_STL=c++_shared")
+  endif()
+  set(KAVRO_LIBYUV_ROOT "" CACHE PATH "libyuv built for the NDK: include/ and lib/libyuv.a or .so")
+  set(KAVRO_LENSCORE_LIBRARY "" CACHE FILEPATH "The maker's libLensCore.so for arm64-v8a")
+  find_library(KAVRO_LIBYUV NAMES yuv PATHS ${KAVRO_LIBYUV_ROOT}/lib NO_DEFAULT_PATH REQUIRED)
+  find_path(KAVRO_LIBYUV_INCLUDE libyuv.h PATHS ${KAVRO_LIBYUV_ROOT}/include NO_DEFAULT_PATH
+            REQUIRED)
+  target_include_directories(kavro_platform INTERFACE ${KAVRO_LIBYUV_INCLUDE})
+  target_link_libraries(kavro_platform INTERFACE ${KAVRO_LIBYUV} log android dl)
+  # Loaded with the library although none of their functions is called.
+  set(KAVRO_NEEDED GLESv2 GLESv3 EGL)
+  if(KAVRO_LENSCORE_LIBRARY)
+    list(APPEND KAVRO_NEEDED ${KAVRO_LENSCORE_LIBRARY})
+  endif()
+  target_link_libraries(kavro_platform INTERFACE "-Wl,--no-as-needed" ${KAVRO_NEEDED}
+                        "-Wl,--as-needed")
+else()
+  set(KAVRO_JDK_HOME "/usr/lib/jvm/java-17-openjdk-amd64" CACHE PATH "OpenJDK 17 home")
+  # jni.h and jni_md.h are the same for every Linux processor, so the arm64
+  # build uses the host JDK's headers.
+  find_path(KAVRO_JNI_INCLUDE jni.h PATHS ${KAVRO_JDK_HOME}/include NO_DEFAULT_PATH REQUIRED)
+  find_library(KAVRO_LIBLOG NAMES log
+               PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android NO_DEFAULT_PATH REQUIRED)
+  find_path(KAVRO_LIBLOG_INCLUDE android/log.h PATHS /usr/include/android NO_DEFAULT_PATH
+            REQUIRED)
+  find_library(KAVRO_LIBYUV NAMES yuv REQUIRED)
+  find_path(KAVRO_LIBYUV_INCLUDE libyuv.h REQUIRED)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/platform/android ${CMAKE_BINARY_DIR}/platform/android)
+  target_include_directories(kavro_platform INTERFACE
+                             ${KAVRO_JNI_INCLUDE} ${KAVRO_JNI_INCLUDE}/linux
+                             ${KAVRO_LIBLOG_INCLUDE} ${KAVRO_LIBYUV_INCLUDE})
+  target_link_libraries(kavro_platform INTERFACE ${KAVRO_LIBLOG} ${KAVRO_LIBYUV}
+                        kavro_android_layer ${CMAKE_DL_LIBS})
+endif()

@@ -1,0 +1,56 @@
+# The exported set of the library, from the checked-in lists exports/*.txt:
+# one name a line, C names as they are, C++ names demangled as `nm -DC` shows
+# them; '#' starts a comment. The JNI types spell differently in the C++
+# names of the two jni.h headers (_JNIEnv and _JavaVM in the NDK's, JNIEnv_
+# and JavaVM_ in OpenJDK's), so the lists write @JNIEnv@ and @JavaVM@. The lists become the linker's version script
+# (everything not listed is local), and tests/exports checks the library's
+# dynamic symbol table against the same lists.
+file(GLOB KAVRO_EXPORT_LISTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/exports/*.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KAVRO_EXPORT_LISTS})
+if(ANDROID)
+  set(KAVRO_JNIENV_NAME "_JNIEnv")
+  set(KAVRO_JAVAVM_NAME "_JavaVM")
+else()
+  set(KAVRO_JNIENV_NAME "JNIEnv_")
+  set(KAVRO_JAVAVM_NAME "JavaVM_")
+endif()
+
+# All exported names, one a line, as the dynamic symbol table shows them.
+function(kavro_expected_exports out_var)
+  set(names "")
+  foreach(list_file IN LISTS KAVRO_EXPORT_LISTS)
+    file(STRINGS ${list_file} lines)
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "#.*$" "" line "${line}")
+      string(STRIP "${line}" line)
+      if(NOT line STREQUAL "")
+        string(REPLACE "@JNIEnv@" "${KAVRO_JNIENV_NAME}" line "${line}")
+        string(REPLACE "@JavaVM@" "${KAVRO_JAVAVM_NAME}" line "${line}")
+        list(APPEND names "${line}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_var} "${names}" PARENT_SCOPE)
+endfunction()
+
+function(kavro_apply_version_script target)
+  kavro_expected_exports(names)
+  set(c_names "")
+  set(cxx_names "")
+  foreach(line IN LISTS names)
+    if(line MATCHES "::")
+      string(APPEND cxx_names "      \"${line}\";\n")
+    else()
+      string(APPEND c_names "    ${line};\n")
+    endif()
+  endforeach()
+  set(script "{\n  global:\n${c_names}")
+  if(NOT cxx_names STREQUAL "")
+    string(APPEND script "    extern \"C++\" {\n${cxx_names}    };\n")
+  endif()
+  string(APPEND script "  local: *;\n};\n")
+  set(map_file ${CMAKE_BINARY_DIR}/${target}.map)
+  file(CONFIGURE OUTPUT ${map_file} CONTENT "${script}" @ONLY)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map_file}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map_file})
+endfunction()

@@ -1,0 +1,38 @@
+# Test executables. The library keeps process-wide state that nothing frees,
+# by design, so each executable is one scenario (a fresh process), not a set
+# of tests that reset the library between them.
+#
+# kavro_add_test(<name> SOURCES <files...>
+#                [JVM]                  # runs a real JVM in the process (x86_64 only)
+#                [APP_CLASSES <dir>]    # app classes for the JVM's child loader
+#                [LIBS <targets...>]
+#                [ENVIRONMENT <VAR=value...>]
+#                [TIMEOUT <seconds>])
+set(KAVRO_TEST_NATIVE_LIB_DIR ${CMAKE_BINARY_DIR}/tests/nativelib)
+
+function(kavro_add_test name)
+  cmake_parse_arguments(T "JVM" "APP_CLASSES;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(T_JVM AND CMAKE_CROSSCOMPILING)
+    return()  # no JVM for the arm64 build here
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE GfxPluginKavroXRLoader kavro_test_rig ${T_LIBS})
+  if(T_JVM)
+    target_link_libraries(${name} PRIVATE kavro_jvm_rig)
+    if(T_APP_CLASSES)
+      list(APPEND T_ENVIRONMENT "KAVRO_TEST_APP_CLASSES=${T_APP_CLASSES}")
+    endif()
+    add_dependencies(${name} kavro_java_fixtures)
+  else()
+    target_link_libraries(${name} PRIVATE kavro_test_main)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+endfunction()

@@ -1,0 +1,84 @@
+// The JNI and initialisation utilities of namespace cardboard. The library
+// itself calls only IsArgNull, LoadJNIEnv and SetIsInitialized; the rest is
+// exported for other native code of the application.
+#include <android/log.h>
+
+#include "jni/scoped_jni.h"
+#include "jni/thread_env.h"
+#include "kavroxr/api/java_bridge.h"
+
+extern "C" {
+KAVRO_EXPORT bool sdkInitialized = false;
+KAVRO_EXPORT jclass runtimeExceptionClass = nullptr;
+}
+
+namespace {
+constexpr const char kCardboardTag[] = "CardboardSDK";
+}  // namespace
+
+#define CARDBOARD_LOGE(...) __android_log_print(ANDROID_LOG_ERROR, kCardboardTag, __VA_ARGS__)
+
+namespace cardboard {
+
+bool IsArgNull(const void* arg, const char* name, const char* file, int32_t line) {
+  if (arg != nullptr) return false;
+  CARDBOARD_LOGE("[%s : %d] Argument %s was passed as a nullptr.", file, line, name);
+  return true;
+}
+
+namespace jni {
+
+void LoadJNIEnv(JavaVM* vm, JNIEnv** out_env) {
+  if (vm == nullptr) {
+    *out_env = nullptr;
+    return;
+  }
+  *out_env = kavro::AttachedThreadEnv(vm);
+}
+
+bool CheckExceptionInJava(JNIEnv* env) {
+  kavro::ScopedLocalRef<jthrowable> pending(env, env->ExceptionOccurred());
+  if (!pending) return false;
+  env->ExceptionDescribe();
+  env->ExceptionClear();
+  return true;
+}
+
+jclass LoadJClass(JNIEnv* env, const char* class_name) {
+  kavro::ScopedLocalRef<jclass> local(env, env->FindClass(class_name));
+  CheckExceptionInJava(env);
+  if (!local) return nullptr;
+  return static_cast<jclass>(env->NewGlobalRef(local.get()));
+}
+
+void initializeAndroid(JavaVM* vm, jobject /*context*/) {
+  JNIEnv* env = nullptr;
+  LoadJNIEnv(vm, &env);
+  if (env == nullptr) return;
+  // Kept for the life of the process: thrown by ThrowJavaRuntimeException.
+  runtimeExceptionClass = LoadJClass(env, "java/lang/RuntimeException");
+}
+
+void ThrowJavaRuntimeException(JNIEnv* env, const char* message) {
+  CARDBOARD_LOGE("Throw Java RuntimeException: %s", message);
+  if (env == nullptr || runtimeExceptionClass == nullptr) return;
+  env->ThrowNew(runtimeExceptionClass, message);
+}
+
+}  // namespace jni
+
+namespace util {
+
+void SetIsInitialized() { sdkInitialized = true; }
+
+bool IsInitialized(const char* file, int32_t line) {
+  if (sdkInitialized) return true;
+  CARDBOARD_LOGE(
+      "[%s : %d] Cardboard SDK is not initialized yet. Please call "
+      "Cardboard_initializeAndroid().",
+      file, line);
+  return false;
+}
+
+}  // namespace util
+}  // namespace cardboard

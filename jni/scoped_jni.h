@@ -1,0 +1,54 @@
+// Small move-only guards for JNI local references and UTF-8 characters,
+// bound to the env (and so the thread) that made them.
+#ifndef KAVRO_JNI_SCOPED_JNI_H
+#define KAVRO_JNI_SCOPED_JNI_H
+
+#include <jni.h>
+
+#include <utility>
+
+namespace kavro {
+
+template <typename T>
+class ScopedLocalRef {
+ public:
+  ScopedLocalRef(JNIEnv* env, T ref) : env_(env), ref_(ref) {}
+  ScopedLocalRef(ScopedLocalRef&& other) noexcept
+      : env_(other.env_), ref_(std::exchange(other.ref_, nullptr)) {}
+  ScopedLocalRef(const ScopedLocalRef&) = delete;
+  ScopedLocalRef& operator=(const ScopedLocalRef&) = delete;
+  ScopedLocalRef& operator=(ScopedLocalRef&&) = delete;
+  ~ScopedLocalRef() {
+    if (ref_ != nullptr) env_->DeleteLocalRef(ref_);
+  }
+  T get() const { return ref_; }
+  explicit operator bool() const { return ref_ != nullptr; }
+
+ private:
+  JNIEnv* env_;
+  T ref_;
+};
+
+// The modified UTF-8 characters of a Java string, released with the guard.
+class ScopedUtfChars {
+ public:
+  ScopedUtfChars(JNIEnv* env, jstring string)
+      : env_(env),
+        string_(string),
+        chars_(string != nullptr ? env->GetStringUTFChars(string, nullptr) : nullptr) {}
+  ScopedUtfChars(const ScopedUtfChars&) = delete;
+  ScopedUtfChars& operator=(const ScopedUtfChars&) = delete;
+  ~ScopedUtfChars() {
+    if (chars_ != nullptr) env_->ReleaseStringUTFChars(string_, chars_);
+  }
+  const char* get() const { return chars_; }
+
+ private:
+  JNIEnv* env_;
+  jstring string_;
+  const char* chars_;
+};
+
+}  // namespace kavro
+
+#endif  // KAVRO_JNI_SCOPED_JNI_H

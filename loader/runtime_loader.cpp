@@ -1,0 +1,166 @@
+// Finds, prepares and loads the XR runtime, then has it fill a fresh runtime
+// API table. Runs on the initialising thread.
+//
+// Records, descriptions and tables are allocated per initialisation and never
+// freed: the runtime may keep pointers to the record and the table, and a call
+// already under way on another thread must keep a valid table.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "jni/scoped_jni.h"
+#include "kavroxr/api/java_bridge.h"
+#include "kavroxr/api/runtime_loader.h"
+#include "loader/dynamic_library.h"
+#include "loader/java_env.h"
+#include "loader/java_queries.h"
+#include "loader/log.h"
+#include "loader/runtime_paths.h"
+
+extern "C" {
+KAVRO_EXPORT JavaEnvInfo* javaEnv = nullptr;
+KAVRO_EXPORT RuntimeApi* runtimeApi = nullptr;
+KAVRO_EXPORT bool isTerrabox = false;
+KAVRO_EXPORT void* handleRuntimeApi = nullptr;
+KAVRO_EXPORT KavroGetApiVersionFn getApiVersion = nullptr;
+KAVRO_EXPORT KavroGetRuntimeInfoFn getRuntimeInfo = nullptr;
+KAVRO_EXPORT KavroGetEnvironmentFn getRuntimeApi = nullptr;
+KAVRO_EXPORT RuntimeInfo* runtimeInfo = nullptr;
+}
+
+namespace {
+
+using kavro::ScopedLocalRef;
+using kavro::ScopedUtfChars;
+
+// A String answer of a static "()Ljava/lang/String;" method of the control
+// class, as a local reference; null when the method is missing, throws or
+// answers null.
+ScopedLocalRef<jstring> CallControlString(JNIEnv* env, const char* name) {
+  std::optional<kavro::StaticMethod> m =
+      kavro::FindControlMethod(env, name, "()Ljava/lang/String;");
+  if (!m) return ScopedLocalRef<jstring>(env, nullptr);
+  auto answer = static_cast<jstring>(env->CallStaticObjectMethod(m->clazz.get(), m->method));
+  if (kavro::ClearPendingException(env)) answer = nullptr;
+  return ScopedLocalRef<jstring>(env, answer);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Loads each library the preload list names from the native library
+// directory, in list order. Handles are not kept and failures are ignored:
+// a preloaded library only has to be in the process before the runtime.
+void LoadPreloadList(std::FILE* list, const std::string& native_lib_dir) {
+  kavro::paths::ReadPreloadWords(list, [&](const kavro::paths::PreloadWord& word) {
+    if (word.too_long) {
+      KAVRO_LOGI("so_name skipped, longer than %d characters: %s...",
+                 static_cast<int>(kavro::paths::kPreloadWordBuffer - 1), word.text.c_str());
+      return;
+    }
+    KAVRO_LOGI("so_name-%s", word.text.c_str());
+    if (!kavro::paths::IsPlainLibraryName(word.text)) {
+      KAVRO_LOGI("so_name refused, not a file of the native library directory: %s",
+                 word.text.c_str());
+      return;
+    }
+    const std::string path = kavro::paths::PreloadPath(native_lib_dir, word.text);
+    KAVRO_LOGI("result_name-%s", path.c_str());
+    kavro::OpenLibrary(path.c_str(), nullptr);
+  });
+}
+
+// Everything the non-Terrabox path prepares before the runtime is opened.
+// Empty when the control class gives no directory or no list: then the
+// runtime is not loaded.
+std::optional<std::string> PrepareFromNativeLibDir() {
+  JNIEnv* env = kavro::JavaEnvForThisThread();
+  if (env == nullptr) return std::nullopt;
+  ScopedLocalRef<jstring> dir_string = CallControlString(env, "getNativeLibPath");
+  ScopedUtfChars dir_chars(env, dir_string.get());
+  if (dir_chars.get() == nullptr) return std::nullopt;
+  const std::string dir = dir_chars.get();
+  KAVRO_LOGI("lib_path-%s", dir.c_str());
+
+  const std::string dsp_path = kavro::paths::DspSearchPath(dir);
+  KAVRO_LOGI("env_path-%s", dsp_path.c_str());
+  const int setenv_result = setenv(kavro::paths::kDspPathVariable, dsp_path.c_str(), 1);
+  KAVRO_LOGI("setenv_result-%d", setenv_result == 0 ? 1 : 0);
+
+  ScopedLocalRef<jstring> list_string = CallControlString(env, "getSoList");
+  ScopedUtfChars list_path(env, list_string.get());
+  if (list_path.get() == nullptr) return std::nullopt;
+  std::unique_ptr<std::FILE, FileCloser> list(std::fopen(list_path.get(), "r"));
+  if (!list) return std::nullopt;
+  LoadPreloadList(list.get(), dir);
+  return kavro::paths::RuntimePath(dir);
+}
+
+}  // namespace
+
+extern "C" {
+
+void addRuntimeApi(void) {
+  KAVRO_LOGI("addRuntimeApi");
+  isTerrabox = kavro::IsTerraboxHost();
+  KAVRO_LOGI("isTerrabox-%d", isTerrabox ? 1 : 0);
+
+  std::string runtime_path;
+  if (isTerrabox) {
+    runtime_path = kavro::paths::kTerraboxRuntime;
+  } else {
+    std::optional<std::string> prepared = PrepareFromNativeLibDir();
+    if (!prepared) return;
+    runtime_path = std::move(*prepared);
+  }
+
+  std::string error;
+  handleRuntimeApi = kavro::OpenLibrary(runtime_path.c_str(), &error);
+  if (handleRuntimeApi == nullptr) {
+    KAVRO_LOGE("addRuntimeApi failed %s", error.c_str());
+    return;
+  }
+  KAVRO_LOGI("addRuntimeApi succeed");
+  getApiVersion = kavro::FindFunction<KavroGetApiVersionFn>(handleRuntimeApi, "getKavroXRAPIVersion");
+  getRuntimeInfo =
+      kavro::FindFunction<KavroGetRuntimeInfoFn>(handleRuntimeApi, "getKavroXRRuntimeInfo");
+  getRuntimeApi =
+      kavro::FindFunction<KavroGetEnvironmentFn>(handleRuntimeApi, "getKavroXREnvironment2");
+}
+
+void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
+  KAVRO_LOGI("initRuntimeApi");
+  auto* record = new (std::nothrow) JavaEnvInfo{vm, env, context};
+  if (record == nullptr) return;
+  __atomic_store_n(&javaEnv, record, __ATOMIC_RELEASE);
+  kavro::RememberAppClassLoader(env, context);
+
+  addRuntimeApi();
+
+  if (getApiVersion != nullptr) KAVRO_LOGI("version-%d", getApiVersion());
+
+  auto* info = new (std::nothrow) RuntimeInfo{};
+  if (info == nullptr) return;
+  runtimeInfo = info;
+  if (getRuntimeInfo != nullptr) getRuntimeInfo(info);
+  // The precision keeps the read inside each 64-byte field even when a
+  // runtime fills it without a terminator.
+  KAVRO_LOGI("name-%.*s", static_cast<int>(sizeof(info->name)), info->name);
+  KAVRO_LOGI("author-%.*s", static_cast<int>(sizeof(info->author)), info->author);
+
+  auto* table = new (std::nothrow) RuntimeApi{};
+  if (table == nullptr) return;
+  __atomic_store_n(&runtimeApi, table, __ATOMIC_RELEASE);
+  if (getRuntimeApi != nullptr) {
+    getRuntimeApi(table, record, 1, 12);
+    // Publish again, so that a reader on another thread that sees this store
+    // also sees every slot the runtime wrote.
+    __atomic_store_n(&runtimeApi, table, __ATOMIC_RELEASE);
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,92 @@
+// Entry from the Java side: the VM capture when the Java runtime loads the
+// library, the initialisation entries, and the accessors of the Java
+// environment record.
+#include <jni.h>
+
+#include <optional>
+
+#include "jni/thread_env.h"
+#include "kavroxr/api/java_bridge.h"
+#include "kavroxr/api/runtime_loader.h"
+#include "loader/java_env.h"
+
+extern "C" {
+KAVRO_EXPORT JavaVM* javaVm = nullptr;
+}
+
+namespace {
+
+// The source position the null checks report, as the managed side's logs
+// have always shown it.
+constexpr const char kUnityJniSource[] = "../../../../unity/android/unity_jni";
+constexpr int32_t kUnityJniCheckLine = 69;
+
+const JavaEnvInfo* CurrentRecord() { return __atomic_load_n(&javaEnv, __ATOMIC_ACQUIRE); }
+
+void PrintSdkVersion(JNIEnv* env, jobject context) {
+  std::optional<kavro::StaticMethod> m =
+      kavro::FindControlMethod(env, "printSdkVersion", "(Landroid/content/Context;)V");
+  if (!m) return;
+  env->CallStaticVoidMethod(m->clazz.get(), m->method, context);
+  kavro::ClearPendingException(env);
+}
+
+}  // namespace
+
+extern "C" {
+
+jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+  javaVm = vm;
+  return JNI_VERSION_1_6;
+}
+
+JavaVM* getJavaVm(void) { return javaVm; }
+
+void GetJniJavaEnv(JNIEnv** out_env) {
+  if (javaVm == nullptr) return;
+  javaVm->GetEnv(reinterpret_cast<void**>(out_env), JNI_VERSION_1_6);
+}
+
+void QVSUnity_initializeAndroid(jobject context) {
+  if (javaVm == nullptr) {
+    Qvs_initializeAndroid(nullptr, context);
+    return;
+  }
+  JNIEnv* env = nullptr;
+  cardboard::jni::LoadJNIEnv(javaVm, &env);
+  if (env == nullptr) return;
+  // Kept for the life of the process, like every initialisation's references.
+  jobject global_context = context != nullptr ? env->NewGlobalRef(context) : nullptr;
+  Qvs_initializeAndroid(javaVm, global_context);
+}
+
+void Qvs_initializeAndroid(JavaVM* vm, jobject context) {
+  if (cardboard::IsArgNull(vm, "vm", kUnityJniSource, kUnityJniCheckLine)) return;
+  if (cardboard::IsArgNull(context, "context", kUnityJniSource, kUnityJniCheckLine)) return;
+  JNIEnv* env = nullptr;
+  if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK || env == nullptr) {
+    return;
+  }
+  // The context the rest of initialisation uses, and the runtime keeps.
+  jobject global_context = env->NewGlobalRef(context);
+  PrintSdkVersion(env, global_context);
+  cardboard::util::SetIsInitialized();
+  initRuntimeApi(vm, env, global_context);
+}
+
+JavaVM* getJavaVM(void) {
+  const JavaEnvInfo* record = CurrentRecord();
+  return record != nullptr ? record->vm : nullptr;
+}
+
+JNIEnv* getJNIEnv(void) {
+  const JavaEnvInfo* record = CurrentRecord();
+  return record != nullptr ? record->env : nullptr;
+}
+
+jobject getJObject(void) {
+  const JavaEnvInfo* record = CurrentRecord();
+  return record != nullptr ? record->context : nullptr;
+}
+
+}  // extern "C"
