@@ -8,6 +8,8 @@
 find_package(Threads REQUIRED)
 add_library(kavro_platform INTERFACE)
 add_library(kavro::platform ALIAS kavro_platform)
+# Our declarations of Unity's plug-in interfaces, on every platform.
+target_include_directories(kavro_platform INTERFACE ${CMAKE_SOURCE_DIR}/platform/unity)
 
 if(ANDROID)
   if(NOT ANDROID_STL STREQUAL "c++_shared")
