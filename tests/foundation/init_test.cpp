@@ -1,0 +1,147 @@
+// A normal initialisation against the recording runtime, then a second one.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "foundation/init_support.h"
+#include "kavroxr/loader_api.h"
+#include "rig/jvm_rig.h"
+#include "rig/log_capture.h"
+#include "runtime/recording_runtime.h"
+
+namespace {
+
+const std::string kDir = KAVRO_TEST_NATIVE_LIB_DIR;
+const std::string kDsp = kDir + ";/system/lib64/rfsa/adsp;/system/vendor/lib64/rfsa/adsp;/dsp";
+
+class Initialisation : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    rig::LoadLibraryFromJava();
+    context_ = support::NewContext();
+    rig::control::SetString("nativeLibPath", kDir.c_str());
+  }
+  static jobject context_;
+};
+jobject Initialisation::context_ = nullptr;
+
+TEST_F(Initialisation, LoadsTheRuntimeAndLetsItFillTheTable) {
+  rig::control::SetString("soList",
+                          support::WriteList("two-on-one-line.txt",
+                                             "libpreload_a.so libpreload_b.so\n").c_str());
+  // A runtime that offers only some operations.
+  recrt::FillOnly({KAVRO_SLOT_getHeadPose, KAVRO_SLOT_getVsyncData});
+  rig::ClearLogs();
+  support::InitializeFromScripts(context_);
+
+  EXPECT_EQ(rig::LogTexts(),
+            (std::vector<std::string>{
+                "initRuntimeApi", "addRuntimeApi", "isZQTerrabox", "isZQTerrabox-0",
+                "isTerrabox-0", "lib_path-" + kDir, "env_path-" + kDsp, "setenv_result-1",
+                "so_name-libpreload_a.so", "result_name-" + kDir + "/libpreload_a.so",
+                "so_name-libpreload_b.so", "result_name-" + kDir + "/libpreload_b.so",
+                "addRuntimeApi succeed", "version-7", "name-recording runtime",
+                "author-kavro tests"}));
+  for (const rig::LogLine& line : rig::LogsWithTag("loader_api")) EXPECT_EQ(line.priority, 4);
+  EXPECT_STREQ(std::getenv("ADSP_LIBRARY_PATH"), kDsp.c_str());
+  for (const char* name : {"/libpreload_a.so", "/libpreload_b.so"}) {
+    EXPECT_NE(dlopen((kDir + name).c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << name;
+  }
+
+  EXPECT_EQ(rig::control::Calls("printSdkVersion"), 1);
+  EXPECT_TRUE(sdkInitialized);
+  EXPECT_EQ(recrt::EntryCalls(),
+            (std::vector<std::string>{"getKavroXRAPIVersion", "getKavroXRRuntimeInfo",
+                                      "getKavroXREnvironment2"}));
+  const std::vector<recrt::EnvironmentCall> env_calls = recrt::EnvironmentCalls();
+  ASSERT_EQ(env_calls.size(), 1u);
+  EXPECT_EQ(env_calls[0].table, runtimeApi);
+  EXPECT_EQ(env_calls[0].java_env, javaEnv);
+  EXPECT_EQ(env_calls[0].first, 1);
+  EXPECT_EQ(env_calls[0].second, 12);
+
+  ASSERT_NE(runtimeApi, nullptr);
+  EXPECT_NE(runtimeApi->getHeadPose, nullptr);
+  EXPECT_NE(runtimeApi->getVsyncData, nullptr);
+  EXPECT_EQ(runtimeApi->openHeadTracker, nullptr);
+  EXPECT_EQ(runtimeApi->getGlassName, nullptr);
+  EXPECT_STREQ(runtimeInfo->name, "recording runtime");
+  EXPECT_NE(handleRuntimeApi, nullptr);
+}
+
+TEST_F(Initialisation, RecordsTheJavaEnvironment) {
+  ASSERT_NE(javaEnv, nullptr);
+  EXPECT_EQ(getJavaVM(), rig::Vm());
+  EXPECT_EQ(getJNIEnv(), rig::Env());  // the scripts ran on this thread
+  JNIEnv* env = rig::Env();
+  EXPECT_EQ(env->GetObjectRefType(getJObject()), JNIGlobalRefType);
+  EXPECT_TRUE(env->IsSameObject(getJObject(), context_));
+  rig::ClearLogs();
+  EXPECT_TRUE(cardboard::util::IsInitialized("f", 1));
+  EXPECT_TRUE(rig::Logs().empty());
+}
+
+TEST_F(Initialisation, JavaQueriesReachTheControlClassFromAnyThread) {
+  rig::control::SetBool("screenOffPause", true);
+  rig::OnScriptsThread([](JNIEnv*) { EXPECT_TRUE(isScreenOffPause()); });
+  EXPECT_EQ(rig::CountLog(4, "loader_api", "isScreenOffPause-1"), 1);
+
+  rig::control::SetBool("persistVexas", true);
+  const int calls_before = rig::control::Calls("getPersistVexas");
+  const int threads_before = support::LiveJavaThreads();
+  // A thread of the XR plug-in's own: not attached, no app frames.
+  std::thread([] {
+    EXPECT_TRUE(isZQTerrabox());
+    EXPECT_TRUE(isZQTerrabox());
+  }).join();
+  EXPECT_EQ(rig::control::Calls("getPersistVexas"), calls_before + 2);
+  // The library attached the thread and detached it again when it ended.
+  EXPECT_EQ(support::LiveJavaThreads(), threads_before);
+  rig::control::SetBool("persistVexas", false);
+  rig::control::SetBool("screenOffPause", false);
+}
+
+TEST_F(Initialisation, AJavaExceptionIsClearedAndAnswersFalse) {
+  rig::control::SetBool("persistVexas", true);
+  rig::control::SetString("throwIn", "getPersistVexas");
+  rig::ClearLogs();
+  rig::OnScriptsThread([](JNIEnv* env) {
+    EXPECT_FALSE(isZQTerrabox());
+    EXPECT_FALSE(env->ExceptionCheck());
+  });
+  EXPECT_EQ(rig::LogTexts(), (std::vector<std::string>{"isZQTerrabox", "isZQTerrabox-0"}));
+  rig::control::SetString("throwIn", nullptr);
+  rig::control::SetBool("persistVexas", false);
+}
+
+TEST_F(Initialisation, ASecondInitialisationRepeatsEverything) {
+  RuntimeApi* first_table = runtimeApi;
+  JavaEnvInfo* first_record = javaEnv;
+  rig::control::SetString("soList",
+                          support::WriteList("two-lines.txt",
+                                             "libpreload_a.so\nlibpreload_b.so\n").c_str());
+  recrt::FillAll();
+  rig::ClearLogs();
+  support::InitializeFromScripts(context_);
+
+  EXPECT_EQ(rig::control::Calls("printSdkVersion"), 2);
+  EXPECT_NE(runtimeApi, first_table);
+  EXPECT_NE(javaEnv, first_record);
+  EXPECT_EQ(first_table->getHeadPose != nullptr, true);  // the first table stays valid
+  EXPECT_NE(runtimeApi->openHeadTracker, nullptr);
+  ASSERT_EQ(recrt::EnvironmentCalls().size(), 2u);
+  EXPECT_EQ(recrt::EnvironmentCalls()[1].table, runtimeApi);
+  EXPECT_EQ(getJNIEnv(), javaEnv->env);
+  // Same libraries, in the same order, from a list with one name a line.
+  std::vector<std::string> loads;
+  for (const std::string& text : rig::LogTexts()) {
+    if (text.rfind("result_name-", 0) == 0) loads.push_back(text);
+  }
+  EXPECT_EQ(loads, (std::vector<std::string>{"result_name-" + kDir + "/libpreload_a.so",
+                                             "result_name-" + kDir + "/libpreload_b.so"}));
+}
+
+}  // namespace
