@@ -59,8 +59,10 @@ inline int LiveJavaThreads() {
   jclass thread = env->FindClass("java/lang/Thread");
   jobject all = env->CallStaticObjectMethod(
       thread, env->GetStaticMethodID(thread, "getAllStackTraces", "()Ljava/util/Map;"));
+  EXPECT_FALSE(env->ExceptionCheck());
   jclass map = env->FindClass("java/util/Map");
   const jint n = env->CallIntMethod(all, env->GetMethodID(map, "size", "()I"));
+  EXPECT_FALSE(env->ExceptionCheck());
   env->PopLocalFrame(nullptr);
   return n;
 }
