@@ -1,6 +1,7 @@
 #include "loader/java_env.h"
 
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "jni/thread_env.h"
@@ -12,6 +13,7 @@ namespace {
 struct AppClassLoader {
   jobject loader;  // global reference, never deleted
   jmethodID load_class;
+  const AppClassLoader* replaced;  // kept reachable, never read
 };
 // One per initialisation; earlier ones stay allocated, like javaEnv records,
 // so a lookup under way on another thread keeps a valid loader.
@@ -45,8 +47,11 @@ void RememberAppClassLoader(JNIEnv* env, jobject context) {
   const jmethodID load_class =
       env->GetMethodID(loader_class.get(), "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
   if (ClearPendingException(env) || load_class == nullptr) return;
-  g_app_loader.store(new AppClassLoader{env->NewGlobalRef(loader.get()), load_class},
-                     std::memory_order_release);
+  const AppClassLoader* replaced = g_app_loader.load(std::memory_order_acquire);
+  auto* app = new (std::nothrow) AppClassLoader{nullptr, load_class, replaced};
+  if (app == nullptr) return;
+  app->loader = env->NewGlobalRef(loader.get());
+  g_app_loader.store(app, std::memory_order_release);
 }
 
 ScopedLocalRef<jclass> FindAppClass(JNIEnv* env, const char* jni_name) {

@@ -17,6 +17,7 @@
 #include "loader/dynamic_library.h"
 #include "loader/java_env.h"
 #include "loader/java_queries.h"
+#include "loader/kept_records.h"
 #include "loader/log.h"
 #include "loader/runtime_paths.h"
 
@@ -134,7 +135,7 @@ void addRuntimeApi(void) {
 
 void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
   KAVRO_LOGI("initRuntimeApi");
-  auto* record = new (std::nothrow) JavaEnvInfo{vm, env, context};
+  JavaEnvInfo* record = kavro::NewKeptRecord(javaEnv, JavaEnvInfo{vm, env, context});
   if (record == nullptr) return;
   __atomic_store_n(&javaEnv, record, __ATOMIC_RELEASE);
   kavro::RememberAppClassLoader(env, context);
@@ -143,7 +144,7 @@ void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
 
   if (getApiVersion != nullptr) KAVRO_LOGI("version-%d", getApiVersion());
 
-  auto* info = new (std::nothrow) RuntimeInfo{};
+  RuntimeInfo* info = kavro::NewKeptRecord(runtimeInfo, RuntimeInfo{});
   if (info == nullptr) return;
   runtimeInfo = info;
   if (getRuntimeInfo != nullptr) getRuntimeInfo(info);
@@ -152,7 +153,7 @@ void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
   KAVRO_LOGI("name-%.*s", static_cast<int>(sizeof(info->name)), info->name);
   KAVRO_LOGI("author-%.*s", static_cast<int>(sizeof(info->author)), info->author);
 
-  auto* table = new (std::nothrow) RuntimeApi{};
+  RuntimeApi* table = kavro::NewKeptRecord<RuntimeApi>(runtimeApi, RuntimeApi{});
   if (table == nullptr) return;
   __atomic_store_n(&runtimeApi, table, __ATOMIC_RELEASE);
   if (getRuntimeApi != nullptr) {
