@@ -9,6 +9,8 @@
 #                [ENVIRONMENT <VAR=value...>]
 #                [TIMEOUT <seconds>])
 set(KAVRO_TEST_NATIVE_LIB_DIR ${CMAKE_BINARY_DIR}/tests/nativelib)
+# Sanitizer options and suppressions for sanitized builds (empty otherwise).
+include(${CMAKE_SOURCE_DIR}/tests/sanitizers/environment.cmake)
 
 function(kavro_add_test name)
   cmake_parse_arguments(T "JVM" "APP_CLASSES;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
@@ -32,6 +34,7 @@ function(kavro_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  list(APPEND T_ENVIRONMENT ${KAVRO_SANITIZER_ENVIRONMENT})
   if(T_ENVIRONMENT)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   endif()

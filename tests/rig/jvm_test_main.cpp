@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/log_capture.h"
+#include "rig/sanitizer_hooks.h"
 
 namespace rig {
 void RegisterJvmEnvironment();
@@ -11,8 +12,12 @@ int main(int argc, char** argv) {
   rig::InstallLogCapture();
   testing::InitGoogleTest(&argc, argv);
   rig::RegisterJvmEnvironment();
-  const int result = RUN_ALL_TESTS();
-  // The JVM is never destroyed; leave without running its exit sequence.
+  int result = RUN_ALL_TESTS();
+  // The JVM is never destroyed and _Exit skips the exit handlers, among them
+  // LeakSanitizer's: run the leak check here, while everything the test
+  // still holds is reachable.
+  if (rig::RunLeakCheck() != 0 && result == 0) result = 1;
+  // Leave without running the JVM's slow exit sequence.
   std::fflush(nullptr);
   std::_Exit(result);
 }
