@@ -118,7 +118,7 @@ TEST(RotationTest, FromRotationMatrixPicksTheLargestCandidate) {
                                 AboutAxis(0.1, 1, 0.2, 3.0), AboutAxis(0.1, 0.2, 1, 3.0)};
   for (const Rotation& r : rotations) {
     const Vector<4>& q = r.GetQuaternion();
-    const Vector<4>& back =
+    const Vector<4> back =
         Rotation::FromRotationMatrix(cardboard::RotationMatrixNH(r)).GetQuaternion();
     const double sign = cardboard::Dot(q, back) < 0 ? -1.0 : 1.0;
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(sign * back[i], q[i], kRounding) << i;
