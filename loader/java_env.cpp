@@ -1,11 +1,11 @@
 #include "loader/java_env.h"
 
 #include <atomic>
-#include <new>
 #include <string>
 
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
+#include "loader/kept_records.h"
 
 namespace kavro {
 namespace {
@@ -13,7 +13,6 @@ namespace {
 struct AppClassLoader {
   jobject loader;  // global reference, never deleted
   jmethodID load_class;
-  const AppClassLoader* replaced;  // kept reachable, never read
 };
 // One per initialisation; earlier ones stay allocated, like javaEnv records,
 // so a lookup under way on another thread keeps a valid loader.
@@ -47,8 +46,7 @@ void RememberAppClassLoader(JNIEnv* env, jobject context) {
   const jmethodID load_class =
       env->GetMethodID(loader_class.get(), "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
   if (ClearPendingException(env) || load_class == nullptr) return;
-  const AppClassLoader* replaced = g_app_loader.load(std::memory_order_acquire);
-  auto* app = new (std::nothrow) AppClassLoader{nullptr, load_class, replaced};
+  AppClassLoader* app = NewKeptRecord(AppClassLoader{nullptr, load_class});
   if (app == nullptr) return;
   app->loader = env->NewGlobalRef(loader.get());
   g_app_loader.store(app, std::memory_order_release);

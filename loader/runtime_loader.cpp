@@ -135,7 +135,7 @@ void addRuntimeApi(void) {
 
 void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
   KAVRO_LOGI("initRuntimeApi");
-  JavaEnvInfo* record = kavro::NewKeptRecord(javaEnv, JavaEnvInfo{vm, env, context});
+  JavaEnvInfo* record = kavro::NewKeptRecord(JavaEnvInfo{vm, env, context});
   if (record == nullptr) return;
   __atomic_store_n(&javaEnv, record, __ATOMIC_RELEASE);
   kavro::RememberAppClassLoader(env, context);
@@ -144,7 +144,7 @@ void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
 
   if (getApiVersion != nullptr) KAVRO_LOGI("version-%d", getApiVersion());
 
-  RuntimeInfo* info = kavro::NewKeptRecord(runtimeInfo, RuntimeInfo{});
+  RuntimeInfo* info = kavro::NewKeptRecord(RuntimeInfo{});
   if (info == nullptr) return;
   runtimeInfo = info;
   if (getRuntimeInfo != nullptr) getRuntimeInfo(info);
@@ -153,7 +153,7 @@ void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
   KAVRO_LOGI("name-%.*s", static_cast<int>(sizeof(info->name)), info->name);
   KAVRO_LOGI("author-%.*s", static_cast<int>(sizeof(info->author)), info->author);
 
-  RuntimeApi* table = kavro::NewKeptRecord<RuntimeApi>(runtimeApi, RuntimeApi{});
+  RuntimeApi* table = kavro::NewKeptRecord(RuntimeApi{});
   if (table == nullptr) return;
   __atomic_store_n(&runtimeApi, table, __ATOMIC_RELEASE);
   if (getRuntimeApi != nullptr) {

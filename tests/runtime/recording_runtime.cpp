@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -150,9 +151,14 @@ void ClearCalls() {
 }
 
 RuntimeApi* MakeTable() {
-  auto* table = new RuntimeApi{};
-  FillTable(table);
-  return table;
+  // Never freed, like the library's own tables, and held here so that a test
+  // that replaces runtimeApi leaves no table unreachable.
+  static auto* made = new std::vector<std::unique_ptr<RuntimeApi>>();
+  auto table = std::make_unique<RuntimeApi>();
+  FillTable(table.get());
+  std::lock_guard<std::mutex> lock(g_mutex);
+  made->push_back(std::move(table));
+  return made->back().get();
 }
 
 void SetApiVersion(int32_t version) {
