@@ -22,6 +22,7 @@ std::array<std::atomic<int32_t>, kSlots> g_ints{};
 std::atomic<int64_t> g_vsync{0};
 std::atomic<int64_t> g_vsync_step{0};
 std::optional<RuntimePose> g_pose;
+bool g_timed_poses = false;
 uint16_t g_preview_width = 0;
 uint16_t g_preview_height = 0;
 // The key of the last getConfigByName call: one of the library's constants.
@@ -79,9 +80,13 @@ int32_t ConfigSlot(const char* key, char* buffer, int32_t capacity) {
 }
 
 template <int Slot>
-int32_t PoseSlot(int64_t, RuntimePose* pose) {
+int32_t PoseSlot(int64_t time, RuntimePose* pose) {
   Count(Slot);
-  if (g_pose && pose != nullptr) *pose = *g_pose;
+  if (g_timed_poses) {
+    *pose = TimedPose(time, Slot == KAVRO_SLOT_getHeadPosePys);
+  } else if (g_pose && pose != nullptr) {
+    *pose = *g_pose;
+  }
   return -1;  // ignored by every caller
 }
 
@@ -184,6 +189,13 @@ std::string LastConfigKey() {
 }
 int Calls(int slot) { return g_calls.at(slot).load(); }
 void SetPose(std::optional<RuntimePose> pose) { g_pose = pose; }
+void SetTimedPoses(bool timed) { g_timed_poses = timed; }
+
+RuntimePose TimedPose(int64_t t, bool derived) {
+  const float s = derived ? -1.0f : 1.0f;
+  const float f = s * static_cast<float>(t);
+  return RuntimePose{{f + s * 3, f + s * 4, f + s * 5, f + s * 6}, {f, f + s * 1, f + s * 2}};
+}
 void SetInt(int slot, int32_t answer) { g_ints.at(slot).store(answer); }
 void SetVsync(int64_t timestamp) { g_vsync.store(timestamp); }
 void SetVsyncStep(int64_t step) { g_vsync_step.store(step); }

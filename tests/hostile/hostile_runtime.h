@@ -51,6 +51,12 @@ int Calls(int slot);
 
 // What every pose slot writes into the record (all of it, or nothing).
 void SetPose(std::optional<RuntimePose> pose);
+// Instead, poses that follow from the time stamp, so a reader can tell a
+// whole pose from a torn one: see TimedPose.
+void SetTimedPoses(bool timed);
+// The pose a pose slot writes for time t in timed mode; the derived pose
+// (getHeadPosePys) is its negation. Exact in float for |t| < 2^23.
+RuntimePose TimedPose(int64_t t, bool derived);
 
 // The answer of an integer slot (isUsbConnect, isPreviewing,
 // getGlassBrightness, getSlamState, getTrackingHandNum, ...). Atomic.
