@@ -69,10 +69,12 @@ void ThrowJavaRuntimeException(JNIEnv* env, const char* message) {
 
 namespace util {
 
-void SetIsInitialized() { sdkInitialized = true; }
+// Set on the initialising thread and read by native code on any thread:
+// atomic, since the managed scripts may initialise again while others ask.
+void SetIsInitialized() { __atomic_store_n(&sdkInitialized, true, __ATOMIC_RELEASE); }
 
 bool IsInitialized(const char* file, int32_t line) {
-  if (sdkInitialized) return true;
+  if (__atomic_load_n(&sdkInitialized, __ATOMIC_ACQUIRE)) return true;
   CARDBOARD_LOGE(
       "[%s : %d] Cardboard SDK is not initialized yet. Please call "
       "Cardboard_initializeAndroid().",

@@ -107,11 +107,14 @@ extern "C" {
 
 void addRuntimeApi(void) {
   KAVRO_LOGI("addRuntimeApi");
-  isTerrabox = kavro::IsTerraboxHost();
-  KAVRO_LOGI("isTerrabox-%d", isTerrabox ? 1 : 0);
+  // Read without a lock by processHeadPose on other threads, also while a
+  // repeated initialisation writes it: atomic.
+  const bool terrabox = kavro::IsTerraboxHost();
+  __atomic_store_n(&isTerrabox, terrabox, __ATOMIC_RELEASE);
+  KAVRO_LOGI("isTerrabox-%d", terrabox ? 1 : 0);
 
   std::string runtime_path;
-  if (isTerrabox) {
+  if (terrabox) {
     runtime_path = kavro::paths::kTerraboxRuntime;
   } else {
     std::optional<std::string> prepared = PrepareFromNativeLibDir();
@@ -146,7 +149,7 @@ void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
 
   RuntimeInfo* info = kavro::NewKeptRecord(RuntimeInfo{});
   if (info == nullptr) return;
-  runtimeInfo = info;
+  __atomic_store_n(&runtimeInfo, info, __ATOMIC_RELEASE);
   if (getRuntimeInfo != nullptr) getRuntimeInfo(info);
   // The precision keeps the read inside each 64-byte field even when a
   // runtime fills it without a terminator.
