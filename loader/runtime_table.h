@@ -25,7 +25,8 @@ namespace kavro::rt {
 inline const RuntimeApi* Table() { return __atomic_load_n(&runtimeApi, __ATOMIC_ACQUIRE); }
 
 template <auto Slot>
-using SlotFn = std::remove_reference_t<decltype(std::declval<const RuntimeApi&>().*Slot)>;
+using SlotFn =
+    std::remove_cv_t<std::remove_reference_t<decltype(std::declval<const RuntimeApi&>().*Slot)>>;
 
 template <typename Fn>
 struct SlotTraits;
