@@ -1,0 +1,71 @@
+#include "loader/render_pose_cache.h"
+
+#include "kavroxr/api/head_tracking.h"
+#include "loader/sequence_lock.h"
+
+extern "C" {
+KAVRO_EXPORT int64_t timestampRender = 0;
+KAVRO_EXPORT Position3f positionRender = {0.0f, 0.0f, 0.0f};
+// The cache starts as the all-zero quaternion, not the identity.
+KAVRO_EXPORT Quaternion4f orientationRender = {0.0f, 0.0f, 0.0f, 0.0f};
+KAVRO_EXPORT int64_t timestampRenderPys = 0;
+KAVRO_EXPORT Position3f positionRenderPys = {0.0f, 0.0f, 0.0f};
+KAVRO_EXPORT Quaternion4f orientationRenderPys = {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+namespace kavro::pose_cache {
+namespace {
+
+// One cached pose: its exported globals and the counter that guards them.
+struct Cell {
+  int64_t* timestamp;
+  Position3f* position;
+  Quaternion4f* orientation;
+  SequenceLock* lock;
+};
+
+SequenceLock g_render_lock;
+SequenceLock g_render_pys_lock;
+
+Cell CellOf(Which which) {
+  if (which == Which::kRender) {
+    return {&timestampRender, &positionRender, &orientationRender, &g_render_lock};
+  }
+  return {&timestampRenderPys, &positionRenderPys, &orientationRenderPys, &g_render_pys_lock};
+}
+
+}  // namespace
+
+// The time stamp first, then the position, then the orientation, as outside
+// readers of the globals have always seen them written.
+void Store(Which which, int64_t timestamp, const RuntimePose& pose) {
+  const Cell cell = CellOf(which);
+  cell.lock->Write([&] {
+    StoreRelaxed(cell.timestamp, timestamp);
+    StoreRelaxed(&cell.position->x, pose.position.x);
+    StoreRelaxed(&cell.position->y, pose.position.y);
+    StoreRelaxed(&cell.position->z, pose.position.z);
+    StoreRelaxed(&cell.orientation->x, pose.orientation.x);
+    StoreRelaxed(&cell.orientation->y, pose.orientation.y);
+    StoreRelaxed(&cell.orientation->z, pose.orientation.z);
+    StoreRelaxed(&cell.orientation->w, pose.orientation.w);
+  });
+}
+
+CachedPose Load(Which which) {
+  const Cell cell = CellOf(which);
+  CachedPose copy;
+  cell.lock->Read([&] {
+    copy.timestamp = LoadRelaxed(cell.timestamp);
+    copy.position.x = LoadRelaxed(&cell.position->x);
+    copy.position.y = LoadRelaxed(&cell.position->y);
+    copy.position.z = LoadRelaxed(&cell.position->z);
+    copy.orientation.x = LoadRelaxed(&cell.orientation->x);
+    copy.orientation.y = LoadRelaxed(&cell.orientation->y);
+    copy.orientation.z = LoadRelaxed(&cell.orientation->z);
+    copy.orientation.w = LoadRelaxed(&cell.orientation->w);
+  });
+  return copy;
+}
+
+}  // namespace kavro::pose_cache
