@@ -110,6 +110,7 @@ void CreateJvm() {
   jobject system_loader = env->CallStaticObjectMethod(
       loader_class,
       env->GetStaticMethodID(loader_class, "getSystemClassLoader", "()Ljava/lang/ClassLoader;"));
+  Check(env, system_loader != nullptr, "getSystemClassLoader");
   jclass url_loader_class = env->FindClass("java/net/URLClassLoader");
   jobject loader = env->NewObject(
       url_loader_class,
