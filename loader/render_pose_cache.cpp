@@ -41,14 +41,14 @@ Cell CellOf(Which which) {
 void Store(Which which, int64_t timestamp, const RuntimePose& pose) {
   const Cell cell = CellOf(which);
   cell.lock->Write([&] {
-    StoreRelaxed(cell.timestamp, timestamp);
-    StoreRelaxed(&cell.position->x, pose.position.x);
-    StoreRelaxed(&cell.position->y, pose.position.y);
-    StoreRelaxed(&cell.position->z, pose.position.z);
-    StoreRelaxed(&cell.orientation->x, pose.orientation.x);
-    StoreRelaxed(&cell.orientation->y, pose.orientation.y);
-    StoreRelaxed(&cell.orientation->z, pose.orientation.z);
-    StoreRelaxed(&cell.orientation->w, pose.orientation.w);
+    StoreGuarded(cell.timestamp, timestamp);
+    StoreGuarded(&cell.position->x, pose.position.x);
+    StoreGuarded(&cell.position->y, pose.position.y);
+    StoreGuarded(&cell.position->z, pose.position.z);
+    StoreGuarded(&cell.orientation->x, pose.orientation.x);
+    StoreGuarded(&cell.orientation->y, pose.orientation.y);
+    StoreGuarded(&cell.orientation->z, pose.orientation.z);
+    StoreGuarded(&cell.orientation->w, pose.orientation.w);
   });
 }
 
@@ -56,14 +56,14 @@ CachedPose Load(Which which) {
   const Cell cell = CellOf(which);
   CachedPose copy;
   cell.lock->Read([&] {
-    copy.timestamp = LoadRelaxed(cell.timestamp);
-    copy.position.x = LoadRelaxed(&cell.position->x);
-    copy.position.y = LoadRelaxed(&cell.position->y);
-    copy.position.z = LoadRelaxed(&cell.position->z);
-    copy.orientation.x = LoadRelaxed(&cell.orientation->x);
-    copy.orientation.y = LoadRelaxed(&cell.orientation->y);
-    copy.orientation.z = LoadRelaxed(&cell.orientation->z);
-    copy.orientation.w = LoadRelaxed(&cell.orientation->w);
+    copy.timestamp = LoadGuarded(cell.timestamp);
+    copy.position.x = LoadGuarded(&cell.position->x);
+    copy.position.y = LoadGuarded(&cell.position->y);
+    copy.position.z = LoadGuarded(&cell.position->z);
+    copy.orientation.x = LoadGuarded(&cell.orientation->x);
+    copy.orientation.y = LoadGuarded(&cell.orientation->y);
+    copy.orientation.z = LoadGuarded(&cell.orientation->z);
+    copy.orientation.w = LoadGuarded(&cell.orientation->w);
   });
   return copy;
 }

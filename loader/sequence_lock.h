@@ -3,9 +3,16 @@
 // Readers never block the writer and never allocate: they copy the record
 // and retry when a write overlapped the copy. Writers take turns by moving
 // the counter from even to odd with one compare-and-swap (no mutex), so the
-// per-frame paths cost a few stores. Every access to the guarded fields is
-// an atomic builtin (relaxed), which keeps the races well defined and lets
-// the thread sanitizer see them as intended; the fences give the ordering.
+// per-frame paths cost a few stores.
+//
+// Every access to a guarded field is an atomic builtin, which keeps the races
+// well defined and visible to the thread sanitizer. The ordering comes from
+// the fields themselves, not from fences (which the sanitizer cannot follow):
+// a writer stores each field with release, so a reader that sees any field of
+// a write also sees the odd counter stored before it; a reader loads each
+// field with acquire, so its second look at the counter cannot move ahead of
+// the copy. On 64-bit ARM these are plain load-acquire and store-release
+// instructions; on x86 ordinary moves.
 #ifndef KAVRO_LOADER_SEQUENCE_LOCK_H
 #define KAVRO_LOADER_SEQUENCE_LOCK_H
 
@@ -15,17 +22,17 @@
 
 namespace kavro {
 
-// Field access for the guarded records: float and double fields go through
-// the generic builtins, integers through the _n forms.
+// Field access inside SequenceLock::Write and SequenceLock::Read. Float and
+// double fields go through the generic builtins.
 template <typename T>
-inline T LoadRelaxed(const T* field) {
-  T value;
-  __atomic_load(field, &value, __ATOMIC_RELAXED);
-  return value;
+inline void StoreGuarded(T* field, T value) {
+  __atomic_store(field, &value, __ATOMIC_RELEASE);
 }
 template <typename T>
-inline void StoreRelaxed(T* field, T value) {
-  __atomic_store(field, &value, __ATOMIC_RELAXED);
+inline T LoadGuarded(const T* field) {
+  T value;
+  __atomic_load(field, &value, __ATOMIC_ACQUIRE);
+  return value;
 }
 
 class SequenceLock {
@@ -34,7 +41,8 @@ class SequenceLock {
   SequenceLock(const SequenceLock&) = delete;
   SequenceLock& operator=(const SequenceLock&) = delete;
 
-  // Runs write() as the only writer; readers that overlap it retry.
+  // Runs write() as the only writer; it stores the fields with StoreGuarded
+  // (and may read them with LoadGuarded). Readers that overlap it retry.
   template <typename Writer>
   void Write(Writer&& write) {
     const uint32_t odd = BeginWrite();
@@ -43,14 +51,14 @@ class SequenceLock {
   }
 
   // Runs read() until it ran without a write overlapping it; read() copies
-  // the fields into the caller's locals (and must do nothing else).
+  // the fields with LoadGuarded into the caller's locals and does nothing
+  // else.
   template <typename Reader>
   void Read(Reader&& read) const {
     for (unsigned spins = 0;; ++spins) {
       const uint32_t before = __atomic_load_n(&sequence_, __ATOMIC_ACQUIRE);
       if ((before & 1u) == 0) {
         read();
-        __atomic_thread_fence(__ATOMIC_ACQUIRE);
         if (__atomic_load_n(&sequence_, __ATOMIC_RELAXED) == before) return;
       }
       Relax(spins);
@@ -71,14 +79,11 @@ class SequenceLock {
       if ((seen & 1u) == 0 &&
           __atomic_compare_exchange_n(&sequence_, &seen, seen + 1, true, __ATOMIC_ACQUIRE,
                                       __ATOMIC_RELAXED)) {
-        break;
+        return seen + 1;
       }
       Relax(spins);
       seen = __atomic_load_n(&sequence_, __ATOMIC_RELAXED);
     }
-    // The odd counter becomes visible before any of the fields change.
-    __atomic_thread_fence(__ATOMIC_RELEASE);
-    return seen + 1;
   }
 
   uint32_t sequence_ = 0;

@@ -33,23 +33,23 @@ VsyncData getVsyncData(void) {
   const auto slot = kavro::rt::Get<&RuntimeApi::getVsyncData>();
   if (slot == nullptr) {
     g_vsync_lock.Read([&] {
-      copy.vsyncPeriodNs = kavro::LoadRelaxed(&vsyncData.vsyncPeriodNs);
-      copy.vsyncTimestampNs = kavro::LoadRelaxed(&vsyncData.vsyncTimestampNs);
+      copy.vsyncPeriodNs = kavro::LoadGuarded(&vsyncData.vsyncPeriodNs);
+      copy.vsyncTimestampNs = kavro::LoadGuarded(&vsyncData.vsyncTimestampNs);
     });
     return copy;
   }
   const double latest = static_cast<double>(slot());
   g_vsync_lock.Write([&] {
-    double period = kavro::LoadRelaxed(&vsyncData.vsyncPeriodNs);
-    const double previous = kavro::LoadRelaxed(&vsyncData.vsyncTimestampNs);
+    double period = kavro::LoadGuarded(&vsyncData.vsyncPeriodNs);
+    const double previous = kavro::LoadGuarded(&vsyncData.vsyncTimestampNs);
     if (period == 0.0) period = kDefaultPeriodNs;
     // A stored 0 means no previous vsync; a stamp that does not move forward
     // is stored but measures nothing.
     if (previous >= 1.0 && previous < latest && latest - previous <= kLargestGapNs) {
       period = latest - previous;
     }
-    kavro::StoreRelaxed(&vsyncData.vsyncPeriodNs, period);
-    kavro::StoreRelaxed(&vsyncData.vsyncTimestampNs, latest);
+    kavro::StoreGuarded(&vsyncData.vsyncPeriodNs, period);
+    kavro::StoreGuarded(&vsyncData.vsyncTimestampNs, latest);
     copy.vsyncPeriodNs = period;
     copy.vsyncTimestampNs = latest;
   });
