@@ -17,11 +17,15 @@ inline constexpr char kActivityClass[] = "com.kavro.qvsunityplugin.atw.QVSATWAct
 // Loads the library from Java and initialises it as the managed scripts do.
 // The control class names no native library directory, so no runtime is
 // loaded: the runtime API table is left with every slot empty, and a test
-// installs the recording runtime's table itself.
-inline void InitializeWithoutRuntime() {
+// installs the recording runtime's table itself. A bare control class (one
+// without any member) names no directory either.
+enum class ControlClass { kFull, kBare };
+inline void InitializeWithoutRuntime(ControlClass control = ControlClass::kFull) {
   rig::LoadLibraryFromJava();
-  rig::control::SetBool("persistVexas", false);
-  rig::control::SetString("nativeLibPath", nullptr);
+  if (control == ControlClass::kFull) {
+    rig::control::SetBool("persistVexas", false);
+    rig::control::SetString("nativeLibPath", nullptr);
+  }
   JNIEnv* env = rig::Env();
   jobject local = rig::NewAppObject(env, "android.content.Context");
   jobject context = env->NewGlobalRef(local);  // kept for the process, as the app keeps it

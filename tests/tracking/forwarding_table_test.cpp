@@ -13,6 +13,7 @@
 #include "kavroxr/loader_api.h"
 #include "rig/log_capture.h"
 #include "runtime/recording_runtime.h"
+#include "tracking/recording_table.h"
 
 namespace {
 
@@ -487,7 +488,7 @@ TEST_F(ForwardingTable, BeforeInitialisationEveryFunctionGivesItsDefault) {
 
 TEST_F(ForwardingTable, PresentSlotsGetTheArgumentsInOrderAndGiveTheirResult) {
   recrt::FillAll();
-  runtimeApi = recrt::MakeTable();
+  support::InstallRecordingTable();
   for (const Row& row : Rows()) {
     Start();
     EXPECT_EQ(row.call(), row.present) << row.name;
@@ -511,13 +512,25 @@ TEST_F(ForwardingTable, AnEmptySlotGivesTheDefaultAndCallsNothing) {
     const int empty = row.empty_slot >= 0 ? row.empty_slot : row.slots.front();
     recrt::FillAll();
     recrt::SetFilled(empty, false);
-    runtimeApi = recrt::MakeTable();
+    support::InstallRecordingTable();
     Start();
     EXPECT_EQ(row.call(), row.absent) << row.name;
     EXPECT_EQ(SlotsCalled(), row.calls_when_empty) << row.name;
     EXPECT_EQ(rig::LogTexts(), row.absent_logs) << row.name;
   }
   recrt::FillAll();
+}
+
+// A boolean slot result counts only when it is 1.
+TEST_F(ForwardingTable, UsbConnectedOnlyWhenTheSlotAnswersOne) {
+  recrt::FillAll();
+  support::InstallRecordingTable();
+  for (int64_t answer : {0, 2, -1, 256}) {
+    recrt::SetResult(KAVRO_SLOT_isUsbConnect, recrt::Value{answer, 0.0f});
+    EXPECT_FALSE(isUsbConnect()) << answer;
+  }
+  recrt::SetResult(KAVRO_SLOT_isUsbConnect, recrt::Value{1, 0.0f});
+  EXPECT_TRUE(isUsbConnect());
 }
 
 }  // namespace

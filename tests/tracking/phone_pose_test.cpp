@@ -5,6 +5,7 @@
 
 #include "kavroxr/loader_api.h"
 #include "runtime/recording_runtime.h"
+#include "tracking/recording_table.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(PhonePose, WithoutTheSlotOnlyTheOrientationIsSet) {
 
 TEST(PhonePose, TheRuntimeGetsTheCallersRecordAndTheBootTime) {
   recrt::FillAll();
-  runtimeApi = recrt::MakeTable();
+  support::InstallRecordingTable();
   recrt::ClearCalls();
   RuntimePose pose = kEarlier;  // the runtime writes nothing: it stays
   const int64_t before = BootTimeNow();

@@ -4,6 +4,7 @@
 
 #include "kavroxr/loader_api.h"
 #include "runtime/recording_runtime.h"
+#include "tracking/recording_table.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(RenderCache, FlagOneCachesBothPosesUnderTheTimeStamp) {
     WritePose(args, kDerivedPose);
     return recrt::Value{};
   });
-  runtimeApi = recrt::MakeTable();
+  support::InstallRecordingTable();
   recrt::ClearCalls();
 
   Position3f position{};
@@ -102,7 +103,7 @@ TEST(RenderCache, OtherFlagsLeaveBothCachesAndSkipTheDerivedPose) {
 
 TEST(RenderCache, EmptySlotsCacheTheIdentityPose) {
   recrt::FillNone();
-  runtimeApi = recrt::MakeTable();
+  support::InstallRecordingTable();
   Position3f position{9, 9, 9};
   Quaternion4f orientation{9, 9, 9, 9};
   getHeadPoseWithFlag(1, 4242, &position, &orientation);

@@ -10,6 +10,7 @@
 #include "rig/jvm_rig.h"
 #include "rig/log_capture.h"
 #include "runtime/recording_runtime.h"
+#include "tracking/recording_table.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ const Tracker kTrackers[] = {
 TEST(ScreenOffPause, ClosingWaitsUntilThePauseIsOver) {
   support::InitializeWithoutRuntime();
   recrt::FillAll();
-  runtimeApi = recrt::MakeTable();
+  support::InstallRecordingTable();
 
   for (const Tracker& t : kTrackers) {
     SCOPED_TRACE(t.name);

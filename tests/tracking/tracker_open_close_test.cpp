@@ -11,6 +11,7 @@
 #include "kavroxr/loader_api.h"
 #include "rig/log_capture.h"
 #include "runtime/recording_runtime.h"
+#include "tracking/recording_table.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::vector<std::string> ScreenOffQuestion() { return {"isScreenOffPause", "isSc
 void Install(std::initializer_list<int> empty_slots) {
   recrt::FillAll();
   for (int slot : empty_slots) recrt::SetFilled(slot, false);
-  runtimeApi = recrt::MakeTable();
+  support::InstallRecordingTable();
   recrt::ClearCalls();
   rig::ClearLogs();
 }
