@@ -51,12 +51,6 @@ bool TakeWarmUpStep() {
   return false;
 }
 
-void CopyCached(const pose_cache::CachedPose& cached, Position3f* position,
-                Quaternion4f* orientation) {
-  *position = cached.position;
-  *orientation = cached.orientation;
-}
-
 }  // namespace
 
 extern "C" {
@@ -118,9 +112,9 @@ void getHeadPoseWithFlag(int32_t flag, int64_t timestamp, Position3f* position,
   const RuntimePose pose = kavro::FetchPose<&RuntimeApi::getHeadPose>(timestamp);
   kavro::CopyPose(pose, position, orientation);
   if (flag != 1) return;
-  pose_cache::Store(pose_cache::Which::kRender, timestamp, pose);
+  pose_cache::Store(pose_cache::RenderCell(), timestamp, pose);
   const RuntimePose derived = kavro::FetchPose<&RuntimeApi::getHeadPosePys>(timestamp);
-  pose_cache::Store(pose_cache::Which::kRenderPys, timestamp, derived);
+  pose_cache::Store(pose_cache::RenderPysCell(), timestamp, derived);
 }
 
 void getHistoryHeadPoseRHS(int64_t timestamp, Position3f* position, Quaternion4f* orientation) {
@@ -146,15 +140,11 @@ void getHeadPoseOffsetRHS(Position3f* position, Quaternion4f* orientation) {
 }
 
 int64_t getHeadPoseRHS(Position3f* position, Quaternion4f* orientation) {
-  const pose_cache::CachedPose cached = pose_cache::Load(pose_cache::Which::kRender);
-  CopyCached(cached, position, orientation);
-  return cached.timestamp;
+  return pose_cache::Load(pose_cache::RenderCell(), position, orientation);
 }
 
 int64_t getHeadPosePysRHS(Position3f* position, Quaternion4f* orientation) {
-  const pose_cache::CachedPose cached = pose_cache::Load(pose_cache::Which::kRenderPys);
-  CopyCached(cached, position, orientation);
-  return cached.timestamp;
+  return pose_cache::Load(pose_cache::RenderPysCell(), position, orientation);
 }
 
 void processHeadPose(RuntimePose* pose) {

@@ -20,16 +20,19 @@
 
 #include <cstdint>
 
+// The per-frame paths rely on these folding into their callers.
+#define KAVRO_ALWAYS_INLINE inline __attribute__((always_inline))
+
 namespace kavro {
 
 // Field access inside SequenceLock::Write and SequenceLock::Read. Float and
 // double fields go through the generic builtins.
 template <typename T>
-inline void StoreGuarded(T* field, T value) {
+KAVRO_ALWAYS_INLINE void StoreGuarded(T* field, T value) {
   __atomic_store(field, &value, __ATOMIC_RELEASE);
 }
 template <typename T>
-inline T LoadGuarded(const T* field) {
+KAVRO_ALWAYS_INLINE T LoadGuarded(const T* field) {
   T value;
   __atomic_load(field, &value, __ATOMIC_ACQUIRE);
   return value;
@@ -44,7 +47,7 @@ class SequenceLock {
   // Runs write() as the only writer; it stores the fields with StoreGuarded
   // (and may read them with LoadGuarded). Readers that overlap it retry.
   template <typename Writer>
-  void Write(Writer&& write) {
+  KAVRO_ALWAYS_INLINE void Write(Writer&& write) {
     const uint32_t odd = BeginWrite();
     write();
     __atomic_store_n(&sequence_, odd + 1, __ATOMIC_RELEASE);
@@ -54,7 +57,7 @@ class SequenceLock {
   // the fields with LoadGuarded into the caller's locals and does nothing
   // else.
   template <typename Reader>
-  void Read(Reader&& read) const {
+  KAVRO_ALWAYS_INLINE void Read(Reader&& read) const {
     for (unsigned spins = 0;; ++spins) {
       const uint32_t before = __atomic_load_n(&sequence_, __ATOMIC_ACQUIRE);
       if ((before & 1u) == 0) {
@@ -72,7 +75,7 @@ class SequenceLock {
     if (spins >= 64) sched_yield();
   }
 
-  uint32_t BeginWrite() {
+  KAVRO_ALWAYS_INLINE uint32_t BeginWrite() {
     uint32_t seen = __atomic_load_n(&sequence_, __ATOMIC_RELAXED);
     for (unsigned spins = 0;; ++spins) {
       // Acquire: this write's stores come after the previous writer's.
