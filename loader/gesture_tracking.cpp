@@ -140,8 +140,7 @@ void getTrackingHandRootRotationAxisCAM_GLAxis(void* buffer, int32_t hand) {
 }
 
 void getTrackingHandSkeletonRotationAll_GLAxis(void* buffer, int32_t hand, int32_t second) {
-  ForwardRotationAll<&RuntimeApi::getTrackingHandSkeletonRotationAll_GLAxis>(buffer, hand,
-                                                                            second);
+  ForwardRotationAll<&RuntimeApi::getTrackingHandSkeletonRotationAll_GLAxis>(buffer, hand, second);
 }
 
 void setUseDsp(int32_t value) {

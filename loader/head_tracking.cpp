@@ -122,8 +122,7 @@ void getHistoryHeadPoseRHS(int64_t timestamp, Position3f* position, Quaternion4f
                   orientation);
 }
 
-void getHistoryHeadPosePysRHS(int64_t timestamp, Position3f* position,
-                              Quaternion4f* orientation) {
+void getHistoryHeadPosePysRHS(int64_t timestamp, Position3f* position, Quaternion4f* orientation) {
   kavro::CopyPose(kavro::FetchPose<&RuntimeApi::getHistoryHeadPosePysRHS>(timestamp), position,
                   orientation);
 }

@@ -64,8 +64,8 @@ bool AllocateOutputBuffers() {
     if (fresh[i] == nullptr) continue;
     char* expected = nullptr;
     // Another creation may have installed one meanwhile: keep that one.
-    if (!__atomic_compare_exchange_n(kSlots[i].global, &expected, fresh[i], false,
-                                     __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+    if (!__atomic_compare_exchange_n(kSlots[i].global, &expected, fresh[i], false, __ATOMIC_SEQ_CST,
+                                     __ATOMIC_SEQ_CST)) {
       delete[] fresh[i];
     }
   }

@@ -51,7 +51,8 @@ KAVRO_ALWAYS_INLINE void Store(const Cell& cell, int64_t timestamp, const Runtim
 
 // Copies the pose to the caller's storage and returns its time stamp. An
 // overlapped copy is simply made again, so the caller ends with one update.
-KAVRO_ALWAYS_INLINE int64_t Load(const Cell& cell, Position3f* position, Quaternion4f* orientation) {
+KAVRO_ALWAYS_INLINE int64_t Load(const Cell& cell, Position3f* position,
+                                 Quaternion4f* orientation) {
   int64_t timestamp = 0;
   Position3f p;
   Quaternion4f q;

@@ -1,10 +1,11 @@
 // The timewarp activity's surface, turned into a native window for the
 // native XR plug-in, and the viewport size. Surface creation and destruction
 // also bound the life of the output string buffers.
+#include "kavroxr/api/render_surface.h"
+
 #include <android/native_window_jni.h>
 #include <jni.h>
 
-#include "kavroxr/api/render_surface.h"
 #include "loader/log.h"
 #include "loader/output_buffers.h"
 
@@ -34,8 +35,7 @@ void Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(JNIEnv
   KAVRO_LOGI("nativeCreateSurface");
   ANativeWindow* window = ANativeWindow_fromSurface(env, surface);
   ReplaceWindow(window);
-  KAVRO_LOGI("nativeWindow-%p,surface-%p", static_cast<void*>(window),
-             static_cast<void*>(surface));
+  KAVRO_LOGI("nativeWindow-%p,surface-%p", static_cast<void*>(window), static_cast<void*>(surface));
   // Buffers that survive from an earlier creation are kept: callers may still
   // hold pointers into them.
   if (!kavro::buffers::AllocateOutputBuffers()) {

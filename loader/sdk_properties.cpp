@@ -59,7 +59,8 @@ const char* getSDKType(void) {
     KAVRO_LOGI("[Error]getSDKType: mid_getSdkType is null");
     return kDefaultSdkType;
   }
-  auto answer = static_cast<jstring>(env->CallStaticObjectMethod(method->clazz.get(), method->method));
+  auto answer =
+      static_cast<jstring>(env->CallStaticObjectMethod(method->clazz.get(), method->method));
   if (kavro::ClearPendingException(env)) answer = nullptr;
   ScopedLocalRef<jstring> result(env, answer);
   if (!result) {
@@ -89,8 +90,7 @@ void setPropertiesValue(const char* key, const char* value) {
   if (!java_key) return;
   ScopedLocalRef<jstring> java_value = NewJavaString(env, value);
   if (!java_value) return;
-  env->CallStaticVoidMethod(method->clazz.get(), method->method, java_key.get(),
-                            java_value.get());
+  env->CallStaticVoidMethod(method->clazz.get(), method->method, java_key.get(), java_value.get());
   kavro::ClearPendingException(env);
 }
 
@@ -98,8 +98,8 @@ const char* getPropertiesValue(const char* key) {
   if (key == nullptr) return nullptr;
   KAVRO_LOGI("getPropertiesValue-%s", key);
   JNIEnv* env = kavro::JavaEnvForThisThread();
-  std::optional<kavro::StaticMethod> method = kavro::FindControlMethod(
-      env, "getPropertiesValue", "(Ljava/lang/String;)Ljava/lang/String;");
+  std::optional<kavro::StaticMethod> method =
+      kavro::FindControlMethod(env, "getPropertiesValue", "(Ljava/lang/String;)Ljava/lang/String;");
   if (!method) return nullptr;
   jstring answer = nullptr;
   {

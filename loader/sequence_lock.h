@@ -79,9 +79,8 @@ class SequenceLock {
     uint32_t seen = __atomic_load_n(&sequence_, __ATOMIC_RELAXED);
     for (unsigned spins = 0;; ++spins) {
       // Acquire: this write's stores come after the previous writer's.
-      if ((seen & 1u) == 0 &&
-          __atomic_compare_exchange_n(&sequence_, &seen, seen + 1, true, __ATOMIC_ACQUIRE,
-                                      __ATOMIC_RELAXED)) {
+      if ((seen & 1u) == 0 && __atomic_compare_exchange_n(&sequence_, &seen, seen + 1, true,
+                                                          __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
         return seen + 1;
       }
       Relax(spins);

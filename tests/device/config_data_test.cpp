@@ -72,9 +72,9 @@ TEST_F(ConfigData, EachGetterAsksForItsKeyWithItsCapacity) {
   };
   g_written = "v";
   g_reported = 1;
-  for (const Getter& g : {Getter{&getYyOstConfig, "yy_ost", 40000},
-                          Getter{&getZqOstConfig, "zq_ost", 40000},
-                          Getter{&getEzCalConfig, "ez_calib", 3000}}) {
+  for (const Getter& g :
+       {Getter{&getYyOstConfig, "yy_ost", 40000}, Getter{&getZqOstConfig, "zq_ost", 40000},
+        Getter{&getEzCalConfig, "ez_calib", 3000}}) {
     recrt::ClearCalls();
     std::string out;
     g.get(&out);

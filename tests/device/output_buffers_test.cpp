@@ -35,10 +35,14 @@ struct BufferGlobal {
   int capacity;
 };
 const BufferGlobal kBuffers[] = {
-    {"outputName", &outputName, 50},       {"outputTypeId", &outputTypeId, 50},
-    {"outputSeed", &outputSeed, 50},       {"outputSn", &outputSn, 50},
-    {"outputFV", &outputFV, 50},           {"outputDebugInfo", &outputDebugInfo, 600},
-    {"outputCal", &outputCal, 3000},       {"outputSDKType", &outputSDKType, 50},
+    {"outputName", &outputName, 50},
+    {"outputTypeId", &outputTypeId, 50},
+    {"outputSeed", &outputSeed, 50},
+    {"outputSn", &outputSn, 50},
+    {"outputFV", &outputFV, 50},
+    {"outputDebugInfo", &outputDebugInfo, 600},
+    {"outputCal", &outputCal, 3000},
+    {"outputSDKType", &outputSDKType, 50},
     {"propertiesValue", &propertiesValue, 50},
 };
 
@@ -227,9 +231,9 @@ TEST_F(OutputBuffers, ScreenParamsAreKeptApartFromTheSurface) {
   getScreenParams(&width, &height);
   EXPECT_EQ(width, 1920);
   EXPECT_EQ(height, -1080);
-  EXPECT_EQ(rig::LogTexts(), (std::vector<std::string>{"getScreenParams-0-0",
-                                                       "setScreenParams-1920--1080",
-                                                       "getScreenParams-1920--1080"}));
+  EXPECT_EQ(rig::LogTexts(),
+            (std::vector<std::string>{"getScreenParams-0-0", "setScreenParams-1920--1080",
+                                      "getScreenParams-1920--1080"}));
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ inline void CallActivity(const char* helper, jobject activity, jobject surface) 
   env->PushLocalFrame(8);
   jclass cls = rig::AppClass(kActivityClass);
   jmethodID method = env->GetStaticMethodID(
-      cls, helper,
-      "(Lcom/kavro/qvsunityplugin/atw/QVSATWActivity;Landroid/view/Surface;)V");
+      cls, helper, "(Lcom/kavro/qvsunityplugin/atw/QVSATWActivity;Landroid/view/Surface;)V");
   ASSERT_NE(method, nullptr) << helper;
   env->CallStaticVoidMethod(cls, method, activity, surface);
   EXPECT_FALSE(env->ExceptionCheck()) << helper;

@@ -49,15 +49,25 @@ TEST(SdkProperties, SdkTypeTexts) {
   const std::string t60(60, 'c');
   const Case cases[] = {
       {"null", nullptr, "qvs", {"getSDKType", "[Error]getSDKType: resultJ is null"}},
-      {"empty", "", "qvs",
+      {"empty",
+       "",
+       "qvs",
        {"getSDKType", "getSDKType resultC: ", "[Error]getSDKType: resultC is null"}},
-      {"plain", "glasses", "glasses",
+      {"plain",
+       "glasses",
+       "glasses",
        {"getSDKType", "getSDKType resultC: glasses", "getSDKType len = 7"}},
-      {"49 bytes", t49.c_str(), t49,
+      {"49 bytes",
+       t49.c_str(),
+       t49,
        {"getSDKType", "getSDKType resultC: " + t49, "getSDKType len = 49"}},
-      {"50 bytes", t50.c_str(), t50.substr(0, 49),
+      {"50 bytes",
+       t50.c_str(),
+       t50.substr(0, 49),
        {"getSDKType", "getSDKType resultC: " + t50, "getSDKType len = 50"}},
-      {"60 bytes", t60.c_str(), t60.substr(0, 49),
+      {"60 bytes",
+       t60.c_str(),
+       t60.substr(0, 49),
        {"getSDKType", "getSDKType resultC: " + t60, "getSDKType len = 60"}},
   };
   for (const Case& c : cases) {
@@ -105,9 +115,8 @@ TEST(SdkProperties, NullArgumentsReachNoJavaCode) {
   EXPECT_TRUE(rig::LogTexts().empty());
   setPropertiesValue("key", nullptr);
   setPropertiesValue(nullptr, "value");
-  EXPECT_EQ(rig::LogTexts(),
-            (std::vector<std::string>{"setPropertiesValue-key-(null)",
-                                      "setPropertiesValue-(null)-value"}));
+  EXPECT_EQ(rig::LogTexts(), (std::vector<std::string>{"setPropertiesValue-key-(null)",
+                                                       "setPropertiesValue-(null)-value"}));
   EXPECT_EQ(rig::control::Calls("setPropertiesValue"), sets);
   EXPECT_EQ(rig::control::Calls("getPropertiesValue"), gets);
 }

@@ -61,8 +61,8 @@ TEST_F(Surface, CreationTakesTheWindowAndMakesTheBuffers) {
   EXPECT_EQ(logs[0], "nativeCreateSurface");
   EXPECT_TRUE(StartsWith(logs[1], "nativeWindow-" + PointerText(nativeWindow) + ",surface-"))
       << logs[1];
-  EXPECT_NE(logs[1], "nativeWindow-" + PointerText(nativeWindow) + ",surface-" +
-                         PointerText(nullptr));
+  EXPECT_NE(logs[1],
+            "nativeWindow-" + PointerText(nativeWindow) + ",surface-" + PointerText(nullptr));
   EXPECT_EQ(logs[2], "new [] objects");
   EXPECT_EQ(getANativeWindow(), nativeWindow);
 }
@@ -89,8 +89,7 @@ TEST_F(Surface, DestructionReleasesTheWindowAndFreesTheBuffers) {
   const std::vector<std::string> logs = rig::LogTexts();
   ASSERT_EQ(logs.size(), 3u);
   EXPECT_EQ(logs[0], "nativeDestroySurface");
-  EXPECT_TRUE(StartsWith(logs[1], "nativeWindow-" + PointerText(nullptr) + ",surface-"))
-      << logs[1];
+  EXPECT_TRUE(StartsWith(logs[1], "nativeWindow-" + PointerText(nullptr) + ",surface-")) << logs[1];
   EXPECT_EQ(logs[2], "delete [] objects");
   EXPECT_EQ(getANativeWindow(), nullptr);
 

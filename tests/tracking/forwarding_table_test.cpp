@@ -59,15 +59,15 @@ using Args = std::vector<Expected>;
 
 struct Row {
   std::string name;
-  std::vector<int> slots;                         // called in this order when present
-  std::function<std::vector<Args>()> args;        // per call, evaluated after the call
-  std::function<std::string()> call;              // calls the export; what the caller got
+  std::vector<int> slots;                   // called in this order when present
+  std::function<std::vector<Args>()> args;  // per call, evaluated after the call
+  std::function<std::string()> call;        // calls the export; what the caller got
   std::string present;
   std::string absent;
-  std::vector<std::string> logs;                  // with the slots present
-  std::vector<std::string> absent_logs;           // empty slot, or before initialisation
-  int empty_slot = -1;                            // default: the first slot
-  std::vector<int> calls_when_empty;              // slots still called with it empty
+  std::vector<std::string> logs;         // with the slots present
+  std::vector<std::string> absent_logs;  // empty slot, or before initialisation
+  int empty_slot = -1;                   // default: the first slot
+  std::vector<int> calls_when_empty;     // slots still called with it empty
 };
 
 // What the recording runtime answers, per slot.
@@ -103,17 +103,18 @@ void InstallAnswers() {
   recrt::SetResult(KAVRO_SLOT_getTrackingHandPinchDistance, recrt::Value{0, kPinchAnswer});
   recrt::SetResult(KAVRO_SLOT_getCurrentFrameTimeStamp,
                    recrt::Value{Int64Answer(KAVRO_SLOT_getCurrentFrameTimeStamp), 0.0f});
-  for (int slot : {KAVRO_SLOT_getHeadPose, KAVRO_SLOT_getPhonePose, KAVRO_SLOT_getHistoryHeadPosePysRHS,
-                   KAVRO_SLOT_getHistoryHeadPoseRHS, KAVRO_SLOT_getHeadPosePys,
-                   KAVRO_SLOT_getHeadPoseOriginRHS, KAVRO_SLOT_getHeadPoseOffsetRHS}) {
+  for (int slot :
+       {KAVRO_SLOT_getHeadPose, KAVRO_SLOT_getPhonePose, KAVRO_SLOT_getHistoryHeadPosePysRHS,
+        KAVRO_SLOT_getHistoryHeadPoseRHS, KAVRO_SLOT_getHeadPosePys,
+        KAVRO_SLOT_getHeadPoseOriginRHS, KAVRO_SLOT_getHeadPoseOffsetRHS}) {
     recrt::SetHook(slot, [slot](const std::vector<recrt::Arg>& args) {
       *static_cast<RuntimePose*>(const_cast<void*>(args.back().p)) = SlotPose(slot);
       return recrt::Value{0, 0.0f};
     });
   }
-  for (int slot : {KAVRO_SLOT_getGlassTypeId, KAVRO_SLOT_getGlassSeed, KAVRO_SLOT_getGlassSn,
-                   KAVRO_SLOT_getGlassName, KAVRO_SLOT_getGlassFirmwareVersion,
-                   KAVRO_SLOT_getDebugInfo}) {
+  for (int slot :
+       {KAVRO_SLOT_getGlassTypeId, KAVRO_SLOT_getGlassSeed, KAVRO_SLOT_getGlassSn,
+        KAVRO_SLOT_getGlassName, KAVRO_SLOT_getGlassFirmwareVersion, KAVRO_SLOT_getDebugInfo}) {
     recrt::SetHook(slot, [slot](const std::vector<recrt::Arg>& args) {
       const std::string text = TextAnswer(slot);
       std::snprintf(static_cast<char*>(const_cast<void*>(args[0].p)),
@@ -191,32 +192,35 @@ Row ValueRow(std::string name, int slot, std::function<std::string()> call, std:
 // A void function whose only effect is the call; logs its line in all cases.
 Row CallRow(std::string name, int slot, std::function<void()> call, Args args,
             std::string log_line) {
-  Row row = ValueRow(std::move(name), slot, [call] { call(); return std::string(); }, "", "",
-                     std::move(args));
+  Row row = ValueRow(
+      std::move(name), slot,
+      [call] {
+        call();
+        return std::string();
+      },
+      "", "", std::move(args));
   row.logs = row.absent_logs = {std::move(log_line)};
   return row;
 }
 
 Row HandBufferRow(std::string name, int slot, void (*getter)(void*, int32_t)) {
-  return ValueRow(
-      std::move(name), slot,
-      [getter] {
-        std::memset(g_hand_buffer, 0xEE, sizeof(g_hand_buffer));
-        getter(g_hand_buffer, 1);
-        return std::to_string(g_hand_buffer[0]);
-      },
-      std::to_string(slot), "238", {I(1), P(g_hand_buffer)});
+  return ValueRow(std::move(name), slot,
+                  [getter] {
+                    std::memset(g_hand_buffer, 0xEE, sizeof(g_hand_buffer));
+                    getter(g_hand_buffer, 1);
+                    return std::to_string(g_hand_buffer[0]);
+                  },
+                  std::to_string(slot), "238", {I(1), P(g_hand_buffer)});
 }
 
 Row RotationAllRow(std::string name, int slot, void (*getter)(void*, int32_t, int32_t)) {
-  return ValueRow(
-      std::move(name), slot,
-      [getter] {
-        std::memset(g_hand_buffer, 0xEE, sizeof(g_hand_buffer));
-        getter(g_hand_buffer, 1, 5);
-        return std::to_string(g_hand_buffer[0]);
-      },
-      std::to_string(slot), "238", {I(1), I(5), P(g_hand_buffer)});
+  return ValueRow(std::move(name), slot,
+                  [getter] {
+                    std::memset(g_hand_buffer, 0xEE, sizeof(g_hand_buffer));
+                    getter(g_hand_buffer, 1, 5);
+                    return std::to_string(g_hand_buffer[0]);
+                  },
+                  std::to_string(slot), "238", {I(1), I(5), P(g_hand_buffer)});
 }
 
 Row HandIntRow(std::string name, int slot, int32_t (*getter)(int32_t)) {
@@ -226,14 +230,13 @@ Row HandIntRow(std::string name, int slot, int32_t (*getter)(int32_t)) {
 
 Row ConfigRow(std::string name, const std::string& key, int32_t capacity,
               void (*getter)(std::string*)) {
-  Row row = ValueRow(
-      name, KAVRO_SLOT_getConfigByName,
-      [getter] {
-        g_config = "untouched";
-        getter(&g_config);
-        return g_config;
-      },
-      key + "-config", "untouched", {T(key), NonNull(), I(capacity)});
+  Row row = ValueRow(name, KAVRO_SLOT_getConfigByName,
+                     [getter] {
+                       g_config = "untouched";
+                       getter(&g_config);
+                       return g_config;
+                     },
+                     key + "-config", "untouched", {T(key), NonNull(), I(capacity)});
   row.logs = {name, "len-" + std::to_string(key.size() + 7), "config-" + key + "-config"};
   row.absent_logs = {name};
   return row;
@@ -243,28 +246,31 @@ std::vector<Row> Rows() {
   std::vector<Row> rows;
   // Head tracking.
   {
-    Row row = ValueRow(
-        "setHeadTrackingType", KAVRO_SLOT_setHeadTrackingType,
-        [] {
-          setHeadTrackingType(7);
-          return std::to_string(getHeadTrackingType());
-        },
-        "7", "7", {I(7)});  // stored all the same
+    Row row = ValueRow("setHeadTrackingType", KAVRO_SLOT_setHeadTrackingType,
+                       [] {
+                         setHeadTrackingType(7);
+                         return std::to_string(getHeadTrackingType());
+                       },
+                       "7", "7", {I(7)});  // stored all the same
     row.logs = row.absent_logs = {"setHeadTrackingType-7"};
     rows.push_back(row);
   }
-  rows.push_back(CallRow("setSlamCoordinateSystem", KAVRO_SLOT_setSlamCoordinateSystem,
-                         [] { setSlamCoordinateSystem(3); }, {I(3)}, "setSlamCoordinateSystem-3"));
-  rows.push_back(CallRow("recenterHeadPose", KAVRO_SLOT_recenterHeadPose, [] { recenterHeadPose(); },
-                         {I(1)}, "recenterHeadPose"));
-  rows.push_back(CallRow("recenterHeadPoseYPR", KAVRO_SLOT_recenterHeadPose,
-                         [] { recenterHeadPoseYPR(); }, {I(0)}, "recenterHeadPoseYPR"));
-  rows.push_back(ValueRow("getSlamState", KAVRO_SLOT_getSlamState,
-                          [] { return std::to_string(getSlamState()); },
-                          std::to_string(IntAnswer(KAVRO_SLOT_getSlamState)), "1"));
+  rows.push_back(CallRow(
+      "setSlamCoordinateSystem", KAVRO_SLOT_setSlamCoordinateSystem,
+      [] { setSlamCoordinateSystem(3); }, {I(3)}, "setSlamCoordinateSystem-3"));
+  rows.push_back(CallRow(
+      "recenterHeadPose", KAVRO_SLOT_recenterHeadPose, [] { recenterHeadPose(); }, {I(1)},
+      "recenterHeadPose"));
+  rows.push_back(CallRow(
+      "recenterHeadPoseYPR", KAVRO_SLOT_recenterHeadPose, [] { recenterHeadPoseYPR(); }, {I(0)},
+      "recenterHeadPoseYPR"));
+  rows.push_back(ValueRow(
+      "getSlamState", KAVRO_SLOT_getSlamState, [] { return std::to_string(getSlamState()); },
+      std::to_string(IntAnswer(KAVRO_SLOT_getSlamState)), "1"));
   {
-    Row row = ValueRow("getDebugInfo", KAVRO_SLOT_getDebugInfo, [] { return Text(getDebugInfo()); },
-                       TextAnswer(KAVRO_SLOT_getDebugInfo), "Slam Not Initialized");
+    Row row = ValueRow(
+        "getDebugInfo", KAVRO_SLOT_getDebugInfo, [] { return Text(getDebugInfo()); },
+        TextAnswer(KAVRO_SLOT_getDebugInfo), "Slam Not Initialized");
     row.args = [] { return std::vector<Args>{{P(outputDebugInfo), I(600)}}; };
     rows.push_back(row);
   }
@@ -286,45 +292,59 @@ std::vector<Row> Rows() {
                          [] { getHistoryHeadPosePysRHS(1234, &g_position, &g_orientation); }));
   rows.push_back(PoseRow("getHeadPoseOriginRHS", KAVRO_SLOT_getHeadPoseOriginRHS,
                          [] { getHeadPoseOriginRHS(1234, &g_position, &g_orientation); }));
-  rows.push_back(PoseRow("getHeadPoseOffsetRHS", KAVRO_SLOT_getHeadPoseOffsetRHS,
-                         [] { getHeadPoseOffsetRHS(&g_position, &g_orientation); },
-                         /*with_time=*/false));
+  rows.push_back(PoseRow(
+      "getHeadPoseOffsetRHS", KAVRO_SLOT_getHeadPoseOffsetRHS,
+      [] { getHeadPoseOffsetRHS(&g_position, &g_orientation); },
+      /*with_time=*/false));
   // Phone tracking.
-  rows.push_back(CallRow("openPhoneTracker", KAVRO_SLOT_openPhoneTracker, [] { openPhoneTracker(); },
-                         {}, "openPhoneTracker"));
-  rows.push_back(CallRow("closePhoneTracker", KAVRO_SLOT_closePhoneTracker,
-                         [] { closePhoneTracker(); }, {}, "closePhoneTracker"));
+  rows.push_back(CallRow(
+      "openPhoneTracker", KAVRO_SLOT_openPhoneTracker, [] { openPhoneTracker(); }, {},
+      "openPhoneTracker"));
+  rows.push_back(CallRow(
+      "closePhoneTracker", KAVRO_SLOT_closePhoneTracker, [] { closePhoneTracker(); }, {},
+      "closePhoneTracker"));
   rows.push_back(PoseRow("getPhonePoseOld", KAVRO_SLOT_getPhonePose,
                          [] { getPhonePoseOld(1234, &g_position, &g_orientation); }));
-  rows.push_back(CallRow("recenterPhonePose", KAVRO_SLOT_recenterPhonePose,
-                         [] { recenterPhonePose(); }, {I(1)}, "recenterPhonePose"));
-  rows.push_back(CallRow("recenterPhonePoseYPR", KAVRO_SLOT_recenterPhonePose,
-                         [] { recenterPhonePoseYPR(); }, {I(0)}, "recenterPhonePoseYPR"));
+  rows.push_back(CallRow(
+      "recenterPhonePose", KAVRO_SLOT_recenterPhonePose, [] { recenterPhonePose(); }, {I(1)},
+      "recenterPhonePose"));
+  rows.push_back(CallRow(
+      "recenterPhonePoseYPR", KAVRO_SLOT_recenterPhonePose, [] { recenterPhonePoseYPR(); }, {I(0)},
+      "recenterPhonePoseYPR"));
   // Glass information.
-  rows.push_back(ValueRow("isUsbConnect", KAVRO_SLOT_isUsbConnect,
-                          [] { return std::to_string(isUsbConnect()); }, "1", "0"));
+  rows.push_back(ValueRow(
+      "isUsbConnect", KAVRO_SLOT_isUsbConnect, [] { return std::to_string(isUsbConnect()); }, "1",
+      "0"));
   {
-    Row row = ValueRow("getGlassProductId", KAVRO_SLOT_getGlassProductId,
-                       [] { return std::to_string(getGlassProductId()); },
-                       std::to_string(IntAnswer(KAVRO_SLOT_getGlassProductId)), "0");
+    Row row = ValueRow(
+        "getGlassProductId", KAVRO_SLOT_getGlassProductId,
+        [] { return std::to_string(getGlassProductId()); },
+        std::to_string(IntAnswer(KAVRO_SLOT_getGlassProductId)), "0");
     row.logs = row.absent_logs = {"getGlassProductId"};
     rows.push_back(row);
   }
   rows.push_back(TextRow("getGlassName", KAVRO_SLOT_getGlassName, &getGlassName, &outputName));
-  rows.push_back(TextRow("getGlassTypeId", KAVRO_SLOT_getGlassTypeId, &getGlassTypeId, &outputTypeId));
+  rows.push_back(
+      TextRow("getGlassTypeId", KAVRO_SLOT_getGlassTypeId, &getGlassTypeId, &outputTypeId));
   rows.push_back(TextRow("getGlassSeed", KAVRO_SLOT_getGlassSeed, &getGlassSeed, &outputSeed));
   rows.push_back(TextRow("getGlassSn", KAVRO_SLOT_getGlassSn, &getGlassSn, &outputSn));
   rows.push_back(TextRow("getGlassFirmwareVersion", KAVRO_SLOT_getGlassFirmwareVersion,
                          &getGlassFirmwareVersion, &outputFV));
   rows.push_back(ValueRow("setGlassBrightness", KAVRO_SLOT_setGlassBrightness,
-                          [] { setGlassBrightness(61); return std::string(); }, "", "", {I(61)}));
-  rows.push_back(ValueRow("getGlassBrightness", KAVRO_SLOT_getGlassBrightness,
-                          [] { return std::to_string(getGlassBrightness()); },
-                          std::to_string(IntAnswer(KAVRO_SLOT_getGlassBrightness)), "80"));
+                          [] {
+                            setGlassBrightness(61);
+                            return std::string();
+                          },
+                          "", "", {I(61)}));
+  rows.push_back(ValueRow(
+      "getGlassBrightness", KAVRO_SLOT_getGlassBrightness,
+      [] { return std::to_string(getGlassBrightness()); },
+      std::to_string(IntAnswer(KAVRO_SLOT_getGlassBrightness)), "80"));
   // Calibration and configuration.
   {
-    Row row = ValueRow("getGlassCalFile", KAVRO_SLOT_getConfigByName,
-                       [] { return Text(getGlassCalFile()); }, "ag_calib-config", "null");
+    Row row = ValueRow(
+        "getGlassCalFile", KAVRO_SLOT_getConfigByName, [] { return Text(getGlassCalFile()); },
+        "ag_calib-config", "null");
     row.args = [] { return std::vector<Args>{{T("ag_calib"), P(outputCal), I(3000)}}; };
     row.logs = {"getGlassCalFile", "len-15"};
     row.absent_logs = {"getGlassCalFile"};
@@ -335,9 +355,10 @@ std::vector<Row> Rows() {
   rows.push_back(ConfigRow("getEzCalConfig", "ez_calib", 3000, &getEzCalConfig));
   // Gesture tracking.
   {
-    Row row = ValueRow("getTrackingHandNum", KAVRO_SLOT_prepareTrackingHandNum,
-                       [] { return std::to_string(getTrackingHandNum()); },
-                       std::to_string(IntAnswer(KAVRO_SLOT_getTrackingHandNum)), "0");
+    Row row = ValueRow(
+        "getTrackingHandNum", KAVRO_SLOT_prepareTrackingHandNum,
+        [] { return std::to_string(getTrackingHandNum()); },
+        std::to_string(IntAnswer(KAVRO_SLOT_getTrackingHandNum)), "0");
     row.slots = {KAVRO_SLOT_prepareTrackingHandNum, KAVRO_SLOT_getTrackingHandNum};
     row.args = [] { return std::vector<Args>{{}, {}}; };
     rows.push_back(row);
@@ -351,8 +372,8 @@ std::vector<Row> Rows() {
   rows.push_back(HandIntRow("getTrackingHandLrHand", 15, &getTrackingHandLrHand));
   rows.push_back(HandIntRow("getTrackingHandOrientation", 16, &getTrackingHandOrientation));
   rows.push_back(HandIntRow("getTrackingGestureType", 17, &getTrackingGestureType));
-  rows.push_back(HandIntRow("getTrackingHandCombineGestureType", 18,
-                            &getTrackingHandCombineGestureType));
+  rows.push_back(
+      HandIntRow("getTrackingHandCombineGestureType", 18, &getTrackingHandCombineGestureType));
   rows.push_back(HandIntRow("getTrackingHandPinchState", 19, &getTrackingHandPinchState));
   rows.push_back(ValueRow("getTrackingHandPinchDistance", 20,
                           [] {
@@ -362,10 +383,12 @@ std::vector<Row> Rows() {
                             return std::string(text);
                           },
                           "2.5", "0", {I(2)}));
-  rows.push_back(ValueRow("getTrackingHandVertsNum", 21,
-                          [] { return std::to_string(getTrackingHandVertsNum()); }, "121", "0"));
-  rows.push_back(ValueRow("getTrackingHandSkeletonNum", 22,
-                          [] { return std::to_string(getTrackingHandSkeletonNum()); }, "122", "0"));
+  rows.push_back(ValueRow(
+      "getTrackingHandVertsNum", 21, [] { return std::to_string(getTrackingHandVertsNum()); },
+      "121", "0"));
+  rows.push_back(ValueRow(
+      "getTrackingHandSkeletonNum", 22, [] { return std::to_string(getTrackingHandSkeletonNum()); },
+      "122", "0"));
   rows.push_back(HandBufferRow("getTrackingHandVertsNDC", 23, &getTrackingHandVertsNDC));
   rows.push_back(HandBufferRow("getTrackingHandVertsCAM", 24, &getTrackingHandVertsCAM));
   rows.push_back(HandBufferRow("getTrackingHandSkeletonNDC", 25, &getTrackingHandSkeletonNDC));
@@ -379,7 +402,8 @@ std::vector<Row> Rows() {
       HandBufferRow("getTrackingHandStableAnchorPoint", 30, &getTrackingHandStableAnchorPoint));
   rows.push_back(RotationAllRow("getTrackingHandSkeletonRotationAll", 55,
                                 &getTrackingHandSkeletonRotationAll));
-  rows.push_back(HandBufferRow("getTrackingHandVertsCAM_GLAxis", 73, &getTrackingHandVertsCAM_GLAxis));
+  rows.push_back(
+      HandBufferRow("getTrackingHandVertsCAM_GLAxis", 73, &getTrackingHandVertsCAM_GLAxis));
   rows.push_back(
       HandBufferRow("getTrackingHandSkeletonCAM_GLAxis", 74, &getTrackingHandSkeletonCAM_GLAxis));
   rows.push_back(
@@ -390,23 +414,28 @@ std::vector<Row> Rows() {
                                &getTrackingHandRootRotationAxisCAM_GLAxis));
   rows.push_back(RotationAllRow("getTrackingHandSkeletonRotationAll_GLAxis", 78,
                                 &getTrackingHandSkeletonRotationAll_GLAxis));
-  rows.push_back(CallRow("setUseDsp", KAVRO_SLOT_setUseDsp, [] { setUseDsp(1); }, {I(1)}, "setUseDsp"));
-  rows.push_back(CallRow("setUseFishEyeDistort", KAVRO_SLOT_setUseFishEyeDistort,
-                         [] { setUseFishEyeDistort(0); }, {I(0)}, "setUseFishEyeDistort"));
-  rows.push_back(CallRow("setMaxHandNum", KAVRO_SLOT_setMaxHandNum, [] { setMaxHandNum(2); }, {I(2)},
-                         "setMaxHandNum"));
-  rows.push_back(CallRow("setGestureLogLevel", KAVRO_SLOT_setGestureLogLevel,
-                         [] { setGestureLogLevel(kLogLevel); }, {T("debug", kLogLevel)},
-                         "setGestureLogLevel-debug"));
-  rows.push_back(CallRow("setUseSkeletonAdjustor", KAVRO_SLOT_setUseSkeletonAdjustor,
-                         [] { setUseSkeletonAdjustor(1, 0); }, {I(1), I(0)},
-                         "setUseSkeletonAdjustor-1-0"));
-  rows.push_back(CallRow("setPinchSensitivity", KAVRO_SLOT_setPinchSensitivity,
-                         [] { setPinchSensitivity(0.25f, -1.5f); }, {F(0.25), F(-1.5)},
-                         "setPinchSensitivity-0.250000--1.500000"));
-  rows.push_back(ValueRow("getCurrentFrameTimeStamp", KAVRO_SLOT_getCurrentFrameTimeStamp,
-                          [] { return std::to_string(getCurrentFrameTimeStamp()); },
-                          std::to_string(Int64Answer(KAVRO_SLOT_getCurrentFrameTimeStamp)), "0"));
+  rows.push_back(CallRow(
+      "setUseDsp", KAVRO_SLOT_setUseDsp, [] { setUseDsp(1); }, {I(1)}, "setUseDsp"));
+  rows.push_back(CallRow(
+      "setUseFishEyeDistort", KAVRO_SLOT_setUseFishEyeDistort, [] { setUseFishEyeDistort(0); },
+      {I(0)}, "setUseFishEyeDistort"));
+  rows.push_back(CallRow(
+      "setMaxHandNum", KAVRO_SLOT_setMaxHandNum, [] { setMaxHandNum(2); }, {I(2)},
+      "setMaxHandNum"));
+  rows.push_back(CallRow(
+      "setGestureLogLevel", KAVRO_SLOT_setGestureLogLevel, [] { setGestureLogLevel(kLogLevel); },
+      {T("debug", kLogLevel)}, "setGestureLogLevel-debug"));
+  rows.push_back(CallRow(
+      "setUseSkeletonAdjustor", KAVRO_SLOT_setUseSkeletonAdjustor,
+      [] { setUseSkeletonAdjustor(1, 0); }, {I(1), I(0)}, "setUseSkeletonAdjustor-1-0"));
+  rows.push_back(CallRow(
+      "setPinchSensitivity", KAVRO_SLOT_setPinchSensitivity,
+      [] { setPinchSensitivity(0.25f, -1.5f); }, {F(0.25), F(-1.5)},
+      "setPinchSensitivity-0.250000--1.500000"));
+  rows.push_back(ValueRow(
+      "getCurrentFrameTimeStamp", KAVRO_SLOT_getCurrentFrameTimeStamp,
+      [] { return std::to_string(getCurrentFrameTimeStamp()); },
+      std::to_string(Int64Answer(KAVRO_SLOT_getCurrentFrameTimeStamp)), "0"));
   // The two stubs never reach the runtime.
   {
     Row row = ValueRow(
@@ -419,8 +448,9 @@ std::vector<Row> Rows() {
         "238", "238");
     row.slots = {};
     rows.push_back(row);
-    row = ValueRow("getFinishProcessTimeStamp", -1,
-                   [] { return std::to_string(getFinishProcessTimeStamp()); }, "0", "0");
+    row = ValueRow(
+        "getFinishProcessTimeStamp", -1, [] { return std::to_string(getFinishProcessTimeStamp()); },
+        "0", "0");
     row.slots = {};
     rows.push_back(row);
   }
@@ -498,8 +528,8 @@ TEST_F(ForwardingTable, PresentSlotsGetTheArgumentsInOrderAndGiveTheirResult) {
     for (std::size_t c = 0; c < calls.size() && c < args.size(); ++c) {
       ASSERT_EQ(calls[c].args.size(), args[c].size()) << row.name << " call " << c;
       for (std::size_t a = 0; a < args[c].size(); ++a) {
-        ExpectArg(calls[c].args[a], args[c][a], row.name + " call " + std::to_string(c) +
-                                                    " argument " + std::to_string(a));
+        ExpectArg(calls[c].args[a], args[c][a],
+                  row.name + " call " + std::to_string(c) + " argument " + std::to_string(a));
       }
     }
     EXPECT_EQ(rig::LogTexts(), row.logs) << row.name;

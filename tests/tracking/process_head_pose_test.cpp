@@ -31,8 +31,8 @@ Kept Process(int32_t type) {
                              pose.position.y == kPose.position.y &&
                              pose.position.z == kPose.position.z;
   const bool position_zero = pose.position.x == 0 && pose.position.y == 0 && pose.position.z == 0;
-  const bool orientation_kept = std::memcmp(&pose.orientation, &kPose.orientation,
-                                            sizeof(Quaternion4f)) == 0;
+  const bool orientation_kept =
+      std::memcmp(&pose.orientation, &kPose.orientation, sizeof(Quaternion4f)) == 0;
   const bool orientation_identity = pose.orientation.x == 0 && pose.orientation.y == 0 &&
                                     pose.orientation.z == 0 && pose.orientation.w == 1;
   EXPECT_TRUE(position_kept || position_zero);

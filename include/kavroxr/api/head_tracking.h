@@ -48,8 +48,7 @@ KAVRO_EXPORT int32_t getSlamState(void);
  * "Slam Not Initialized" when the runtime or the buffer is missing. */
 KAVRO_EXPORT const char* getDebugInfo(void);
 
-KAVRO_EXPORT void getHeadPose(int64_t timestamp, Position3f* position,
-                              Quaternion4f* orientation);
+KAVRO_EXPORT void getHeadPose(int64_t timestamp, Position3f* position, Quaternion4f* orientation);
 /* With flag 1 the pose (and the derived pose for the same time stamp)
  * becomes the render pose. */
 KAVRO_EXPORT void getHeadPoseWithFlag(int32_t flag, int64_t timestamp, Position3f* position,
