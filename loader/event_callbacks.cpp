@@ -13,10 +13,11 @@
 // The locks are statically initialised and never destroyed (see
 // loader/mutex_guard.h): a second registration, a clearing without
 // registration and a handler racing with a clearing all find a live lock.
+#include "kavroxr/api/event_callbacks.h"
+
 #include <atomic>
 #include <thread>
 
-#include "kavroxr/api/event_callbacks.h"
 #include "kavroxr/runtime_api.h"
 #include "loader/log.h"
 #include "loader/mutex_guard.h"

@@ -27,8 +27,8 @@ KAVRO_EXTERN_C_BEGIN
 
 /* The managed frame callback: frame bytes, their size, width, height and the
  * runtime's 64-bit value of the frame, unchanged. */
-typedef void (*KavroCameraDataCallback)(uint8_t* data, uint32_t size, int32_t width,
-                                        int32_t height, int64_t value);
+typedef void (*KavroCameraDataCallback)(uint8_t* data, uint32_t size, int32_t width, int32_t height,
+                                        int64_t value);
 
 /* Frame-delivery state, zero or null at load. The library changes it only
  * while holding mutexCamera. */
@@ -82,8 +82,8 @@ KAVRO_EXPORT int32_t nv21ToArgb(const uint8_t* nv21, uint8_t* argb, int32_t widt
 
 /* The frame handler the runtime calls; user_data is the null word given at
  * registration and is not read. */
-KAVRO_EXPORT void onCameraDataUpdate(uint8_t* frame, uint32_t size, uint16_t width,
-                                     uint16_t height, int64_t value, void* user_data);
+KAVRO_EXPORT void onCameraDataUpdate(uint8_t* frame, uint32_t size, uint16_t width, uint16_t height,
+                                     int64_t value, void* user_data);
 
 KAVRO_EXTERN_C_END
 
