@@ -42,8 +42,9 @@ KAVRO_EXPORT extern pthread_mutex_t mutexRotation;
 
 /* Registration and clearing, for the managed scripts' thread. */
 KAVRO_EXPORT void setOnUsbStatusUpdate(KavroUsbStatusCallback callback);
-/* The runtime is not told; returns once no USB callback is running on another
- * thread, so the callback is never called after this returns. */
+/* The runtime is not told. Returns once every USB handler that may still
+ * call the cleared callback has finished, so it is not called after this
+ * returns (when called from inside a USB callback, it does not wait). */
 KAVRO_EXPORT void clearOnUsbStatusUpdate(void);
 KAVRO_EXPORT void setOnGlassBrightUpdate(KavroGlassBrightCallback callback);
 /* Does nothing but log when the runtime offers no way to unregister. */
