@@ -5,6 +5,8 @@
 #ifndef KAVROXR_LOADER_API_H
 #define KAVROXR_LOADER_API_H
 
+#include "kavroxr/api/camera.h"
+#include "kavroxr/api/event_callbacks.h"
 #include "kavroxr/api/java_bridge.h"
 #include "kavroxr/api/runtime_loader.h"
 #include "kavroxr/api/render_surface.h"
