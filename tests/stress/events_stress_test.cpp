@@ -124,8 +124,8 @@ TEST(EventsStress, RegistrationsComeAndGoWhileEventsPourIn) {
           [] { clearOnCameraDataUpdate(); });
   }
   // Leave the last registration of each kind in place while events arrive.
+  g_kinds[kBright].live.store(true);  // before the registration, as in Cycle
   setOnGlassBrightUpdate(&OnBright);
-  g_kinds[kBright].live.store(true);
   std::this_thread::sleep_for(20ms);
   running = false;
   for (std::thread& thread : runtime) thread.join();
