@@ -116,6 +116,13 @@ void ReleaseDeliveryState() {
   g_prepared = FrameGeometry{};
 }
 
+// The work buffers follow the picture size the runtime reports, whatever the
+// frame holds. A runtime that misreports it (40000 x 40000 for a frame of a
+// few bytes) would have the library allocate and fill gigabytes at once,
+// which ends an app on a phone as surely as a crash. Pictures beyond this
+// (eight times a 4K picture) are treated like a failed allocation.
+constexpr uint64_t kLargestWorkBufferPixels = uint64_t{8192} * 8192;
+
 // The first frame after a registration prepares the delivery and is not
 // delivered. Either both needed buffers are allocated or none is: a failed
 // allocation drops the frame and the next frame tries again.
@@ -125,10 +132,11 @@ void PrepareForFrames(uint32_t size, uint16_t width, uint16_t height) {
   if (!geometry) return;
   cameraDataSizeNv21 = geometry->nv21_size;
   if (cameraDataType == kDeliverNv21 && size == geometry->nv21_size) {
-    sendDataDirect = true;
+    sendDataDirect = true;  // the runtime's own frames: nothing to allocate
     g_prepared = *geometry;
     return;
   }
+  if (uint64_t{width} * height > kLargestWorkBufferPixels) return;
   uint8_t* argb = nullptr;
   if (cameraDataType == kDeliverArgb) {
     cameraDataSize = geometry->argb_size;
