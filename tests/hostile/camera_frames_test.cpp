@@ -142,4 +142,22 @@ TEST(HostileCameraFramesAcrossRegistrations, ChangingTheDataTypeWithoutClearing)
   for (const Delivery& d : g_deliveries) EXPECT_NE(d.data, nullptr);
 }
 
+TEST(HostileCameraFramesAcrossRegistrations, APictureSizeBeyondAnyCameraAllocatesNothing) {
+  hostile::Install();
+  for (uint8_t data_type : {1, 2, 0}) {
+    g_deliveries.clear();
+    setOnCameraDataUpdate(&OnFrame, data_type);
+    // A few bytes that claim a 40000 x 40000 picture: gigabytes of work
+    // buffers if the claim were believed.
+    Send({{4, 40000, 40000}, {4, 40000, 40000}, {4, 65535, 65535}});
+    EXPECT_EQ(cameraDataNv21, nullptr);
+    EXPECT_EQ(cameraData, nullptr);
+    EXPECT_TRUE(g_deliveries.empty());
+    // Frames of an honest size are prepared for and delivered as usual.
+    Send({{460800, 640, 480}, {460800, 640, 480}});
+    EXPECT_EQ(g_deliveries.size(), data_type == 0 ? 0u : 1u) << int{data_type};
+    clearOnCameraDataUpdate();
+  }
+}
+
 }  // namespace
