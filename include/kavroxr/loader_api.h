@@ -7,5 +7,6 @@
 
 #include "kavroxr/api/java_bridge.h"
 #include "kavroxr/api/runtime_loader.h"
+#include "kavroxr/api/unity_plugin.h"
 
 #endif  // KAVROXR_LOADER_API_H
