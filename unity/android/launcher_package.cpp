@@ -35,15 +35,35 @@ ScopedLocalRef<jclass> ClassOf(JNIEnv* env, jobject object) {
 
 NativeLibraryDirAnswer Failed(const char* step) { return {std::nullopt, step}; }
 
+// The query holds a dozen local references at once, and JNI promises room
+// for only 16 in all unless asked: the event thread may already hold some.
+class LocalFrame {
+ public:
+  LocalFrame(JNIEnv* env, jint capacity)
+      : env_(env), pushed_(env->PushLocalFrame(capacity) == JNI_OK) {
+    if (!pushed_) ClearPendingException(env);
+  }
+  LocalFrame(const LocalFrame&) = delete;
+  LocalFrame& operator=(const LocalFrame&) = delete;
+  ~LocalFrame() {
+    if (pushed_) env_->PopLocalFrame(nullptr);
+  }
+
+ private:
+  JNIEnv* env_;
+  bool pushed_;
+};
+
 }  // namespace
 
 NativeLibraryDirAnswer QueryLauncherNativeLibraryDir(JNIEnv* env) {
+  const LocalFrame frame(env, 24);  // outlives every reference below
   // The framework classes are on the boot class path on a device;
   // FindAppClass also finds them where only the app's loader has them.
   ScopedLocalRef<jclass> thread_class = FindAppClass(env, kActivityThreadClass);
   if (!thread_class) return Failed(kActivityThreadClass);
   const jmethodID current_thread = StaticMethodId(env, thread_class.get(), "currentActivityThread",
-                                                "()Landroid/app/ActivityThread;");
+                                                  "()Landroid/app/ActivityThread;");
   if (current_thread == nullptr) return Failed("currentActivityThread");
   ScopedLocalRef<jobject> thread =
       Checked(env, env->CallStaticObjectMethod(thread_class.get(), current_thread));
@@ -58,7 +78,7 @@ NativeLibraryDirAnswer QueryLauncherNativeLibraryDir(JNIEnv* env) {
 
   ScopedLocalRef<jclass> application_class = ClassOf(env, application.get());
   const jmethodID get_package_manager = MethodId(env, application_class.get(), "getPackageManager",
-                                               "()Landroid/content/pm/PackageManager;");
+                                                 "()Landroid/content/pm/PackageManager;");
   if (get_package_manager == nullptr) return Failed("getPackageManager");
   ScopedLocalRef<jobject> package_manager =
       Checked(env, env->CallObjectMethod(application.get(), get_package_manager));
@@ -67,7 +87,7 @@ NativeLibraryDirAnswer QueryLauncherNativeLibraryDir(JNIEnv* env) {
   ScopedLocalRef<jclass> manager_class = ClassOf(env, package_manager.get());
   const jmethodID get_application_info =
       MethodId(env, manager_class.get(), "getApplicationInfo",
-             "(Ljava/lang/String;I)Landroid/content/pm/ApplicationInfo;");
+               "(Ljava/lang/String;I)Landroid/content/pm/ApplicationInfo;");
   if (get_application_info == nullptr) return Failed("getApplicationInfo");
   // Read from the framework each time, never built in.
   const jfieldID flags_field =
@@ -89,9 +109,9 @@ NativeLibraryDirAnswer QueryLauncherNativeLibraryDir(JNIEnv* env) {
   if (!package_name) return Failed("QVS_LAUNCHER_PKGNAME");
 
   // Throws when the launcher package is not installed.
-  ScopedLocalRef<jobject> application_info = Checked(
-      env, env->CallObjectMethod(package_manager.get(), get_application_info, package_name.get(),
-                                 flags));
+  ScopedLocalRef<jobject> application_info =
+      Checked(env, env->CallObjectMethod(package_manager.get(), get_application_info,
+                                         package_name.get(), flags));
   if (!application_info) return Failed("getApplicationInfo");
 
   ScopedLocalRef<jclass> info_class = ClassOf(env, application_info.get());

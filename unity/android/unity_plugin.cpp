@@ -1,12 +1,13 @@
 // The library as a Unity native plug-in: Unity's registry, the
 // graphics-device event that hands the loader API map to the native XR
 // plug-in, and the two calls the managed scripts forward to that plug-in.
+#include "kavroxr/api/unity_plugin.h"
+
 #include <jni.h>
 
 #include <exception>
 
 #include "kavroxr/api/java_bridge.h"
-#include "kavroxr/api/unity_plugin.h"
 #include "unity/android/loader_api_map.h"
 #include "unity/android/unity_registry.h"
 #include "unity/android/unity_trace.h"

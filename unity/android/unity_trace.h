@@ -17,7 +17,8 @@ class XrTraceLog {
   // formats the line. Use KAVRO_XR_TRACE, which checks the format.
   template <typename... Args>
   void Log(const char* format, Args... args) const {
-    if (trace_ != nullptr && trace_->Trace != nullptr) trace_->Trace(kXRLogTypeLog, format, args...);
+    if (trace_ != nullptr && trace_->Trace != nullptr)
+      trace_->Trace(kXRLogTypeLog, format, args...);
   }
 
  private:
@@ -29,10 +30,10 @@ class XrTraceLog {
 
 }  // namespace kavro::unity
 
-#define KAVRO_XR_TRACE(log, ...)                                 \
-  do {                                                           \
-    if (false) ::kavro::unity::CheckTraceFormat(__VA_ARGS__);    \
-    (log).Log(__VA_ARGS__);                                      \
+#define KAVRO_XR_TRACE(log, ...)                              \
+  do {                                                        \
+    if (false) ::kavro::unity::CheckTraceFormat(__VA_ARGS__); \
+    (log).Log(__VA_ARGS__);                                   \
   } while (false)
 
 #endif  // KAVRO_UNITY_ANDROID_UNITY_TRACE_H
