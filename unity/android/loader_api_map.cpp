@@ -29,7 +29,9 @@ void FillLoaderApiMap(QVS::LoaderApiMap& map) {
       {QVS::kGetJavaVM, Address(&getJavaVM)},
       {QVS::kGetJObject, Address(&getJObject)},
   };
-  for (const Entry& entry : entries) map.emplace(entry.id, entry.function);
+  // try_emplace leaves a present entry untouched and allocates nothing for
+  // it, so a later fill does not write to the map the plug-in is reading.
+  for (const Entry& entry : entries) map.try_emplace(entry.id, entry.function);
 }
 
 }  // namespace kavro
