@@ -100,24 +100,9 @@ inline constexpr int kIdsWithoutEntry[] = {28, 29, 30, 32, 35};
 // export of the library. An id in `overridden` is expected to keep the value
 // that was there before the library filled the map.
 inline void ExpectFullMap(const QVS::LoaderApiMap& map, const QVS::LoaderApiMap& overridden = {}) {
-  // PENDING: until every function of the map is exported, the entries that
-  // exist are checked and the test is reported as skipped.
-  std::string pending;
-  std::size_t available = 0;
-  for (const MapEntry& entry : kMapEntries) {
-    if (LibrarySymbol(entry.function) != nullptr) {
-      ++available;
-    } else {
-      pending += std::string(" ") + entry.function;
-    }
-  }
-  EXPECT_EQ(map.size(), pending.empty() ? 40u : available);
+  EXPECT_EQ(map.size(), 40u);
   for (const MapEntry& entry : kMapEntries) {
     SCOPED_TRACE(entry.function);
-    if (!pending.empty() && LibrarySymbol(entry.function) == nullptr) {
-      EXPECT_EQ(map.count(entry.id), 0u);
-      continue;
-    }
     const auto found = map.find(entry.id);
     ASSERT_NE(found, map.end()) << "no entry " << entry.id;
     const auto kept = overridden.find(entry.id);
@@ -130,7 +115,6 @@ inline void ExpectFullMap(const QVS::LoaderApiMap& map, const QVS::LoaderApiMap&
     }
   }
   for (int id : kIdsWithoutEntry) EXPECT_EQ(map.count(id), 0u) << id;
-  if (!pending.empty()) GTEST_SKIP() << "not exported yet:" << pending;
 }
 
 }  // namespace support
