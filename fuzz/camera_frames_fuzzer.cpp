@@ -1,19 +1,22 @@
 // The camera frame handler driven by a stream of steps: register (with a
 // data type), clear, or a frame of some size, width and height, null or
 // not. Frames end right before an inaccessible page, so a read past a frame
-// faults even inside libyuv; the callback reads every byte it is told it
-// got. Checked on every delivery: the bytes are the runtime's frame of this
-// very call or one of the library's work buffers; a work buffer has the
-// size the frame's picture size gives; an NV21 copy starts with the frame's
-// bytes; and nothing is delivered while no callback is registered.
+// faults even inside libyuv. Checked on every delivery: the bytes are the
+// runtime's frame of this very call or one of the library's work buffers,
+// and every byte the delivery claims lies in that buffer; a work buffer has
+// the size the frame's picture size gives; an NV21 copy starts with the
+// frame's bytes; and nothing is delivered while no callback is registered.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "fuzz_support.h"
-#include "hostile/guarded_bytes.h"
 #include "kavroxr/loader_api.h"
 
 namespace {
@@ -38,16 +41,37 @@ uint32_t Nv21Size(uint32_t w, uint32_t h) {
   return static_cast<uint32_t>(static_cast<double>(w * h) * 1.5);
 }
 
+// The largest frame a step makes: the NV21 size of the largest picture, and
+// a little more.
+constexpr uint32_t kLargestFrame = kMaxPixels * 3 / 2 + 64;
+
+// Frames are laid out to end right before an inaccessible page, so a read
+// past a frame faults, also inside libyuv, which is not instrumented. One
+// mapping serves every frame: no system call per frame.
+uint8_t* FrameEndingAtGuard(uint32_t size) {
+  static uint8_t* const guard = [] {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t usable = (kLargestFrame + page - 1) / page * page;
+    void* base = mmap(nullptr, usable + page, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) fuzz::Fail("mmap");
+    uint8_t* end = static_cast<uint8_t*>(base) + usable;
+    if (mprotect(end, page, PROT_NONE) != 0) fuzz::Fail("mprotect");
+    return end;
+  }();
+  return guard - size;
+}
+
 void OnFrame(uint8_t* data, uint32_t size, int32_t width, int32_t height, int64_t value) {
   FUZZ_CHECK(g_now.registered);
   FUZZ_CHECK(width == g_now.width && height == g_now.height && value == g_now.value);
-  volatile uint32_t sum = 0;
-  for (uint32_t i = 0; i < size; ++i) sum = sum + data[i];
   if (data == g_now.frame) {
     FUZZ_CHECK(size == g_now.frame_size);
     return;
   }
   FUZZ_CHECK(data != nullptr);
+  // Every byte the callback is told about lies in the library's buffer.
+  FUZZ_CHECK(__asan_region_is_poisoned(data, size) == nullptr);
   if (data == cameraData) {
     FUZZ_CHECK(g_now.data_type == 1);
     FUZZ_CHECK(size == uint32_t{g_now.width} * g_now.height * 4);
@@ -93,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
           default: size = input.ConsumeIntegralInRange<uint32_t>(0, 64); break;
         }
         const bool null_frame = size == 0 && input.ConsumeBool();
-        hostile::GuardedBytes frame(size, input.ConsumeIntegral<uint8_t>());
-        g_now.frame = null_frame ? nullptr : frame.data();
+        uint8_t* frame = FrameEndingAtGuard(size);
+        std::memset(frame, input.ConsumeIntegral<uint8_t>(), size);
+        g_now.frame = null_frame ? nullptr : frame;
         g_now.frame_size = size;
         g_now.width = width;
         g_now.height = height;
