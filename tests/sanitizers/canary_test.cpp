@@ -53,6 +53,12 @@ TEST(Canary, DISABLED_SignedOverflow) {
   (void)sum;
 }
 
+TEST(Canary, DISABLED_FloatCastOverflow) {
+  volatile float huge = 1e20f;
+  volatile int truncated = static_cast<int>(huge);
+  (void)truncated;
+}
+
 TEST(Canary, DISABLED_RaceBetweenNativeMethods) {
   // Relaxed, so the hand-over orders nothing: the two stores stay unordered
   // while both threads are inside their native methods.
