@@ -2,7 +2,8 @@
 # one name a line, C names as they are, C++ names demangled as `nm -DC` shows
 # them; '#' starts a comment. The JNI types spell differently in the C++
 # names of the two jni.h headers (_JNIEnv and _JavaVM in the NDK's, JNIEnv_
-# and JavaVM_ in OpenJDK's), so the lists write @JNIEnv@ and @JavaVM@. The lists become the linker's version script
+# and JavaVM_ in OpenJDK's), so the lists write @JNIEnv@ and @JavaVM@; the
+# NDK's C++ runtime puts the standard library in std::__ndk1, written @std@. The lists become the linker's version script
 # (everything not listed is local), and tests/exports checks the library's
 # dynamic symbol table against the same lists.
 file(GLOB KAVRO_EXPORT_LISTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/exports/*.txt)
@@ -10,9 +11,11 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KAVRO_EXPORT_LI
 if(ANDROID)
   set(KAVRO_JNIENV_NAME "_JNIEnv")
   set(KAVRO_JAVAVM_NAME "_JavaVM")
+  set(KAVRO_STD_NAME "std::__ndk1")
 else()
   set(KAVRO_JNIENV_NAME "JNIEnv_")
   set(KAVRO_JAVAVM_NAME "JavaVM_")
+  set(KAVRO_STD_NAME "std")
 endif()
 
 # All exported names, one a line, as the dynamic symbol table shows them.
@@ -26,6 +29,7 @@ function(kavro_expected_exports out_var)
       if(NOT line STREQUAL "")
         string(REPLACE "@JNIEnv@" "${KAVRO_JNIENV_NAME}" line "${line}")
         string(REPLACE "@JavaVM@" "${KAVRO_JAVAVM_NAME}" line "${line}")
+        string(REPLACE "@std@" "${KAVRO_STD_NAME}" line "${line}")
         list(APPEND names "${line}")
       endif()
     endforeach()
