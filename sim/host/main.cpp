@@ -103,7 +103,6 @@ bool RunJavaSide(const SessionSetup& setup, SessionRecord* record, std::string* 
   jclass control = JavaVm::AppClass("com.google.cardboard.sdk.qvsagl.QvsAglCtrl");
   if (control != nullptr) {
     record->java_calls = CallStaticString(env, control, "callSummary");
-    record->sdk_version_printed = CallStaticString(env, control, "lastSdkVersion");
     env->DeleteGlobalRef(control);
   }
   env->DeleteGlobalRef(player);

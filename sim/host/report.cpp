@@ -142,9 +142,10 @@ void PrintReport(const SessionRecord& r) {
   if (r.camera.empty()) {
     Row("Camera", "no frames asked for");
   } else {
-    Row("Camera", Format("preview %dx%d; focal length %.1f, principal point (%.1f, %.1f), distortion k1 %.3f, "
-                         "camera pitch %.1f degrees",
-                         r.preview_width, r.preview_height, r.focal_length[0], r.principal_point[0],
+    Row("Camera", Format("preview %dx%d, image %dx%d; focal length %.1f, principal point (%.1f, %.1f), "
+                         "distortion k1 %.3f, camera pitch %.1f degrees",
+                         r.preview_width, r.preview_height, r.image_width, r.image_height, r.focal_length[0],
+                         r.principal_point[0],
                          r.principal_point[1], r.distortion[0], r.camera_ypr[1]));
     More("form      produced  delivered  dropped  picture");
     for (const CameraSegment& c : r.camera) {

@@ -252,6 +252,8 @@ class Session {
     if (lib_.getImageDimensions != nullptr) {
       int32_t dims[16] = {};
       lib_.getImageDimensions(dims);
+      r.image_width = dims[0];
+      r.image_height = dims[1];
     }
     if (lib_.getUpForwardInfluencePow != nullptr) r.up_forward_influence = lib_.getUpForwardInfluencePow();
   }

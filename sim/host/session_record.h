@@ -73,6 +73,7 @@ struct SessionRecord {
   int32_t ez_calib_bytes = -1;
   int32_t slam_state_before = -1, slam_state_after = -1;
   int32_t preview_width = 0, preview_height = 0;
+  int32_t image_width = 0, image_height = 0;
   float focal_length[2] = {0, 0};
   float principal_point[2] = {0, 0};
   float distortion[5] = {0, 0, 0, 0, 0};
@@ -84,7 +85,6 @@ struct SessionRecord {
   bool recentred = false;
   bool window_present = false;
   std::string java_calls;          // control-class calls, "name count ..."
-  std::string sdk_version_printed;
 
   std::vector<std::string> files;  // output files written
   int jni_warnings = 0;

@@ -17,7 +17,6 @@ public class QvsAglCtrl {
     private static String nativeLibPath = "";
     private static String soList = "";
     private static boolean terrabox;
-    private static String sdkVersion = "";
     private static final Map<String, String> properties = new ConcurrentHashMap<>();
     private static final Map<String, AtomicInteger> calls = new ConcurrentHashMap<>();
 
@@ -45,11 +44,6 @@ public class QvsAglCtrl {
 
     public static void printSdkVersion(android.content.Context context) {
         count("printSdkVersion");
-        sdkVersion = "qvs-sim 1.0 (" + context.getClass().getName() + ")";
-    }
-
-    public static String lastSdkVersion() {
-        return sdkVersion;
     }
 
     public static boolean getPersistVexas() {
