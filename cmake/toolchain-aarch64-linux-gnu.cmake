@@ -13,5 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# -L makes qemu find the target's dynamic loader and libc.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/usr/aarch64-linux-gnu)
+# -L / makes qemu run the programs with the multiarch arm64 loader and libc
+# (libc6:arm64). The cross toolchain's own copy under /usr/aarch64-linux-gnu
+# hangs in pthread_create under qemu-user here.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/)

@@ -1,0 +1,245 @@
+// Camera frame delivery to the managed frame callback, and the NV21 to ARGB
+// conversion.
+//
+// Registration and clearing run on the managed scripts' thread, the frame
+// handler on the runtime's threads. Everything below except the handler's
+// first test is read and written only while mutexCamera is held, and the
+// managed callback runs under it, so clearing waits for a frame in delivery
+// and a work buffer handed to the callback stays valid while it runs. No
+// runtime slot is called while the lock is held.
+//
+// Work buffers are allocated at the first frame after a registration (or
+// after a change of the frame size) and reused for every later frame: the
+// delivery path allocates nothing, copies nothing in direct delivery, and
+// converts straight from the runtime's frame when that frame holds exactly
+// the bytes the conversion reads. It logs nothing.
+#include <libyuv/convert_argb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "kavroxr/api/camera.h"
+#include "kavroxr/runtime_api.h"
+#include "loader/log.h"
+#include "loader/mutex_guard.h"
+#include "loader/runtime_table.h"
+#include "loader/shared_global.h"
+
+extern "C" {
+KAVRO_EXPORT KavroCameraDataCallback notifyCSharpCamera = nullptr;
+KAVRO_EXPORT uint8_t cameraDataType = 0;
+KAVRO_EXPORT bool sendDataDirect = false;
+KAVRO_EXPORT uint8_t* cameraDataNv21 = nullptr;
+KAVRO_EXPORT uint32_t cameraDataSizeNv21 = 0;
+KAVRO_EXPORT uint8_t* cameraData = nullptr;
+KAVRO_EXPORT uint32_t cameraDataSize = 0;
+KAVRO_EXPORT pthread_mutex_t mutexCamera = PTHREAD_MUTEX_INITIALIZER;
+}
+
+namespace {
+
+using kavro::LoadShared;
+using kavro::PthreadMutexGuard;
+using kavro::StoreShared;
+namespace rt = kavro::rt;
+
+// Values of cameraDataType.
+constexpr uint8_t kDeliverArgb = 1;
+constexpr uint8_t kDeliverNv21 = 2;
+constexpr uint8_t kDeliverDirect = 3;
+
+// Fresh NV21 work buffers hold neutral colour planes: a frame of luminance
+// bytes alone then reads as a grey picture.
+constexpr uint8_t kNeutralChroma = 0x80;
+
+// libyuv's status for arguments it refuses; nothing is converted.
+constexpr int32_t kConversionRefused = -1;
+
+// The work-buffer sizes for frames of one width and height.
+struct FrameGeometry {
+  uint16_t width = 0;
+  uint16_t height = 0;
+  // The NV21 size the callback is told: w × h × 1.5, truncated.
+  uint32_t nv21_size = 0;
+  // Bytes the conversion reads from an NV21 image of this size. With an odd
+  // width or height the V/U plane (row stride w, one V/U pair per two
+  // pixels, a pair for a last odd column too) reaches past the NV21 size.
+  uint64_t conversion_reads = 0;
+  // Bytes allocated for the NV21 work buffer: enough for both.
+  uint64_t nv21_capacity = 0;
+  // w × h × 4; only for ARGB delivery.
+  uint32_t argb_size = 0;
+};
+
+// Null when a size does not fit the 32 bits the callback's size has: such
+// frames are never prepared for, so they are dropped.
+std::optional<FrameGeometry> GeometryFor(uint16_t width, uint16_t height, bool argb) {
+  // Exact: 65535 × 65535 fits in 32 bits.
+  const uint32_t pixels = uint32_t{width} * uint32_t{height};
+  const double nv21_size = static_cast<double>(pixels) * 1.5;
+  if (nv21_size > static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::nullopt;
+  FrameGeometry geometry;
+  geometry.width = width;
+  geometry.height = height;
+  geometry.nv21_size = static_cast<uint32_t>(nv21_size);
+  if (pixels != 0) {
+    const uint64_t chroma_rows = (uint64_t{height} + 1) / 2;
+    const uint64_t last_row_bytes = 2 * ((uint64_t{width} + 1) / 2);
+    geometry.conversion_reads = pixels + (chroma_rows - 1) * width + last_row_bytes;
+  }
+  geometry.nv21_capacity = std::max<uint64_t>(geometry.nv21_size, geometry.conversion_reads);
+  if (argb) {
+    const uint64_t argb_size = uint64_t{pixels} * 4;
+    if (argb_size > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    geometry.argb_size = static_cast<uint32_t>(argb_size);
+  }
+  return geometry;
+}
+
+// Guarded by mutexCamera: the geometry the direct mode or the work buffers
+// were prepared for.
+FrameGeometry g_prepared;
+
+bool IsPrepared() { return sendDataDirect || cameraDataNv21 != nullptr || cameraData != nullptr; }
+
+// Back to awaiting the first frame. Called with mutexCamera held.
+void ReleaseDeliveryState() {
+  sendDataDirect = false;
+  delete[] cameraData;
+  cameraData = nullptr;
+  delete[] cameraDataNv21;
+  cameraDataNv21 = nullptr;
+  g_prepared = FrameGeometry{};
+}
+
+// The first frame after a registration prepares the delivery and is not
+// delivered. Either both needed buffers are allocated or none is: a failed
+// allocation drops the frame and the next frame tries again.
+void PrepareForFrames(uint32_t size, uint16_t width, uint16_t height) {
+  const std::optional<FrameGeometry> geometry =
+      GeometryFor(width, height, cameraDataType == kDeliverArgb);
+  if (!geometry) return;
+  cameraDataSizeNv21 = geometry->nv21_size;
+  if (cameraDataType == kDeliverNv21 && size == geometry->nv21_size) {
+    sendDataDirect = true;
+    g_prepared = *geometry;
+    return;
+  }
+  uint8_t* argb = nullptr;
+  if (cameraDataType == kDeliverArgb) {
+    cameraDataSize = geometry->argb_size;
+    argb = new (std::nothrow) uint8_t[geometry->argb_size];
+    if (argb == nullptr) return;
+  }
+  uint8_t* nv21 = new (std::nothrow) uint8_t[geometry->nv21_capacity];
+  if (nv21 == nullptr) {
+    delete[] argb;
+    return;
+  }
+  std::memset(nv21, kNeutralChroma, geometry->nv21_capacity);
+  cameraData = argb;
+  cameraDataNv21 = nv21;
+  g_prepared = *geometry;
+}
+
+// Copies the frame into the NV21 work buffer, cut at the buffer's size; bytes
+// past a shorter frame keep their earlier contents. A null frame copies
+// nothing.
+void CopyIntoNv21Buffer(const uint8_t* frame, uint32_t size) {
+  if (frame == nullptr) return;
+  const uint64_t length = std::min<uint64_t>(size, g_prepared.nv21_capacity);
+  std::memcpy(cameraDataNv21, frame, length);
+}
+
+int32_t ConvertNv21ToArgb(const uint8_t* nv21, uint8_t* argb, int32_t width, int32_t height) {
+  // libyuv flips the picture for a negative height, and a negative or
+  // overflowing size would move the V/U plane or the rows outside the
+  // buffers: such calls convert nothing.
+  if (nv21 == nullptr || argb == nullptr || width <= 0 || height <= 0 ||
+      width > std::numeric_limits<int32_t>::max() / 4) {
+    return kConversionRefused;
+  }
+  const uint64_t luminance_size = uint64_t(width) * uint64_t(height);
+  return libyuv::NV21ToARGB(nv21, width, nv21 + luminance_size, width, argb, width * 4, width,
+                            height);
+}
+
+}  // namespace
+
+extern "C" {
+
+void setOnCameraDataUpdate(KavroCameraDataCallback callback, uint8_t data_type) {
+  KAVRO_LOGI("setOnCameraDataUpdate");
+  {
+    PthreadMutexGuard hold(mutexCamera);
+    // Buffers or direct mode prepared for another form would not fit the new
+    // one (an ARGB registration would find no ARGB buffer): start again at
+    // the first frame. The same form keeps what was prepared.
+    if (data_type != cameraDataType && IsPrepared()) ReleaseDeliveryState();
+    cameraDataType = data_type;
+    StoreShared(notifyCSharpCamera, callback);
+  }
+  rt::Call<&RuntimeApi::setOnCameraDataUpdate>(&onCameraDataUpdate, nullptr);
+}
+
+void clearOnCameraDataUpdate(void) {
+  KAVRO_LOGI("clearOnCameraDataUpdate");
+  PthreadMutexGuard hold(mutexCamera);
+  StoreShared(notifyCSharpCamera, nullptr);
+  ReleaseDeliveryState();
+}
+
+void onCameraDataUpdate(uint8_t* frame, uint32_t size, uint16_t width, uint16_t height,
+                        int64_t value, void* /*user_data*/) {
+  if (LoadShared(notifyCSharpCamera) == nullptr) return;
+  PthreadMutexGuard hold(mutexCamera);
+  const KavroCameraDataCallback callback = LoadShared<__ATOMIC_RELAXED>(notifyCSharpCamera);
+  if (callback == nullptr) return;  // cleared meanwhile
+
+  if (cameraDataType == kDeliverDirect) {
+    callback(frame, size, width, height, value);
+    return;
+  }
+  // A new width or height: what was prepared does not fit it. The frame is
+  // handled like the first frame after a registration.
+  if (IsPrepared() && (width != g_prepared.width || height != g_prepared.height)) {
+    ReleaseDeliveryState();
+  }
+  if (sendDataDirect) {
+    callback(frame, size, width, height, value);
+    return;
+  }
+  if (!IsPrepared()) {
+    PrepareForFrames(size, width, height);
+    return;
+  }
+  switch (cameraDataType) {
+    case kDeliverNv21:
+      CopyIntoNv21Buffer(frame, size);
+      callback(cameraDataNv21, cameraDataSizeNv21, width, height, value);
+      break;
+    case kDeliverArgb: {
+      const uint8_t* source = cameraDataNv21;
+      if (frame != nullptr && size == cameraDataSizeNv21 && size >= g_prepared.conversion_reads) {
+        source = frame;
+      } else {
+        CopyIntoNv21Buffer(frame, size);
+      }
+      ConvertNv21ToArgb(source, cameraData, width, height);
+      callback(cameraData, cameraDataSize, width, height, value);
+      break;
+    }
+    default:
+      break;  // no delivery form: nothing is delivered
+  }
+}
+
+int32_t nv21ToArgb(const uint8_t* nv21, uint8_t* argb, int32_t width, int32_t height) {
+  return ConvertNv21ToArgb(nv21, argb, width, height);
+}
+
+}  // extern "C"

@@ -1,0 +1,79 @@
+// The timewarp activity's surface, turned into a native window for the
+// native XR plug-in, and the viewport size. Surface creation and destruction
+// also bound the life of the output string buffers.
+#include "kavroxr/api/render_surface.h"
+
+#include <android/native_window_jni.h>
+#include <jni.h>
+
+#include "loader/log.h"
+#include "loader/output_buffers.h"
+
+extern "C" {
+KAVRO_EXPORT ANativeWindow* nativeWindow = nullptr;
+KAVRO_EXPORT int32_t viewportWidth = 0;
+KAVRO_EXPORT int32_t viewportHeight = 0;
+}
+
+namespace {
+
+// Installs window as the current one and drops the library's reference to
+// the one it replaces, so that a creation without a destruction between
+// leaks nothing.
+void ReplaceWindow(ANativeWindow* window) {
+  ANativeWindow* previous = __atomic_exchange_n(&nativeWindow, window, __ATOMIC_ACQ_REL);
+  if (previous != nullptr) ANativeWindow_release(previous);
+}
+
+}  // namespace
+
+extern "C" {
+
+void Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(JNIEnv* env,
+                                                                          jobject /*activity*/,
+                                                                          jobject surface) {
+  KAVRO_LOGI("nativeCreateSurface");
+  ANativeWindow* window = ANativeWindow_fromSurface(env, surface);
+  ReplaceWindow(window);
+  KAVRO_LOGI("nativeWindow-%p,surface-%p", static_cast<void*>(window), static_cast<void*>(surface));
+  // Buffers that survive from an earlier creation are kept: callers may still
+  // hold pointers into them.
+  if (!kavro::buffers::AllocateOutputBuffers()) {
+    KAVRO_LOGE("new [] objects failed");
+    return;
+  }
+  KAVRO_LOGI("new [] objects");
+}
+
+void Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeDestroySurface(JNIEnv* /*env*/,
+                                                                           jobject /*activity*/,
+                                                                           jobject surface) {
+  KAVRO_LOGI("nativeDestroySurface");
+  ReplaceWindow(nullptr);
+  KAVRO_LOGI("nativeWindow-%p,surface-%p",
+             static_cast<void*>(__atomic_load_n(&nativeWindow, __ATOMIC_ACQUIRE)),
+             static_cast<void*>(surface));
+  kavro::buffers::FreeOutputBuffers();
+  KAVRO_LOGI("delete [] objects");
+}
+
+ANativeWindow* getANativeWindow(void) {
+  KAVRO_LOGI("getANativeWindow");
+  return __atomic_load_n(&nativeWindow, __ATOMIC_ACQUIRE);
+}
+
+void setScreenParams(int32_t width, int32_t height) {
+  KAVRO_LOGI("setScreenParams-%d-%d", width, height);
+  __atomic_store_n(&viewportWidth, width, __ATOMIC_RELAXED);
+  __atomic_store_n(&viewportHeight, height, __ATOMIC_RELAXED);
+}
+
+void getScreenParams(int32_t* out_width, int32_t* out_height) {
+  const int32_t width = __atomic_load_n(&viewportWidth, __ATOMIC_RELAXED);
+  const int32_t height = __atomic_load_n(&viewportHeight, __ATOMIC_RELAXED);
+  KAVRO_LOGI("getScreenParams-%d-%d", width, height);
+  *out_width = width;
+  *out_height = height;
+}
+
+}  // extern "C"

@@ -1,0 +1,118 @@
+// A work buffer that cannot be allocated drops the frame, leaves nothing
+// half-prepared behind, and the next frame tries again.
+//
+// This executable replaces the array forms of operator new and delete, so it
+// can refuse chosen sizes and see which work buffers are alive.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "events/handler_support.h"
+#include "kavroxr/loader_api.h"
+#include "runtime/recording_runtime.h"
+
+namespace {
+
+constexpr std::size_t kArgbSize = 640 * 480 * 4;
+constexpr std::size_t kNv21Size = 640 * 480 * 3 / 2;
+
+// Array allocations of this size fail while it is set.
+std::atomic<std::size_t> g_refused_size{0};
+// Live allocations of the two work-buffer sizes.
+std::array<std::atomic<void*>, 8> g_live{};
+
+void* Allocate(std::size_t size) {
+  if (size == g_refused_size.load()) return nullptr;
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p != nullptr && (size == kArgbSize || size == kNv21Size)) {
+    for (std::atomic<void*>& slot : g_live) {
+      void* expected = nullptr;
+      if (slot.compare_exchange_strong(expected, p)) break;
+    }
+  }
+  return p;
+}
+
+void Release(void* p) {
+  if (p == nullptr) return;
+  for (std::atomic<void*>& slot : g_live) {
+    void* expected = p;
+    if (slot.compare_exchange_strong(expected, nullptr)) break;
+  }
+  std::free(p);
+}
+
+int LiveWorkBuffers() {
+  int n = 0;
+  for (const std::atomic<void*>& slot : g_live) n += slot.load() != nullptr;
+  return n;
+}
+
+int g_deliveries = 0;
+void OnFrame(uint8_t*, uint32_t, int32_t, int32_t, int64_t) { ++g_deliveries; }
+
+}  // namespace
+
+void* operator new[](std::size_t size) {
+  void* p = Allocate(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+namespace {
+
+class CameraAllocationFailure : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    recrt::FillAll();
+    events_test::InstallFreshTable();
+  }
+  void Register() {
+    recrt::ClearCalls();
+    setOnCameraDataUpdate(&OnFrame, 1);
+    handler_ =
+        events_test::RegisteredHandler<KavroCameraDataHandler>(KAVRO_SLOT_setOnCameraDataUpdate);
+  }
+  void Fire() {
+    recrt::RunOnRuntimeThread([&] { handler_(frame_.data(), kNv21Size, 640, 480, 0, nullptr); });
+  }
+  std::vector<uint8_t> frame_ = std::vector<uint8_t>(kNv21Size, 0x40);
+  KavroCameraDataHandler handler_ = nullptr;
+};
+
+TEST_F(CameraAllocationFailure, EitherBufferFailingDropsTheFrameAndTheNextFrameRetries) {
+  for (std::size_t refused : {kArgbSize, kNv21Size}) {
+    SCOPED_TRACE(refused);
+    Register();
+    g_deliveries = 0;
+    g_refused_size = refused;
+    Fire();
+    Fire();
+    EXPECT_EQ(cameraData, nullptr);
+    EXPECT_EQ(cameraDataNv21, nullptr);
+    EXPECT_EQ(LiveWorkBuffers(), 0);  // an ARGB buffer made before the failure is gone
+    EXPECT_EQ(g_deliveries, 0);
+
+    g_refused_size = 0;
+    Fire();  // prepares
+    EXPECT_EQ(LiveWorkBuffers(), 2);
+    EXPECT_EQ(g_deliveries, 0);
+    Fire();
+    EXPECT_EQ(g_deliveries, 1);
+    EXPECT_TRUE(events_test::IsFree(mutexCamera));
+
+    clearOnCameraDataUpdate();
+    EXPECT_EQ(LiveWorkBuffers(), 0);
+  }
+}
+
+}  // namespace
