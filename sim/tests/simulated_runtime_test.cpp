@@ -46,15 +46,6 @@ bool WaitFor(Done done, int ms = 2000) {
   return done();
 }
 
-// In the arm64 build the tests run under qemu-user, whose first
-// pthread_create in a dynamically linked program never returns on these
-// machines; the threaded cases run in the x86_64 build.
-#ifdef KAVRO_SIM_TEST_UNDER_EMULATION
-#define SKIP_WITHOUT_THREADS() GTEST_SKIP() << "no threads under qemu-user here"
-#else
-#define SKIP_WITHOUT_THREADS() (void)0
-#endif
-
 class SimulatedRuntime : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -178,7 +169,6 @@ void OnFrame(uint8_t*, uint32_t size, uint16_t, uint16_t, int64_t stamp, void*) 
 }
 
 TEST_F(SimulatedRuntime, SendsNv21FramesOnlyWhilePreviewing) {
-  SKIP_WITHOUT_THREADS();
   table_->setOnCameraDataUpdate(&OnFrame, nullptr);
   uint16_t w = 0, h = 0;
   table_->getPreviewDimen(&w, &h);
@@ -212,7 +202,6 @@ void OnSensor(void* accel, void*, void*, void*, void*) {
 void OnRotation(void*, void*, void*, void*) { g_rotation.fetch_add(1); }
 
 TEST_F(SimulatedRuntime, EventsArriveFromTheRuntimeAndStopWhenCleared) {
-  SKIP_WITHOUT_THREADS();
   EXPECT_EQ(table_->isUsbConnect(), 1);
   table_->setOnUsbStatusUpdate(&OnUsb, nullptr);
   EXPECT_TRUE(WaitFor([] { return g_usb.load() == 1; }));
