@@ -86,6 +86,11 @@ void PrintReport(const SessionRecord& r) {
                         r.options.terrabox ? ", as on the Terrabox host device" : ""));
   Row("Library", r.library_path);
   Row("Runtime", r.runtime_path + (r.simulated_runtime ? " (simulated glasses)" : " (not the simulator's)"));
+  if (r.runtime_stats_known) {
+    More(Format("environment calls %d; DSP module of the preload list %s; ADSP_LIBRARY_PATH \"%s\"",
+                r.runtime.environment_calls, r.runtime.dsp_module_preloaded ? "loaded first" : "not loaded",
+                r.runtime.adsp_library_path));
+  }
   if (r.plugin_loaded) {
     Row("XR plug-in", Format("loaded %d time(s), map of %d entries, %d wanted functions missing",
                              r.plugin.load_calls, r.plugin.map_entries, r.plugin.missing_ids));

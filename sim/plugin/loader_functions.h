@@ -5,65 +5,53 @@
 #ifndef KAVRO_SIM_PLUGIN_LOADER_FUNCTIONS_H
 #define KAVRO_SIM_PLUGIN_LOADER_FUNCTIONS_H
 
-#include <jni.h>
-#include <stddef.h>
-#include <stdint.h>
-
 #include <map>
-#include <string>
 
+#include "kavroxr/loader_api.h"
 #include "kavroxr/loader_api_map.h"
-#include "kavroxr/runtime_api.h"
 
 namespace kavro::simplugin {
 
-// The vsync record getVsyncData returns by value (24 bytes).
-struct VsyncData {
-  uint8_t reserved[8];
-  double vsyncPeriodNs;
-  double vsyncTimestampNs;
-};
-static_assert(sizeof(VsyncData) == 24, "VsyncData is 24 bytes");
-static_assert(offsetof(VsyncData, vsyncPeriodNs) == 8, "period at 8");
-static_assert(offsetof(VsyncData, vsyncTimestampNs) == 16, "time stamp at 16");
-
 template <int Id>
 struct LoaderSignature;
-#define KAVRO_SIM_SIGNATURE(id, type) \
-  template <>                         \
-  struct LoaderSignature<QVS::id> {   \
-    using Fn = type;                  \
+// Each identifier has the type of the library function it names, taken from
+// the library's public header: the plug-in compiles against the
+// declarations but never links the library.
+#define KAVRO_SIM_SIGNATURE(id, function)  \
+  template <>                              \
+  struct LoaderSignature<QVS::id> {        \
+    using Fn = decltype(&::function);      \
   };
-KAVRO_SIM_SIGNATURE(kIsZQTerrabox, bool (*)())
-KAVRO_SIM_SIGNATURE(kGetJNIEnv, JNIEnv* (*)())
-KAVRO_SIM_SIGNATURE(kGetJavaVM, JavaVM* (*)())
-KAVRO_SIM_SIGNATURE(kGetJObject, jobject (*)())
-KAVRO_SIM_SIGNATURE(kGetANativeWindow, void* (*)())
-KAVRO_SIM_SIGNATURE(kGetHeadTrackingType, int32_t (*)())
-KAVRO_SIM_SIGNATURE(kGetVsyncData, VsyncData (*)())
-KAVRO_SIM_SIGNATURE(kGetYyOstConfig, void (*)(std::string*))
-KAVRO_SIM_SIGNATURE(kGetZqOstConfig, void (*)(std::string*))
-KAVRO_SIM_SIGNATURE(kGetGlassName, const char* (*)())
-KAVRO_SIM_SIGNATURE(kIsUsbConnect, bool (*)())
-KAVRO_SIM_SIGNATURE(kGetScreenParams, void (*)(int32_t*, int32_t*))
-KAVRO_SIM_SIGNATURE(kOpenHeadTracker, void (*)())
-KAVRO_SIM_SIGNATURE(kGetHeadPoseWithFlag, void (*)(int32_t, int64_t, Position3f*, Quaternion4f*))
-KAVRO_SIM_SIGNATURE(kCloseHeadTracker, void (*)())
-KAVRO_SIM_SIGNATURE(kOpenPhoneTracker, void (*)())
-KAVRO_SIM_SIGNATURE(kGetPhonePose, void (*)(RuntimePose*))
-KAVRO_SIM_SIGNATURE(kRecenterPhonePose, void (*)())
-KAVRO_SIM_SIGNATURE(kClosePhoneTracker, void (*)())
-KAVRO_SIM_SIGNATURE(kOpenGestureTracker, void (*)())
-KAVRO_SIM_SIGNATURE(kCloseGestureTracker, void (*)())
-KAVRO_SIM_SIGNATURE(kGetTrackingHandNum, int32_t (*)())
-KAVRO_SIM_SIGNATURE(kGetTrackingHandLrHand, int32_t (*)(int32_t))
-KAVRO_SIM_SIGNATURE(kGetTrackingHandPinchState, int32_t (*)(int32_t))
-KAVRO_SIM_SIGNATURE(kGetTrackingHandPinchDistance, float (*)(int32_t))
-KAVRO_SIM_SIGNATURE(kGetTrackingHandSkeletonNum, int32_t (*)())
-KAVRO_SIM_SIGNATURE(kGetTrackingHandSkeletonCAM, void (*)(void*, int32_t))
-KAVRO_SIM_SIGNATURE(kGetSDKType, const char* (*)())
-KAVRO_SIM_SIGNATURE(kGetCurrentFrameTimeStamp, int64_t (*)())
-KAVRO_SIM_SIGNATURE(kGetHistoryHeadPosePysRHS, void (*)(int64_t, Position3f*, Quaternion4f*))
+KAVRO_SIM_SIGNATURE(kIsZQTerrabox, isZQTerrabox)
+KAVRO_SIM_SIGNATURE(kGetJNIEnv, getJNIEnv)
+KAVRO_SIM_SIGNATURE(kGetJavaVM, getJavaVM)
+KAVRO_SIM_SIGNATURE(kGetJObject, getJObject)
+KAVRO_SIM_SIGNATURE(kGetANativeWindow, getANativeWindow)
+KAVRO_SIM_SIGNATURE(kGetHeadTrackingType, getHeadTrackingType)
+KAVRO_SIM_SIGNATURE(kGetVsyncData, getVsyncData)
+KAVRO_SIM_SIGNATURE(kGetYyOstConfig, getYyOstConfig)
+KAVRO_SIM_SIGNATURE(kGetZqOstConfig, getZqOstConfig)
+KAVRO_SIM_SIGNATURE(kGetGlassName, getGlassName)
+KAVRO_SIM_SIGNATURE(kIsUsbConnect, isUsbConnect)
+KAVRO_SIM_SIGNATURE(kGetScreenParams, getScreenParams)
+KAVRO_SIM_SIGNATURE(kOpenHeadTracker, openHeadTracker)
+KAVRO_SIM_SIGNATURE(kGetHeadPoseWithFlag, getHeadPoseWithFlag)
+KAVRO_SIM_SIGNATURE(kCloseHeadTracker, closeHeadTracker)
+KAVRO_SIM_SIGNATURE(kOpenPhoneTracker, openPhoneTracker)
+KAVRO_SIM_SIGNATURE(kGetPhonePose, getPhonePose)
+KAVRO_SIM_SIGNATURE(kRecenterPhonePose, recenterPhonePose)
+KAVRO_SIM_SIGNATURE(kClosePhoneTracker, closePhoneTracker)
+KAVRO_SIM_SIGNATURE(kOpenGestureTracker, openGestureTracker)
+KAVRO_SIM_SIGNATURE(kCloseGestureTracker, closeGestureTracker)
+KAVRO_SIM_SIGNATURE(kGetTrackingHandNum, getTrackingHandNum)
+KAVRO_SIM_SIGNATURE(kGetTrackingHandLrHand, getTrackingHandLrHand)
+KAVRO_SIM_SIGNATURE(kGetTrackingHandPinchState, getTrackingHandPinchState)
+KAVRO_SIM_SIGNATURE(kGetTrackingHandPinchDistance, getTrackingHandPinchDistance)
+KAVRO_SIM_SIGNATURE(kGetTrackingHandSkeletonNum, getTrackingHandSkeletonNum)
+KAVRO_SIM_SIGNATURE(kGetTrackingHandSkeletonCAM, getTrackingHandSkeletonCAM)
+KAVRO_SIM_SIGNATURE(kGetSDKType, getSDKType)
+KAVRO_SIM_SIGNATURE(kGetCurrentFrameTimeStamp, getCurrentFrameTimeStamp)
+KAVRO_SIM_SIGNATURE(kGetHistoryHeadPosePysRHS, getHistoryHeadPosePysRHS)
 #undef KAVRO_SIM_SIGNATURE
 
 template <int Id>
