@@ -17,5 +17,6 @@
 #include "kavroxr/api/sdk_properties.h"
 #include "kavroxr/api/config_data.h"
 #include "kavroxr/api/gesture_tracking.h"
+#include "kavroxr/api/unity_plugin.h"
 
 #endif  // KAVROXR_LOADER_API_H

@@ -1,0 +1,86 @@
+#include "unity/android/xr_plugin_loader.h"
+
+#include <optional>
+#include <string>
+
+#include "kavroxr/api/unity_plugin.h"
+#include "loader/dynamic_library.h"
+#include "loader/java_env.h"
+#include "unity/android/launcher_package.h"
+#include "unity/android/unity_trace.h"
+
+// Written only on the thread of Unity's graphics-device events; the
+// entry points are read from any thread, hence the atomic accesses.
+extern "C" {
+KAVRO_EXPORT void* apiHandle = nullptr;
+KAVRO_EXPORT KavroLoadXrSubsystemsFn loadXrSubsystems = nullptr;
+KAVRO_EXPORT KavroUnLoadXrSubsystemsFn unLoadXrSubsystems = nullptr;
+KAVRO_EXPORT KavroGetFrustumInfoFn getFrustumInfo = nullptr;
+KAVRO_EXPORT KavroSetKeyEventToInputFn setKeyEventToInput = nullptr;
+}
+
+namespace kavro {
+namespace {
+
+constexpr const char kTerraboxPluginDir[] = "/system/lib64";
+constexpr const char kPluginFileName[] = "/libQvsNativePlugin.so";
+
+// "getPersistVexas" through the given env. A control class without the
+// method, or one that throws, counts as not the Terrabox host.
+bool AskTerrabox(JNIEnv* env) {
+  std::optional<StaticMethod> m = FindControlMethod(env, "getPersistVexas", "()Z");
+  if (!m) return false;
+  const jboolean answer = env->CallStaticBooleanMethod(m->clazz.get(), m->method);
+  if (ClearPendingException(env)) return false;
+  return answer != JNI_FALSE;
+}
+
+template <typename Fn>
+void Resolve(Fn* entry_point, void* handle, const char* name) {
+  __atomic_store_n(entry_point, FindFunction<Fn>(handle, name), __ATOMIC_RELEASE);
+}
+
+}  // namespace
+
+void loadNativePlugin(JNIEnv* env) {
+  const unity::XrTraceLog trace(unity::CurrentRegistry());
+  if (env == nullptr) {
+    KAVRO_XR_TRACE(trace, "get java env failed");
+    return;
+  }
+  const bool terrabox = AskTerrabox(env);
+  std::string dir;
+  if (terrabox) {
+    dir = kTerraboxPluginDir;
+  } else {
+    NativeLibraryDirAnswer answer = QueryLauncherNativeLibraryDir(env);
+    if (!answer.dir) {
+      // Without a directory there is no plug-in to open; the entry points
+      // keep what an earlier event resolved.
+      KAVRO_XR_TRACE(trace, "plugin Init libpath failed : %s", answer.failed_step);
+      return;
+    }
+    dir = std::move(*answer.dir);
+    KAVRO_XR_TRACE(trace, "plugin Init libpath: %s ", dir.c_str());
+  }
+  KAVRO_XR_TRACE(trace, "plugin loadLibrary terrabox : %d, load path : %s", terrabox ? 1 : 0,
+                 dir.c_str());
+
+  const std::string path = dir + kPluginFileName;
+  std::string error;
+  // Never closed: the plug-in keeps the map and calls into this library
+  // until the process ends. Opening it again only raises its count.
+  void* handle = OpenLibrary(path.c_str(), &error);
+  __atomic_store_n(&apiHandle, handle, __ATOMIC_RELEASE);
+  if (handle == nullptr) {
+    KAVRO_XR_TRACE(trace, "dlopen natvie plugin lib failed %s, path : %s", error.c_str(),
+                   path.c_str());
+  }
+  // A null handle searches the process's default scope.
+  Resolve(&loadXrSubsystems, handle, "LoadXrSubsystems");
+  Resolve(&unLoadXrSubsystems, handle, "UnLoadXrSubsystems");
+  Resolve(&getFrustumInfo, handle, "GetFrustumInfo");
+  Resolve(&setKeyEventToInput, handle, "SetKeyEventToInput");
+}
+
+}  // namespace kavro
