@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include "kavroxr/api/java_bridge.h"
 
 namespace kavro::simhost {
 
@@ -20,8 +19,8 @@ bool ResolveLibrary(LibraryApi* api, std::string* error) {
     return false;
   }
   api->missing.clear();
-#define KAVRO_SIM_RESOLVE_FUNCTION(name, result, params)                          \
-  api->name = reinterpret_cast<result(*) params>(dlsym(handle, #name));          \
+#define KAVRO_SIM_RESOLVE_FUNCTION(name)                          \
+  api->name = reinterpret_cast<decltype(api->name)>(dlsym(handle, #name)); \
   if (api->name == nullptr) api->missing.push_back(#name);
   KAVRO_SIM_LIBRARY_FUNCTIONS(KAVRO_SIM_RESOLVE_FUNCTION)
 #undef KAVRO_SIM_RESOLVE_FUNCTION

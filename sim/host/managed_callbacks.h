@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/library_api.h"
+#include "kavroxr/loader_api.h"
 
 namespace kavro::simhost {
 

@@ -103,8 +103,9 @@ void PrintReport(const SessionRecord& r) {
   More(Format("brightness %d at start, %d at the end (%lld changes asked); SDK type %s; window %s",
               r.brightness_start, r.brightness_end, static_cast<long long>(r.brightness_sets), r.sdk_type.c_str(),
               r.window_present ? "present" : "none"));
-  More(Format("calibration file %d bytes (\"%s\"), eye calibration %d bytes; property read back \"%s\"",
-              r.cal_file_bytes, r.cal_file_head.c_str(), r.ez_calib_bytes, r.property_value.c_str()));
+  More((r.cal_file_bytes >= 0 ? Format("calibration file %d bytes (\"%s\")", r.cal_file_bytes, r.cal_file_head.c_str())
+                              : std::string("no calibration file")) +
+       Format(", eye calibration %d bytes; property read back \"%s\"", r.ez_calib_bytes, r.property_value.c_str()));
   More(Format("SLAM state %d before tracking, %d after; debug: %s", r.slam_state_before, r.slam_state_after,
               r.debug_info.c_str()));
 

@@ -25,6 +25,9 @@ constexpr int32_t kViewportWidth = 1920;
 constexpr int32_t kViewportHeight = 1080;
 constexpr int32_t kKeyCode = 96;  // a controller button
 constexpr int64_t kSettleNs = 1000000000;
+// The frame loop wakes this long after the vsync it waits for, so that the
+// runtime already reports it.
+constexpr int64_t kVsyncMarginNs = 500000;
 
 int64_t BootTimeNs() {
   timespec ts{};
@@ -347,12 +350,14 @@ class Session {
 
       // Pace by the display: wake just after the next vsync the runtime
       // will report; without vsync timing, at the configured rate.
+      // Without vsync timing, on a grid of the configured rate.
+      const bool vsync_known = frame.vsync_timestamp_ns > 0;
       const double period = frame.vsync_period_ns > 0 ? frame.vsync_period_ns : configured_period;
-      double target = frame.vsync_timestamp_ns > 0 ? static_cast<double>(frame.vsync_timestamp_ns) + period
-                                                   : static_cast<double>(frame_start) + configured_period;
+      double target = vsync_known ? static_cast<double>(frame.vsync_timestamp_ns) + period
+                                  : (last_target > 0 ? last_target : static_cast<double>(frame_start)) + period;
       if (target <= last_target) target = last_target + period;
       last_target = target;
-      SleepUntil(static_cast<int64_t>(target) + 500000);
+      SleepUntil(static_cast<int64_t>(target) + (vsync_known ? kVsyncMarginNs : 0));
     }
     Terminal::EndProgress();
   }

@@ -185,7 +185,7 @@ extern "C" {
 
 // Unity's registry and the loader API map; the map stays the library's and
 // lives as long as the process.
-SIMPLUGIN_EXPORT int32_t LoadXrSubsystems(IUnityInterfaces* unity, std::map<int, void*>* map) {
+SIMPLUGIN_EXPORT void LoadXrSubsystems(IUnityInterfaces* unity, std::map<int, void*>* map) {
   PluginState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   ++s.stats.load_calls;
@@ -195,7 +195,7 @@ SIMPLUGIN_EXPORT int32_t LoadXrSubsystems(IUnityInterfaces* unity, std::map<int,
   }
   if (map == nullptr) {
     Trace(s, "[QvsSimPlugin] LoadXrSubsystems without a loader map");
-    return 1;
+    return;
   }
   s.stats.map_entries = static_cast<int32_t>(map->size());
   TakeFunctions(*map, s);
@@ -215,7 +215,6 @@ SIMPLUGIN_EXPORT int32_t LoadXrSubsystems(IUnityInterfaces* unity, std::map<int,
   s.loaded = true;
   Trace(s, "[QvsSimPlugin] display subsystem started: glass \"%s\", sdk \"%s\", viewport %dx%d, window %p",
         s.stats.glass_name, s.stats.sdk_type, s.stats.viewport_width, s.stats.viewport_height, s.window);
-  return 0;
 }
 
 SIMPLUGIN_EXPORT void UnLoadXrSubsystems(void) {

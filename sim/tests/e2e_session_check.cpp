@@ -5,9 +5,11 @@
 //     a session against the simulated glasses: every figure as it must be
 //   sim_e2e_check defaults <kavro-xr-sim> <out dir> --runtime <lib> [options...]
 //     a runtime without entry points: the session ends cleanly on defaults
+//   sim_e2e_check bad-options <kavro-xr-sim> <out dir>
+//     each bad option gives exit 2 and a message that names it
 //
-// Exit 0 passed, 1 failed, 77 skipped: the library still lacks functions the
-// session needs (a part of it has not been built yet).
+// Exit 0 passed, 1 failed.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,8 +26,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr int kSkipped = 77;
 
 int g_failures = 0;
 
@@ -75,12 +76,20 @@ class Summary {
   std::map<std::string, std::string> values_;
 };
 
-int RunHost(const std::vector<std::string>& args) {
+// Runs the host; with capture_stderr its error output goes to that file.
+int RunHost(const std::vector<std::string>& args, const std::string& capture_stderr = "") {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!capture_stderr.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, capture_stderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -174,6 +183,42 @@ void CheckDefaultsSession(const Summary& s, int exit_code) {
   s.Equals("problems", 0);
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int CheckBadOptions(const std::string& host, const std::string& out_dir) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--hz", "75"}, "--hz takes 60, 72 or 90"},
+      {{"--frames", "0"}, "--frames takes a whole number"},
+      {{"--frames", "12x"}, "--frames takes a whole number"},
+      {{"--camera", "rgb"}, "--camera takes argb, nv21, direct or off"},
+      {{"--size", "641x480"}, "--size takes WxH"},
+      {{"--size", "640"}, "--size takes WxH"},
+      {{"--runtime", out_dir + "/no-such-library.so"}, "--runtime: no library file"},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--fast"}, "unknown option '--fast'"},
+  };
+  const std::string err_file = out_dir + "/bad-option.err";
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {host};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const int code = RunHost(args, err_file);
+    const std::string err = ReadFile(err_file);
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    if (code != 2) Fail("'" + shown + "' exited with " + std::to_string(code) + ", expected 2");
+    if (err.find(c.message) == std::string::npos) Fail("'" + shown + "' printed: " + err);
+  }
+  if (g_failures == 0) std::printf("passed: every bad option was refused with its message\n");
+  return g_failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +228,7 @@ int main(int argc, char** argv) {
   }
   const std::string kind = argv[1];
   const std::string out_dir = argv[3];
+  if (kind == "bad-options") return CheckBadOptions(argv[2], out_dir);
   std::vector<std::string> args = {argv[2], "--out", out_dir};
   for (int i = 4; i < argc; ++i) args.push_back(argv[i]);
   std::remove((out_dir + "/summary.txt").c_str());
@@ -193,11 +239,9 @@ int main(int argc, char** argv) {
     std::printf("FAILED: kavro-xr-sim (exit %d) wrote no %s/summary.txt\n", exit_code, out_dir.c_str());
     return 1;
   }
-  const std::string missing = summary.Text("missing_exports");
-  if (missing != "none") {
-    std::printf("SKIPPED: the library does not export yet: %s\n", missing.c_str());
-    return kSkipped;
-  }
+  // Every function the session drives must be there: one that is missing
+  // leaves a step out, which would let the figures below pass for less.
+  summary.EqualsText("missing_exports", "none");
   if (kind == "full") {
     CheckFullSession(summary, exit_code);
   } else if (kind == "defaults") {
