@@ -121,8 +121,10 @@ void PrintReport(const SessionRecord& r) {
                        r.frames.size(), span, mean, longest));
   const double estimate = VsyncEstimateNs(r);
   if (estimate > 0) {
-    Row("Vsync", Format("period estimate %.4f ms (%.3f Hz) for %.4f ms configured (%d Hz): %+.4f%%",
-                        estimate * 1e-6, 1e9 / estimate, 1e3 / r.options.hz, r.options.hz, VsyncErrorPercent(r)));
+    const double off = VsyncErrorPercent(r);
+    Row("Vsync", Format("period estimate %.4f ms (%.3f Hz) for %.4f ms configured (%d Hz): %s",
+                        estimate * 1e-6, 1e9 / estimate, 1e3 / r.options.hz, r.options.hz,
+                        std::fabs(off) < 0.0005 ? "exact to 0.001%" : Format("%+.3f%% off", off).c_str()));
     if (r.runtime_stats_known) More(Format("%lld vsyncs skipped by the display", static_cast<long long>(r.runtime.vsyncs_skipped)));
   } else {
     Row("Vsync", "no vsync timing (the library reported none)");

@@ -146,7 +146,7 @@ int32_t GetDebugInfo(char* buffer, int32_t capacity) {
       std::snprintf(text, sizeof(text), "slam idle: head tracker not opened");
     } else {
       std::snprintf(text, sizeof(text),
-                    "slam %s for %.2f s; recentred %d times; tracking type %d; coordinates %d",
+                    "slam %s for %.2f s; %d recentres; tracking type %d; coordinates %d",
                     BootTimeNs() - s.opened_at_ns < kInitialisingNs ? "initialising" : "tracking",
                     static_cast<double>(BootTimeNs() - s.opened_at_ns) * 1e-9, s.recentre_count,
                     s.tracking_type, s.coordinate_system);
