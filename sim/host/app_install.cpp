@@ -1,5 +1,6 @@
 #include "host/app_install.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -24,6 +25,47 @@ bool Link(const std::string& target, const std::string& link, std::string* error
 bool Exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
+}
+
+// Another runtime comes with the libraries it needs in its own folder, as in
+// an app's lib folder: they are installed beside it (found through $ORIGIN,
+// which is the app folder for a runtime opened there). The simulator's own
+// names are left alone.
+bool LinkSiblings(const std::string& runtime, const std::string& app_lib_dir, std::string* error) {
+  const size_t slash = runtime.rfind('/');
+  if (slash == std::string::npos) return true;
+  const std::string folder = runtime.substr(0, slash);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return true;
+  bool ok = true;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const std::string path = folder + "/" + name;
+    if (name.find(".so") == std::string::npos || path == runtime || name == "libQvsRuntime.so" ||
+        name == "libQvsSimDsp.so" || name == "libQvsNativePlugin.so" || name == "libGfxPluginKavroXRLoader.so") {
+      continue;
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!Link(path, app_lib_dir + "/" + name, error)) {
+      ok = false;
+      break;
+    }
+  }
+  closedir(dir);
+  return ok;
+}
+
+// A folder of an earlier session may hold links to another runtime's files.
+void RemoveLinks(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(dir);
 }
 
 }  // namespace
@@ -61,6 +103,7 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
   in.preload_list = device + "/app/preload-libraries.txt";
   for (const std::string& dir : {in.app_lib_dir, in.launcher_lib_dir, in.system_lib_dir}) {
     if (!MakeDirectories(dir, error)) return false;
+    RemoveLinks(dir);
   }
   in.runtime_target = options.runtime.empty() ? in.sim_lib_dir + "/libQvsRuntime.so" : AbsolutePath(options.runtime);
   const std::string plugin = in.sim_lib_dir + "/libQvsNativePlugin.so";
@@ -78,6 +121,7 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
       !Link(plugin, in.system_lib_dir + "/libQvsNativePlugin.so", error)) {
     return false;
   }
+  if (!options.runtime.empty() && !LinkSiblings(in.runtime_target, in.app_lib_dir, error)) return false;
   std::FILE* list = std::fopen(in.preload_list.c_str(), "w");
   if (list == nullptr) {
     *error = "cannot write " + in.preload_list;

@@ -24,7 +24,7 @@ SessionRecord* g_record = nullptr;
 constexpr int32_t kViewportWidth = 1920;
 constexpr int32_t kViewportHeight = 1080;
 constexpr int32_t kKeyCode = 96;  // a controller button
-constexpr int64_t kSettleNs = 1000000000;
+constexpr int64_t kSettleNs = 3000000000;
 // The frame loop wakes this long after the vsync it waits for, so that the
 // runtime already reports it.
 constexpr int64_t kVsyncMarginNs = 500000;
