@@ -60,11 +60,11 @@ inline MotionPose PoseFromAngles(const EulerAngles& a) {
 // The inverse of PoseFromAngles, for plotting poses read back as quaternions.
 inline EulerAngles AnglesFromQuaternion(double x, double y, double z, double w) {
   // Rotation matrix entries of q for the yaw-pitch-roll order (Y, X, Z).
-  const double m12 = 2.0 * (y * z - w * x);                // -sin(pitch)
-  const double m02 = 2.0 * (x * z + w * y);                // sin(yaw) cos(pitch)
-  const double m22 = 1.0 - 2.0 * (x * x + y * y);          // cos(yaw) cos(pitch)
-  const double m10 = 2.0 * (x * y + w * z);                // cos(pitch) sin(roll)
-  const double m11 = 1.0 - 2.0 * (x * x + z * z);          // cos(pitch) cos(roll)
+  const double m12 = 2.0 * (y * z - w * x);        // -sin(pitch)
+  const double m02 = 2.0 * (x * z + w * y);        // sin(yaw) cos(pitch)
+  const double m22 = 1.0 - 2.0 * (x * x + y * y);  // cos(yaw) cos(pitch)
+  const double m10 = 2.0 * (x * y + w * z);        // cos(pitch) sin(roll)
+  const double m11 = 1.0 - 2.0 * (x * x + z * z);  // cos(pitch) cos(roll)
   double s = -m12;
   s = s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s);
   return EulerAngles{std::atan2(m02, m22), std::asin(s), std::atan2(m10, m11)};
@@ -84,9 +84,9 @@ inline MotionPose ScriptedHeadPose(int64_t timestamp_ns) {
 // The phone, held in the hand: a slower, smaller movement of its own.
 inline MotionPose ScriptedPhonePose(int64_t timestamp_ns) {
   const double t = MotionSeconds(timestamp_ns);
-  MotionPose p = PoseFromAngles(EulerAngles{10.0 * kDegree * std::sin(2.0 * kPi * 0.07 * t),
-                                            -30.0 * kDegree + 5.0 * kDegree * std::sin(2.0 * kPi * 0.09 * t),
-                                            0.0});
+  MotionPose p = PoseFromAngles(
+      EulerAngles{10.0 * kDegree * std::sin(2.0 * kPi * 0.07 * t),
+                  -30.0 * kDegree + 5.0 * kDegree * std::sin(2.0 * kPi * 0.09 * t), 0.0});
   p.px = 0.10;
   p.py = -0.35 + 0.01 * std::sin(2.0 * kPi * 0.05 * t);
   p.pz = -0.25;

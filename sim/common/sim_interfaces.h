@@ -33,15 +33,15 @@ typedef struct KavroSimRuntimeStats {
   int32_t refresh_hz;
   uint16_t camera_width;
   uint16_t camera_height;
-  int64_t camera_frames_sent;     /* frames handed to the camera handler */
+  int64_t camera_frames_sent; /* frames handed to the camera handler */
   int64_t sensor_events_sent;
   int64_t rotation_events_sent;
   int64_t usb_events_sent;
   int64_t brightness_events_sent;
-  int64_t vsyncs_skipped;         /* vsync time stamps the display missed so far */
+  int64_t vsyncs_skipped; /* vsync time stamps the display missed so far */
   int32_t environment_calls;
-  int32_t dsp_module_preloaded;   /* 1 when libQvsSimDsp.so was loaded before the runtime */
-  char adsp_library_path[512];    /* ADSP_LIBRARY_PATH as the runtime found it */
+  int32_t dsp_module_preloaded; /* 1 when libQvsSimDsp.so was loaded before the runtime */
+  char adsp_library_path[512];  /* ADSP_LIBRARY_PATH as the runtime found it */
   char data_dir[512];
 } KavroSimRuntimeStats;
 
@@ -50,10 +50,12 @@ typedef void (*KavroSimRuntimeGetStatsFn)(KavroSimRuntimeStats* out);
 #define KAVRO_SIM_RUNTIME_GET_STATS "kavroSimRuntimeGetStats"
 
 /* Element layout of the buffers the simulated runtime's slots fill. */
-#define KAVRO_SIM_HAND_JOINTS 21      /* getTrackingHandSkeletonNum */
-#define KAVRO_SIM_HAND_VERTS 32       /* getTrackingHandVertsNum */
-/*   skeleton and vertex getters:  float[n][3] (x, y, z), metres (CAM) or -1..1 (NDC)
- *   root rotation:                float[4] quaternion x, y, z, w
+#define KAVRO_SIM_HAND_JOINTS 21 /* getTrackingHandSkeletonNum */
+#define KAVRO_SIM_HAND_VERTS 32  /* getTrackingHandVertsNum */
+/*   skeleton and vertex getters:  float[n][3] (x, y, z): metres in the camera's axes
+ *                                 (CAM: x right, y down, z forward), in OpenGL's
+ *                                 (_GLAxis: x right, y up, z backward), or NDC
+ *   root rotation:                float[4] quaternion x, y, z, w (CAM or _GLAxis axes)
  *   root rotation Euler:          float[3] yaw, pitch, roll in degrees
  *   root rotation axis CAM:       float[3][3] the three unit axes
  *   stable anchor point:          float[3]
@@ -73,10 +75,10 @@ typedef void (*KavroSimRuntimeGetStatsFn)(KavroSimRuntimeStats* out);
 
 /* One rendered frame as the plug-in saw it. */
 typedef struct KavroSimFrame {
-  int64_t vsync_timestamp_ns;   /* latest vsync, from getVsyncData */
-  double vsync_period_ns;       /* the library's period estimate */
-  int64_t display_time_ns;      /* predicted display time the pose was asked for */
-  Position3f position;          /* head pose for the display time (flag 1) */
+  int64_t vsync_timestamp_ns; /* latest vsync, from getVsyncData */
+  double vsync_period_ns;     /* the library's period estimate */
+  int64_t display_time_ns;    /* predicted display time the pose was asked for */
+  Position3f position;        /* head pose for the display time (flag 1) */
   Quaternion4f orientation;
   int32_t hand_count;
   int32_t pinching_hands;
@@ -89,14 +91,14 @@ typedef struct KavroSimFrame {
 typedef struct KavroSimPluginStats {
   int32_t load_calls;
   int32_t unload_calls;
-  int32_t map_entries;          /* entries of the loader API map at the last load */
-  int32_t missing_ids;          /* functions the plug-in wanted and did not find */
+  int32_t map_entries; /* entries of the loader API map at the last load */
+  int32_t missing_ids; /* functions the plug-in wanted and did not find */
   int64_t frames_rendered;
   int32_t frustum_calls;
   int32_t key_events;
   int32_t last_key_code;
   int32_t last_key_action;
-  int32_t yy_ost_bytes;         /* sizes of the configuration texts it read */
+  int32_t yy_ost_bytes; /* sizes of the configuration texts it read */
   int32_t zq_ost_bytes;
   int32_t head_tracking_type;
   int32_t viewport_width;

@@ -42,7 +42,8 @@ bool LinkSiblings(const std::string& runtime, const std::string& app_lib_dir, st
     const std::string name = entry->d_name;
     const std::string path = folder + "/" + name;
     if (name.find(".so") == std::string::npos || path == runtime || name == "libQvsRuntime.so" ||
-        name == "libQvsSimDsp.so" || name == "libQvsNativePlugin.so" || name == "libGfxPluginKavroXRLoader.so") {
+        name == "libQvsSimDsp.so" || name == "libQvsNativePlugin.so" ||
+        name == "libGfxPluginKavroXRLoader.so") {
       continue;
     }
     struct stat st {};
@@ -93,7 +94,8 @@ bool MakeDirectories(const std::string& path, std::string* error) {
   return true;
 }
 
-bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* install, std::string* error) {
+bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* install,
+                std::string* error) {
   AppInstall in;
   in.sim_lib_dir = sim_dir + "/lib";
   const std::string device = AbsolutePath(options.out_dir) + "/device";
@@ -105,7 +107,8 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
     if (!MakeDirectories(dir, error)) return false;
     RemoveLinks(dir);
   }
-  in.runtime_target = options.runtime.empty() ? in.sim_lib_dir + "/libQvsRuntime.so" : AbsolutePath(options.runtime);
+  in.runtime_target = options.runtime.empty() ? in.sim_lib_dir + "/libQvsRuntime.so"
+                                              : AbsolutePath(options.runtime);
   const std::string plugin = in.sim_lib_dir + "/libQvsNativePlugin.so";
   const std::string dsp = in.sim_lib_dir + "/libQvsSimDsp.so";
   for (const std::string& file : {in.runtime_target, plugin, dsp}) {
@@ -121,7 +124,8 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
       !Link(plugin, in.system_lib_dir + "/libQvsNativePlugin.so", error)) {
     return false;
   }
-  if (!options.runtime.empty() && !LinkSiblings(in.runtime_target, in.app_lib_dir, error)) return false;
+  if (!options.runtime.empty() && !LinkSiblings(in.runtime_target, in.app_lib_dir, error))
+    return false;
   std::FILE* list = std::fopen(in.preload_list.c_str(), "w");
   if (list == nullptr) {
     *error = "cannot write " + in.preload_list;
@@ -129,8 +133,10 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
   }
   std::fputs("libQvsSimDsp.so\n", list);
   std::fclose(list);
-  in.runtime_path = options.terrabox ? "/system/lib64/libvexa-runtime.so" : in.app_lib_dir + "/libQvsRuntime.so";
-  in.plugin_path = (options.terrabox ? std::string("/system/lib64") : in.launcher_lib_dir) + "/libQvsNativePlugin.so";
+  in.runtime_path =
+      options.terrabox ? "/system/lib64/libvexa-runtime.so" : in.app_lib_dir + "/libQvsRuntime.so";
+  in.plugin_path = (options.terrabox ? std::string("/system/lib64") : in.launcher_lib_dir) +
+                   "/libQvsNativePlugin.so";
   *install = in;
   return true;
 }

@@ -23,7 +23,8 @@ struct AppInstall {
   std::string runtime_path;      // the runtime file the library will open
 };
 
-bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* install, std::string* error);
+bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* install,
+                std::string* error);
 
 // mkdir -p; false with a message on failure.
 bool MakeDirectories(const std::string& path, std::string* error);

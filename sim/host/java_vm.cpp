@@ -65,7 +65,8 @@ bool JavaVm::Start(const std::string& app_classes_dir, const std::string& output
   for (const std::string& text : texts) {
     options.push_back(JavaVMOption{const_cast<char*>(text.c_str()), nullptr});
   }
-  options.push_back(JavaVMOption{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&CaptureVmOutput)});
+  options.push_back(
+      JavaVMOption{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&CaptureVmOutput)});
   JavaVMInitArgs args{};
   args.version = JNI_VERSION_1_6;
   args.nOptions = static_cast<jint>(options.size());
@@ -81,19 +82,23 @@ bool JavaVm::Start(const std::string& app_classes_dir, const std::string& output
   // with every call checked, so that -Xcheck:jni speaks only of the library.
   auto failed = [&](const char* what) {
     env->PopLocalFrame(nullptr);
-    *error = std::string("cannot set up the app class loader (") + what + ") for " + app_classes_dir;
+    *error =
+        std::string("cannot set up the app class loader (") + what + ") for " + app_classes_dir;
     return false;
   };
   jclass file_class = env->FindClass("java/io/File");
   if (TakeException(env, "File")) return failed("File");
-  jobject file = env->NewObject(file_class, env->GetMethodID(file_class, "<init>", "(Ljava/lang/String;)V"),
-                                env->NewStringUTF(app_classes_dir.c_str()));
+  jobject file =
+      env->NewObject(file_class, env->GetMethodID(file_class, "<init>", "(Ljava/lang/String;)V"),
+                     env->NewStringUTF(app_classes_dir.c_str()));
   if (TakeException(env, "new File")) return failed("new File");
-  jobject uri = env->CallObjectMethod(file, env->GetMethodID(file_class, "toURI", "()Ljava/net/URI;"));
+  jobject uri =
+      env->CallObjectMethod(file, env->GetMethodID(file_class, "toURI", "()Ljava/net/URI;"));
   if (TakeException(env, "File.toURI") || uri == nullptr) return failed("File.toURI");
   jclass uri_class = env->FindClass("java/net/URI");
   if (TakeException(env, "URI")) return failed("URI");
-  jobject url = env->CallObjectMethod(uri, env->GetMethodID(uri_class, "toURL", "()Ljava/net/URL;"));
+  jobject url =
+      env->CallObjectMethod(uri, env->GetMethodID(uri_class, "toURL", "()Ljava/net/URL;"));
   if (TakeException(env, "URI.toURL") || url == nullptr) return failed("URI.toURL");
   jclass url_class = env->FindClass("java/net/URL");
   if (TakeException(env, "URL")) return failed("URL");
@@ -102,16 +107,20 @@ bool JavaVm::Start(const std::string& app_classes_dir, const std::string& output
   jclass loader_class = env->FindClass("java/lang/ClassLoader");
   if (TakeException(env, "ClassLoader")) return failed("ClassLoader");
   jobject system_loader = env->CallStaticObjectMethod(
-      loader_class, env->GetStaticMethodID(loader_class, "getSystemClassLoader", "()Ljava/lang/ClassLoader;"));
+      loader_class,
+      env->GetStaticMethodID(loader_class, "getSystemClassLoader", "()Ljava/lang/ClassLoader;"));
   if (TakeException(env, "getSystemClassLoader")) return failed("getSystemClassLoader");
   jclass url_loader_class = env->FindClass("java/net/URLClassLoader");
   if (TakeException(env, "URLClassLoader")) return failed("URLClassLoader");
   jobject loader = env->NewObject(
-      url_loader_class, env->GetMethodID(url_loader_class, "<init>", "([Ljava/net/URL;Ljava/lang/ClassLoader;)V"),
+      url_loader_class,
+      env->GetMethodID(url_loader_class, "<init>", "([Ljava/net/URL;Ljava/lang/ClassLoader;)V"),
       urls, system_loader);
-  if (TakeException(env, "new URLClassLoader") || loader == nullptr) return failed("new URLClassLoader");
+  if (TakeException(env, "new URLClassLoader") || loader == nullptr)
+    return failed("new URLClassLoader");
   g_app_loader = env->NewGlobalRef(loader);
-  g_load_class = env->GetMethodID(loader_class, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+  g_load_class =
+      env->GetMethodID(loader_class, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
   env->PopLocalFrame(nullptr);
   return true;
 }

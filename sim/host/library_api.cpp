@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-
 namespace kavro::simhost {
 
 bool ResolveLibrary(LibraryApi* api, std::string* error) {
@@ -19,7 +18,7 @@ bool ResolveLibrary(LibraryApi* api, std::string* error) {
     return false;
   }
   api->missing.clear();
-#define KAVRO_SIM_RESOLVE_FUNCTION(name)                          \
+#define KAVRO_SIM_RESOLVE_FUNCTION(name)                                   \
   api->name = reinterpret_cast<decltype(api->name)>(dlsym(handle, #name)); \
   if (api->name == nullptr) api->missing.push_back(#name);
   KAVRO_SIM_LIBRARY_FUNCTIONS(KAVRO_SIM_RESOLVE_FUNCTION)

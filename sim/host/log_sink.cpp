@@ -30,20 +30,28 @@ SinkState& State() {
 constexpr size_t kKeptTextLength = 200;
 
 void Capture(const struct __android_logger_data* data, const char* message) {
-  LogSink::Add(data->priority, data->tag != nullptr ? data->tag : "", message != nullptr ? message : "");
+  LogSink::Add(data->priority, data->tag != nullptr ? data->tag : "",
+               message != nullptr ? message : "");
 }
 
 }  // namespace
 
 const char* PriorityName(int priority) {
   switch (priority) {
-    case ANDROID_LOG_VERBOSE: return "verbose";
-    case ANDROID_LOG_DEBUG: return "debug";
-    case ANDROID_LOG_INFO: return "info";
-    case ANDROID_LOG_WARN: return "warn";
-    case ANDROID_LOG_ERROR: return "error";
-    case ANDROID_LOG_FATAL: return "fatal";
-    default: return "other";
+    case ANDROID_LOG_VERBOSE:
+      return "verbose";
+    case ANDROID_LOG_DEBUG:
+      return "debug";
+    case ANDROID_LOG_INFO:
+      return "info";
+    case ANDROID_LOG_WARN:
+      return "warn";
+    case ANDROID_LOG_ERROR:
+      return "error";
+    case ANDROID_LOG_FATAL:
+      return "fatal";
+    default:
+      return "other";
   }
 }
 
@@ -64,7 +72,8 @@ void LogSink::Add(int priority, const char* tag, const char* text) {
   ++s.counts[{tag, priority}];
   LogLine line{priority, tag, text};
   if (s.file != nullptr) std::fprintf(s.file, "%-7s %-14s %s\n", PriorityName(priority), tag, text);
-  if (s.echo) Terminal::PrintLine("[" + std::string(PriorityName(priority)) + " " + tag + "] " + text);
+  if (s.echo)
+    Terminal::PrintLine("[" + std::string(PriorityName(priority)) + " " + tag + "] " + text);
   if (priority >= ANDROID_LOG_ERROR) s.errors.push_back(line);
   if (line.text.size() > kKeptTextLength) line.text.resize(kKeptTextLength);
   s.lines.push_back(std::move(line));

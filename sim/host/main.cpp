@@ -73,16 +73,19 @@ bool RunJavaSide(const SessionSetup& setup, SessionRecord* record, std::string* 
     *error = "the app class com.kavro.sim.UnityPlayer is missing";
     return false;
   }
-  JNINativeMethod native{const_cast<char*>("runSession"),
-                         const_cast<char*>("(Landroid/app/Application;Lcom/kavro/qvsunityplugin/atw/QVSATWActivity;)V"),
-                         reinterpret_cast<void*>(&RunSessionFromJava)};
+  JNINativeMethod native{
+      const_cast<char*>("runSession"),
+      const_cast<char*>(
+          "(Landroid/app/Application;Lcom/kavro/qvsunityplugin/atw/QVSATWActivity;)V"),
+      reinterpret_cast<void*>(&RunSessionFromJava)};
   if (env->RegisterNatives(player, &native, 1) != JNI_OK) {
     JavaVm::TakeException(env, "RegisterNatives");
     *error = "cannot register the session's native method";
     return false;
   }
   jmethodID start = env->GetStaticMethodID(
-      player, "start", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Z)V");
+      player, "start",
+      "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Z)V");
   if (start == nullptr) {
     JavaVm::TakeException(env, "UnityPlayer.start");
     *error = "UnityPlayer.start is missing";
@@ -162,15 +165,18 @@ int Main(int argc, char** argv) {
 
   // The simulated runtime's settings; another runtime ignores them.
   setenv(KAVRO_SIM_ENV_REFRESH_HZ, std::to_string(options.hz).c_str(), 1);
-  setenv(KAVRO_SIM_ENV_CAMERA_SIZE,
-         (std::to_string(options.camera_width) + "x" + std::to_string(options.camera_height)).c_str(), 1);
+  setenv(
+      KAVRO_SIM_ENV_CAMERA_SIZE,
+      (std::to_string(options.camera_width) + "x" + std::to_string(options.camera_height)).c_str(),
+      1);
   setenv(KAVRO_SIM_ENV_DATA_DIR, (sim_dir + "/data").c_str(), 1);
   if (options.terrabox) RedirectSystemLibraryDir(setup.install.system_lib_dir);
 
   std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
               options.runtime.empty() ? "the simulated glasses" : options.runtime.c_str());
   std::fflush(stdout);
-  if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/jvm-output.txt", &error)) return Fail(error);
+  if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/jvm-output.txt", &error))
+    return Fail(error);
 
   static SessionRecord record;
   PrepareSession(setup, &record);

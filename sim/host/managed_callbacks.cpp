@@ -27,9 +27,12 @@ CallbackState& State() {
 
 const char* CameraFormName(CameraForm form) {
   switch (form) {
-    case CameraForm::kArgb: return "argb";
-    case CameraForm::kNv21: return "nv21";
-    case CameraForm::kDirect: return "direct";
+    case CameraForm::kArgb:
+      return "argb";
+    case CameraForm::kNv21:
+      return "nv21";
+    case CameraForm::kDirect:
+      return "direct";
   }
   return "?";
 }
@@ -64,8 +67,10 @@ void ManagedCallbacks::OnCamera(uint8_t* frame, uint32_t size, int32_t width, in
                                 int64_t value) {
   CallbackState& s = State();
   const int form = s.form.load();
-  const uint64_t pixels = static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
-  const uint64_t expected = form == static_cast<int>(CameraForm::kArgb) ? pixels * 4 : pixels * 3 / 2;
+  const uint64_t pixels =
+      static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
+  const uint64_t expected =
+      form == static_cast<int>(CameraForm::kArgb) ? pixels * 4 : pixels * 3 / 2;
   std::lock_guard<std::mutex> lock(s.mutex);
   ++s.counts.camera[form];
   if (size != expected || frame == nullptr) {
@@ -82,7 +87,9 @@ void ManagedCallbacks::OnCamera(uint8_t* frame, uint32_t size, int32_t width, in
   copy.value = value;
 }
 
-void ManagedCallbacks::SetCameraForm(CameraForm form) { State().form.store(static_cast<int>(form)); }
+void ManagedCallbacks::SetCameraForm(CameraForm form) {
+  State().form.store(static_cast<int>(form));
+}
 
 EventCounts ManagedCallbacks::Counts() {
   std::lock_guard<std::mutex> lock(State().mutex);

@@ -22,7 +22,8 @@ bool ParseSize(const std::string& text, uint16_t* w, uint16_t* h) {
   const size_t x = text.find('x');
   if (x == std::string::npos) return false;
   long width = 0, height = 0;
-  if (!ParseInt(text.substr(0, x), 16, 4096, &width) || !ParseInt(text.substr(x + 1), 16, 4096, &height)) {
+  if (!ParseInt(text.substr(0, x), 16, 4096, &width) ||
+      !ParseInt(text.substr(x + 1), 16, 4096, &height)) {
     return false;
   }
   // NV21 halves both dimensions for its colour plane.
@@ -36,11 +37,16 @@ bool ParseSize(const std::string& text, uint16_t* w, uint16_t* h) {
 
 const char* CameraModeName(CameraMode mode) {
   switch (mode) {
-    case CameraMode::kAll: return "all";
-    case CameraMode::kArgb: return "argb";
-    case CameraMode::kNv21: return "nv21";
-    case CameraMode::kDirect: return "direct";
-    case CameraMode::kOff: return "off";
+    case CameraMode::kAll:
+      return "all";
+    case CameraMode::kArgb:
+      return "argb";
+    case CameraMode::kNv21:
+      return "nv21";
+    case CameraMode::kDirect:
+      return "direct";
+    case CameraMode::kOff:
+      return "off";
   }
   return "?";
 }

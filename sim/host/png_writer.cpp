@@ -32,7 +32,8 @@ bool WriteRgb(const std::string& path, int width, int height, const std::vector<
   }
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) {
-    rows[static_cast<size_t>(y)] = const_cast<png_bytep>(rgb.data()) + static_cast<size_t>(y) * width * 3;
+    rows[static_cast<size_t>(y)] =
+        const_cast<png_bytep>(rgb.data()) + static_cast<size_t>(y) * width * 3;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);

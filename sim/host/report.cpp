@@ -51,13 +51,16 @@ std::string Join(const std::vector<std::string>& items, const char* separator) {
   return out;
 }
 
-void Row(const char* label, const std::string& text) { std::printf("%-12s%s\n", label, text.c_str()); }
+void Row(const char* label, const std::string& text) {
+  std::printf("%-12s%s\n", label, text.c_str());
+}
 void More(const std::string& text) { std::printf("%-12s%s\n", "", text.c_str()); }
 
 }  // namespace
 
 bool IsUsbHandlerLine(const std::string& tag, const std::string& text) {
-  return tag == "loader_api" && (text.rfind("onUsbStatusUpdate-", 0) == 0 || text == "call notifyCSharpUsb");
+  return tag == "loader_api" &&
+         (text.rfind("onUsbStatusUpdate-", 0) == 0 || text == "call notifyCSharpUsb");
 }
 
 std::vector<std::string> SessionProblems(const SessionRecord& r) {
@@ -65,15 +68,17 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
   if (r.jni_warnings > 0) problems.push_back(Format("%d JNI warnings", r.jni_warnings));
   const int64_t unexpected = UnexpectedErrorLines();
   if (unexpected > 0) {
-    problems.push_back(Format("%lld error lines besides the USB handler's", static_cast<long long>(unexpected)));
+    problems.push_back(
+        Format("%lld error lines besides the USB handler's", static_cast<long long>(unexpected)));
   }
   if (r.pose_checked && r.pose_max_error > 0.0) {
-    problems.push_back(Format("render pose differs from the scripted motion by %.3g", r.pose_max_error));
+    problems.push_back(
+        Format("render pose differs from the scripted motion by %.3g", r.pose_max_error));
   }
   for (const CameraSegment& c : r.camera) {
     if (c.bad_size > 0) {
-      problems.push_back(Format("%lld %s frames of the wrong size", static_cast<long long>(c.bad_size),
-                                CameraFormName(c.form)));
+      problems.push_back(Format("%lld %s frames of the wrong size",
+                                static_cast<long long>(c.bad_size), CameraFormName(c.form)));
     }
   }
   return problems;
@@ -81,14 +86,17 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
 
 void PrintReport(const SessionRecord& r) {
   std::printf("\n");
-  Row("Session", Format("%d frames at %d Hz, camera %s %ux%u%s", r.options.frames, r.options.hz,
-                        CameraModeName(r.options.camera), r.options.camera_width, r.options.camera_height,
-                        r.options.terrabox ? ", as on the Terrabox host device" : ""));
+  Row("Session",
+      Format("%d frames at %d Hz, camera %s %ux%u%s", r.options.frames, r.options.hz,
+             CameraModeName(r.options.camera), r.options.camera_width, r.options.camera_height,
+             r.options.terrabox ? ", as on the Terrabox host device" : ""));
   Row("Library", r.library_path);
-  Row("Runtime", r.runtime_path + (r.simulated_runtime ? " (simulated glasses)" : " (not the simulator's)"));
+  Row("Runtime",
+      r.runtime_path + (r.simulated_runtime ? " (simulated glasses)" : " (not the simulator's)"));
   if (r.runtime_stats_known) {
     More(Format("environment calls %d; DSP module of the preload list %s; ADSP_LIBRARY_PATH \"%s\"",
-                r.runtime.environment_calls, r.runtime.dsp_module_preloaded ? "loaded first" : "not loaded",
+                r.runtime.environment_calls,
+                r.runtime.dsp_module_preloaded ? "loaded first" : "not loaded",
                 r.runtime.adsp_library_path));
   }
   if (r.plugin_loaded) {
@@ -97,17 +105,20 @@ void PrintReport(const SessionRecord& r) {
   } else {
     Row("XR plug-in", "not loaded");
   }
-  Row("Device", Format("%s (type %s), serial %s, firmware %s, product id 0x%x, USB %s", r.glass_name.c_str(),
-                       r.glass_type_id.c_str(), r.glass_sn.c_str(), r.glass_firmware.c_str(),
-                       static_cast<unsigned>(r.glass_product_id), r.usb_connected ? "connected" : "not connected"));
+  Row("Device", Format("%s (type %s), serial %s, firmware %s, product id 0x%x, USB %s",
+                       r.glass_name.c_str(), r.glass_type_id.c_str(), r.glass_sn.c_str(),
+                       r.glass_firmware.c_str(), static_cast<unsigned>(r.glass_product_id),
+                       r.usb_connected ? "connected" : "not connected"));
   More(Format("brightness %d at start, %d at the end (%lld changes asked); SDK type %s; window %s",
-              r.brightness_start, r.brightness_end, static_cast<long long>(r.brightness_sets), r.sdk_type.c_str(),
-              r.window_present ? "present" : "none"));
-  More((r.cal_file_bytes >= 0 ? Format("calibration file %d bytes (\"%s\")", r.cal_file_bytes, r.cal_file_head.c_str())
+              r.brightness_start, r.brightness_end, static_cast<long long>(r.brightness_sets),
+              r.sdk_type.c_str(), r.window_present ? "present" : "none"));
+  More((r.cal_file_bytes >= 0 ? Format("calibration file %d bytes (\"%s\")", r.cal_file_bytes,
+                                       r.cal_file_head.c_str())
                               : std::string("no calibration file")) +
-       Format(", eye calibration %d bytes; property read back \"%s\"", r.ez_calib_bytes, r.property_value.c_str()));
-  More(Format("SLAM state %d before tracking, %d after; debug: %s", r.slam_state_before, r.slam_state_after,
-              r.debug_info.c_str()));
+       Format(", eye calibration %d bytes; property read back \"%s\"", r.ez_calib_bytes,
+              r.property_value.c_str()));
+  More(Format("SLAM state %d before tracking, %d after; debug: %s", r.slam_state_before,
+              r.slam_state_after, r.debug_info.c_str()));
 
   // Frames and vsync.
   double mean = 0, longest = 0;
@@ -122,59 +133,75 @@ void PrintReport(const SessionRecord& r) {
   const double estimate = VsyncEstimateNs(r);
   if (estimate > 0) {
     const double off = VsyncErrorPercent(r);
-    Row("Vsync", Format("period estimate %.4f ms (%.3f Hz) for %.4f ms configured (%d Hz): %s",
-                        estimate * 1e-6, 1e9 / estimate, 1e3 / r.options.hz, r.options.hz,
-                        std::fabs(off) < 0.0005 ? "exact to 0.001%" : Format("%+.3f%% off", off).c_str()));
-    if (r.runtime_stats_known) More(Format("%lld vsyncs skipped by the display", static_cast<long long>(r.runtime.vsyncs_skipped)));
+    Row("Vsync",
+        Format("period estimate %.4f ms (%.3f Hz) for %.4f ms configured (%d Hz): %s",
+               estimate * 1e-6, 1e9 / estimate, 1e3 / r.options.hz, r.options.hz,
+               std::fabs(off) < 0.0005 ? "exact to 0.001%" : Format("%+.3f%% off", off).c_str()));
+    if (r.runtime_stats_known)
+      More(Format("%lld vsyncs skipped by the display",
+                  static_cast<long long>(r.runtime.vsyncs_skipped)));
   } else {
     Row("Vsync", "no vsync timing (the library reported none)");
   }
   if (r.pose_checked) {
-    Row("Head pose", Format("%lld render poses compared with the scripted motion at their time stamps: %s",
-                            static_cast<long long>(r.pose_samples),
-                            r.pose_max_error == 0.0 ? "all equal" : Format("largest difference %.3g", r.pose_max_error).c_str()));
+    Row("Head pose",
+        Format("%lld render poses compared with the scripted motion at their time stamps: %s",
+               static_cast<long long>(r.pose_samples),
+               r.pose_max_error == 0.0
+                   ? "all equal"
+                   : Format("largest difference %.3g", r.pose_max_error).c_str()));
     if (r.derived_pose_checked) {
-      More(Format("derived pose (orientation only): %s", r.derived_pose_max_error == 0.0 ? "all equal"
-                                                           : Format("largest difference %.3g", r.derived_pose_max_error).c_str()));
+      More(Format("derived pose (orientation only): %s",
+                  r.derived_pose_max_error == 0.0
+                      ? "all equal"
+                      : Format("largest difference %.3g", r.derived_pose_max_error).c_str()));
     }
   } else if (!r.frames.empty()) {
     const FrameSample& last = r.frames.back();
-    Row("Head pose", Format("last render pose (%.4f, %.4f, %.4f) (%.4f, %.4f, %.4f, %.4f); not compared: "
-                            "another runtime's motion is unknown",
-                            last.position.x, last.position.y, last.position.z, last.orientation.x,
-                            last.orientation.y, last.orientation.z, last.orientation.w));
+    Row("Head pose",
+        Format("last render pose (%.4f, %.4f, %.4f) (%.4f, %.4f, %.4f, %.4f); not compared: "
+               "another runtime's motion is unknown",
+               last.position.x, last.position.y, last.position.z, last.orientation.x,
+               last.orientation.y, last.orientation.z, last.orientation.w));
   }
-  if (r.recentred) More(Format("after recentring the head yaw reads %.3f degrees", r.recentred_yaw_deg));
+  if (r.recentred)
+    More(Format("after recentring the head yaw reads %.3f degrees", r.recentred_yaw_deg));
 
   // Camera.
   if (r.camera.empty()) {
     Row("Camera", "no frames asked for");
   } else {
-    Row("Camera", Format("preview %dx%d, image %dx%d; focal length %.1f, principal point (%.1f, %.1f), "
-                         "distortion k1 %.3f, camera pitch %.1f degrees",
-                         r.preview_width, r.preview_height, r.image_width, r.image_height, r.focal_length[0],
-                         r.principal_point[0],
-                         r.principal_point[1], r.distortion[0], r.camera_ypr[1]));
+    Row("Camera",
+        Format("preview %dx%d, image %dx%d; focal length %.1f, principal point (%.1f, %.1f), "
+               "distortion k1 %.3f, camera pitch %.1f degrees",
+               r.preview_width, r.preview_height, r.image_width, r.image_height, r.focal_length[0],
+               r.principal_point[0], r.principal_point[1], r.distortion[0], r.camera_ypr[1]));
     More("form      produced  delivered  dropped  picture");
     for (const CameraSegment& c : r.camera) {
       const std::string produced = c.produced >= 0 ? std::to_string(c.produced) : "n/a";
-      const std::string dropped = c.produced >= 0 ? std::to_string(c.produced - c.delivered) : "n/a";
+      const std::string dropped =
+          c.produced >= 0 ? std::to_string(c.produced - c.delivered) : "n/a";
       More(Format("%-8s %9s %10lld %8s  %s", CameraFormName(c.form), produced.c_str(),
-                  static_cast<long long>(c.delivered), dropped.c_str(), c.png.empty() ? "-" : c.png.c_str()));
+                  static_cast<long long>(c.delivered), dropped.c_str(),
+                  c.png.empty() ? "-" : c.png.c_str()));
     }
   }
   const EventCounts& e = r.events;
-  Row("Events", Format("USB %lld (%lld connected), brightness %lld (last %d), sensor %lld, rotation %lld, "
-                       "camera %lld",
-                       static_cast<long long>(e.usb), static_cast<long long>(e.usb_connected),
-                       static_cast<long long>(e.brightness), e.last_brightness, static_cast<long long>(e.sensor),
-                       static_cast<long long>(e.rotation),
-                       static_cast<long long>(e.camera[0] + e.camera[1] + e.camera[2])));
+  Row("Events",
+      Format("USB %lld (%lld connected), brightness %lld (last %d), sensor %lld, rotation %lld, "
+             "camera %lld",
+             static_cast<long long>(e.usb), static_cast<long long>(e.usb_connected),
+             static_cast<long long>(e.brightness), e.last_brightness,
+             static_cast<long long>(e.sensor), static_cast<long long>(e.rotation),
+             static_cast<long long>(e.camera[0] + e.camera[1] + e.camera[2])));
   if (r.plugin_loaded) {
-    More(Format("XR plug-in: %lld frames, frustum %s, %d key events (last %d/%d), yy_ost %d bytes, zq_ost %d bytes",
-                static_cast<long long>(r.plugin.frames_rendered), r.frustum_answered ? "answered" : "not answered",
-                r.plugin.key_events, r.plugin.last_key_code, r.plugin.last_key_action, r.plugin.yy_ost_bytes,
-                r.plugin.zq_ost_bytes));
+    More(
+        Format("XR plug-in: %lld frames, frustum %s, %d key events (last %d/%d), yy_ost %d bytes, "
+               "zq_ost %d bytes",
+               static_cast<long long>(r.plugin.frames_rendered),
+               r.frustum_answered ? "answered" : "not answered", r.plugin.key_events,
+               r.plugin.last_key_code, r.plugin.last_key_action, r.plugin.yy_ost_bytes,
+               r.plugin.zq_ost_bytes));
   }
 
   // Log lines per tag and priority.
@@ -187,14 +214,15 @@ void PrintReport(const SessionRecord& r) {
       auto it = counts.find({tag, priority});
       return it == counts.end() ? 0LL : static_cast<long long>(it->second);
     };
-    More(Format("%-15s %6lld  %6lld  %6lld  %6lld", tag.c_str(), get(ANDROID_LOG_DEBUG), get(ANDROID_LOG_INFO),
-                get(ANDROID_LOG_WARN), get(ANDROID_LOG_ERROR)));
+    More(Format("%-15s %6lld  %6lld  %6lld  %6lld", tag.c_str(), get(ANDROID_LOG_DEBUG),
+                get(ANDROID_LOG_INFO), get(ANDROID_LOG_WARN), get(ANDROID_LOG_ERROR)));
   }
   const std::vector<LogLine> errors = LogSink::ErrorLines();
   if (errors.empty()) {
     Row("Errors", "no line at error priority");
   } else {
-    Row("Errors", Format("%zu lines at error priority (the USB handler's are expected):", errors.size()));
+    Row("Errors",
+        Format("%zu lines at error priority (the USB handler's are expected):", errors.size()));
     std::map<std::string, int> distinct;
     for (const LogLine& line : errors) ++distinct[line.tag + ": " + line.text];
     for (const auto& [text, n] : distinct) More(Format("%4d x %s", n, text.c_str()));
@@ -208,15 +236,18 @@ void PrintReport(const SessionRecord& r) {
   }
   if (!r.java_calls.empty()) Row("Java calls", r.java_calls);
   if (!r.missing_exports.empty()) {
-    Row("Missing", Format("the library lacks %zu functions the session uses:", r.missing_exports.size()));
+    Row("Missing",
+        Format("the library lacks %zu functions the session uses:", r.missing_exports.size()));
     More(Join(r.missing_exports, ", "));
   }
   for (size_t i = 0; i < r.notes.size(); ++i) Row(i == 0 ? "Notes" : "", r.notes[i]);
   Row("Files", r.files.empty() ? "none" : r.files.front());
   for (size_t i = 1; i < r.files.size(); ++i) More(r.files[i]);
   const std::vector<std::string> problems = SessionProblems(r);
-  Row("Result", problems.empty() ? (r.missing_exports.empty() ? "clean" : "clean, with the functions above missing")
-                                 : "PROBLEMS: " + Join(problems, "; "));
+  Row("Result",
+      problems.empty()
+          ? (r.missing_exports.empty() ? "clean" : "clean, with the functions above missing")
+          : "PROBLEMS: " + Join(problems, "; "));
   std::fflush(stdout);
 }
 
@@ -226,7 +257,9 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
     *error = "cannot write " + path;
     return false;
   }
-  auto put = [&](const char* key, const std::string& value) { std::fprintf(f, "%s %s\n", key, value.c_str()); };
+  auto put = [&](const char* key, const std::string& value) {
+    std::fprintf(f, "%s %s\n", key, value.c_str());
+  };
   auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
   auto real = [&](const char* key, double value) { std::fprintf(f, "%s %.9g\n", key, value); };
   num("frames_requested", r.options.frames);
@@ -253,8 +286,8 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
   if (!r.frames.empty()) {
     const FrameSample& last = r.frames.back();
     put("last_pose", Format("%.7g %.7g %.7g %.7g %.7g %.7g %.7g", last.position.x, last.position.y,
-                            last.position.z, last.orientation.x, last.orientation.y, last.orientation.z,
-                            last.orientation.w));
+                            last.position.z, last.orientation.x, last.orientation.y,
+                            last.orientation.z, last.orientation.w));
     num("last_pose_matches_display_time", last.pose_timestamp_ns == last.display_time_ns);
   }
   for (const CameraSegment& c : r.camera) {

@@ -43,7 +43,9 @@ void SleepUntil(int64_t deadline_ns) {
   }
 }
 
-std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string("(null)"); }
+std::string Text(const char* text) {
+  return text != nullptr ? std::string(text) : std::string("(null)");
+}
 
 void Note(const std::string& text) { g_record->notes.push_back(text); }
 
@@ -65,8 +67,12 @@ Fn FindIn(const std::string& library, const char* name) {
 class Session {
  public:
   Session(JNIEnv* env, jobject application, jobject activity)
-      : env_(env), application_(application), activity_(activity), lib_(g_setup->library),
-        options_(g_setup->options), record_(*g_record) {}
+      : env_(env),
+        application_(application),
+        activity_(activity),
+        lib_(g_setup->library),
+        options_(g_setup->options),
+        record_(*g_record) {}
 
   void Run() {
     const int64_t start = BootTimeNs();
@@ -92,13 +98,15 @@ class Session {
 
  private:
   void LoadAsUnityPlugin() {
-    if (lib_.getJavaVm != nullptr && lib_.getJavaVm() == nullptr) Note("JNI_OnLoad did not record the Java VM");
+    if (lib_.getJavaVm != nullptr && lib_.getJavaVm() == nullptr)
+      Note("JNI_OnLoad did not record the Java VM");
     if (lib_.UnityPluginLoad == nullptr) {
       Note("UnityPluginLoad is missing: the XR plug-in is never loaded");
       return;
     }
     lib_.UnityPluginLoad(UnityHost::Registry());
-    if (UnityHost::RegisteredCallbacks() == 0) Note("UnityPluginLoad registered no graphics-device callback");
+    if (UnityHost::RegisteredCallbacks() == 0)
+      Note("UnityPluginLoad registered no graphics-device callback");
   }
 
   void Initialise() {
@@ -109,8 +117,8 @@ class Session {
     lib_.QVSUnity_initializeAndroid(application_);
     JavaVm::TakeException(env_, "QVSUnity_initializeAndroid");
     if (lib_.setScreenParams != nullptr) lib_.setScreenParams(kViewportWidth, kViewportHeight);
-    extras_.runtime_stats =
-        FindIn<KavroSimRuntimeGetStatsFn>(g_setup->install.runtime_target, KAVRO_SIM_RUNTIME_GET_STATS);
+    extras_.runtime_stats = FindIn<KavroSimRuntimeGetStatsFn>(g_setup->install.runtime_target,
+                                                              KAVRO_SIM_RUNTIME_GET_STATS);
     record_.simulated_runtime = extras_.runtime_stats != nullptr;
   }
 
@@ -118,7 +126,8 @@ class Session {
     jclass cls = env_->GetObjectClass(activity_);
     jmethodID id = env_->GetMethodID(cls, method, "()V");
     if (id != nullptr) env_->CallVoidMethod(activity_, id);
-    if (JavaVm::TakeException(env_, method)) Note(std::string("the activity's ") + method + " failed");
+    if (JavaVm::TakeException(env_, method))
+      Note(std::string("the activity's ") + method + " failed");
     env_->DeleteLocalRef(cls);
   }
 
@@ -133,26 +142,41 @@ class Session {
     KavroSimPluginStats stats{};
     if (extras_.plugin_stats != nullptr) extras_.plugin_stats(&stats);
     record_.plugin_loaded = stats.load_calls > 0;
-    if (!record_.plugin_loaded) Note("the XR plug-in " + plugin + " did not receive LoadXrSubsystems");
+    if (!record_.plugin_loaded)
+      Note("the XR plug-in " + plugin + " did not receive LoadXrSubsystems");
     if (lib_.get_frustum != nullptr) {
-      record_.frustum_answered = lib_.get_frustum(&record_.frustum, reinterpret_cast<void*>(intptr_t{0}));
+      record_.frustum_answered =
+          lib_.get_frustum(&record_.frustum, reinterpret_cast<void*>(intptr_t{0}));
     }
   }
 
   void RegisterCallbacks() {
     if (lib_.setOnUsbStatusUpdate != nullptr) lib_.setOnUsbStatusUpdate(&ManagedCallbacks::OnUsb);
-    if (lib_.setOnGlassBrightUpdate != nullptr) lib_.setOnGlassBrightUpdate(&ManagedCallbacks::OnBright);
-    if (lib_.setOnRotationUpdate != nullptr) lib_.setOnRotationUpdate(&ManagedCallbacks::OnRotation);
+    if (lib_.setOnGlassBrightUpdate != nullptr)
+      lib_.setOnGlassBrightUpdate(&ManagedCallbacks::OnBright);
+    if (lib_.setOnRotationUpdate != nullptr)
+      lib_.setOnRotationUpdate(&ManagedCallbacks::OnRotation);
     if (lib_.setOnSensorUpdate != nullptr) lib_.setOnSensorUpdate(&ManagedCallbacks::OnSensor);
     switch (options_.camera) {
-      case CameraMode::kAll: forms_ = {CameraForm::kArgb, CameraForm::kNv21, CameraForm::kDirect}; break;
-      case CameraMode::kArgb: forms_ = {CameraForm::kArgb}; break;
-      case CameraMode::kNv21: forms_ = {CameraForm::kNv21}; break;
-      case CameraMode::kDirect: forms_ = {CameraForm::kDirect}; break;
-      case CameraMode::kOff: break;
+      case CameraMode::kAll:
+        forms_ = {CameraForm::kArgb, CameraForm::kNv21, CameraForm::kDirect};
+        break;
+      case CameraMode::kArgb:
+        forms_ = {CameraForm::kArgb};
+        break;
+      case CameraMode::kNv21:
+        forms_ = {CameraForm::kNv21};
+        break;
+      case CameraMode::kDirect:
+        forms_ = {CameraForm::kDirect};
+        break;
+      case CameraMode::kOff:
+        break;
     }
-    if (static_cast<int>(forms_.size()) > options_.frames) forms_.resize(static_cast<size_t>(options_.frames));
-    if (!forms_.empty() && (lib_.setOnCameraDataUpdate == nullptr || lib_.startCameraPreview == nullptr)) {
+    if (static_cast<int>(forms_.size()) > options_.frames)
+      forms_.resize(static_cast<size_t>(options_.frames));
+    if (!forms_.empty() &&
+        (lib_.setOnCameraDataUpdate == nullptr || lib_.startCameraPreview == nullptr)) {
       Note("the camera functions are missing: no camera frames");
       forms_.clear();
     }
@@ -205,7 +229,8 @@ class Session {
     if (lib_.getGlassTypeId != nullptr) r.glass_type_id = Text(lib_.getGlassTypeId());
     if (lib_.getGlassSeed != nullptr) r.glass_seed = Text(lib_.getGlassSeed());
     if (lib_.getGlassSn != nullptr) r.glass_sn = Text(lib_.getGlassSn());
-    if (lib_.getGlassFirmwareVersion != nullptr) r.glass_firmware = Text(lib_.getGlassFirmwareVersion());
+    if (lib_.getGlassFirmwareVersion != nullptr)
+      r.glass_firmware = Text(lib_.getGlassFirmwareVersion());
     if (lib_.getGlassProductId != nullptr) r.glass_product_id = lib_.getGlassProductId();
     if (lib_.getGlassBrightness != nullptr) r.brightness_start = lib_.getGlassBrightness();
     if (lib_.isUsbConnect != nullptr) r.usb_connected = lib_.isUsbConnect();
@@ -217,7 +242,8 @@ class Session {
     if (lib_.getGlassCalFile != nullptr) {
       const char* cal = lib_.getGlassCalFile();
       r.cal_file_bytes = cal != nullptr ? static_cast<int32_t>(std::strlen(cal)) : -1;
-      if (cal != nullptr) r.cal_file_head = std::string(cal, std::min<size_t>(std::strlen(cal), 60));
+      if (cal != nullptr)
+        r.cal_file_head = std::string(cal, std::min<size_t>(std::strlen(cal), 60));
       const size_t newline = r.cal_file_head.find('\n');
       if (newline != std::string::npos) r.cal_file_head.resize(newline);
     }
@@ -258,7 +284,8 @@ class Session {
       r.image_width = dims[0];
       r.image_height = dims[1];
     }
-    if (lib_.getUpForwardInfluencePow != nullptr) r.up_forward_influence = lib_.getUpForwardInfluencePow();
+    if (lib_.getUpForwardInfluencePow != nullptr)
+      r.up_forward_influence = lib_.getUpForwardInfluencePow();
   }
 
   void CheckPose(FrameSample* sample) {
@@ -275,12 +302,14 @@ class Session {
     // The runtime answered with the scripted motion at the asked time, in
     // float: the render pose must be exactly that for its own time stamp.
     const sim::MotionPose m = sim::ScriptedHeadPose(sample->pose_timestamp_ns);
-    const float expected[7] = {static_cast<float>(m.px), static_cast<float>(m.py), static_cast<float>(m.pz),
-                               static_cast<float>(m.qx), static_cast<float>(m.qy), static_cast<float>(m.qz),
+    const float expected[7] = {static_cast<float>(m.px), static_cast<float>(m.py),
+                               static_cast<float>(m.pz), static_cast<float>(m.qx),
+                               static_cast<float>(m.qy), static_cast<float>(m.qz),
                                static_cast<float>(m.qw)};
     const float actual[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
     double error = 0;
-    for (int i = 0; i < 7; ++i) error = std::max(error, std::fabs(static_cast<double>(expected[i]) - actual[i]));
+    for (int i = 0; i < 7; ++i)
+      error = std::max(error, std::fabs(static_cast<double>(expected[i]) - actual[i]));
     sample->pose_error = error;
     const sim::EulerAngles s = sim::ScriptedAngles(sample->pose_timestamp_ns);
     sample->scripted_yaw_deg = s.yaw / sim::kDegree;
@@ -299,7 +328,8 @@ class Session {
     const float derived_expected[7] = {0, 0, 0, expected[3], expected[4], expected[5], expected[6]};
     double derived_error = dt == sample->pose_timestamp_ns ? 0.0 : 1.0;
     for (int i = 0; i < 7; ++i) {
-      derived_error = std::max(derived_error, std::fabs(static_cast<double>(derived_expected[i]) - derived[i]));
+      derived_error =
+          std::max(derived_error, std::fabs(static_cast<double>(derived_expected[i]) - derived[i]));
     }
     record_.derived_pose_checked = true;
     record_.derived_pose_max_error = std::max(record_.derived_pose_max_error, derived_error);
@@ -314,7 +344,8 @@ class Session {
     for (int i = 0; i < n; ++i) {
       // Camera form changes at the segment boundaries.
       if (segments > 1) {
-        const size_t wanted = static_cast<size_t>(static_cast<int64_t>(i) * static_cast<int64_t>(segments) / n);
+        const size_t wanted =
+            static_cast<size_t>(static_cast<int64_t>(i) * static_cast<int64_t>(segments) / n);
         if (wanted != segment_) {
           EndCameraSegment();
           BeginCameraSegment(wanted);
@@ -353,8 +384,9 @@ class Session {
       // Without vsync timing, on a grid of the configured rate.
       const bool vsync_known = frame.vsync_timestamp_ns > 0;
       const double period = frame.vsync_period_ns > 0 ? frame.vsync_period_ns : configured_period;
-      double target = vsync_known ? static_cast<double>(frame.vsync_timestamp_ns) + period
-                                  : (last_target > 0 ? last_target : static_cast<double>(frame_start)) + period;
+      double target =
+          vsync_known ? static_cast<double>(frame.vsync_timestamp_ns) + period
+                      : (last_target > 0 ? last_target : static_cast<double>(frame_start)) + period;
       if (target <= last_target) target = last_target + period;
       last_target = target;
       SleepUntil(static_cast<int64_t>(target) + (vsync_known ? kVsyncMarginNs : 0));
@@ -366,9 +398,10 @@ class Session {
     if (done % 6 != 0 && done != options_.frames) return;
     char text[256];
     const double period_ms = sample.vsync_period_ns * 1e-6;
-    std::snprintf(text, sizeof(text), "kavro-xr-sim: frame %d/%d  %.2f s  vsync %.3f ms (%.2f Hz)  camera %s",
-                  done, options_.frames, sample.time_s, period_ms, period_ms > 0 ? 1000.0 / period_ms : 0.0,
-                  segment_open_ ? CameraFormName(forms_[segment_]) : "off");
+    std::snprintf(
+        text, sizeof(text), "kavro-xr-sim: frame %d/%d  %.2f s  vsync %.3f ms (%.2f Hz)  camera %s",
+        done, options_.frames, sample.time_s, period_ms, period_ms > 0 ? 1000.0 / period_ms : 0.0,
+        segment_open_ ? CameraFormName(forms_[segment_]) : "off");
     Terminal::Progress(text);
   }
 
@@ -396,7 +429,8 @@ class Session {
     while (BootTimeNs() < deadline) {
       const EventCounts c = ManagedCallbacks::Counts();
       const bool usb_done = lib_.setOnUsbStatusUpdate == nullptr || c.usb >= 1;
-      const bool bright_done = lib_.setOnGlassBrightUpdate == nullptr || c.brightness >= record_.brightness_sets;
+      const bool bright_done =
+          lib_.setOnGlassBrightUpdate == nullptr || c.brightness >= record_.brightness_sets;
       if (usb_done && bright_done) return;
       SleepUntil(BootTimeNs() + 5000000);
     }

@@ -15,18 +15,18 @@ namespace kavro::simhost {
 
 struct FrameSample {
   int index = 0;
-  double time_s = 0;            // since the first frame
-  double interval_ms = 0;       // since the previous frame's start
-  double render_ms = 0;         // time inside the plug-in's render entry
+  double time_s = 0;       // since the first frame
+  double interval_ms = 0;  // since the previous frame's start
+  double render_ms = 0;    // time inside the plug-in's render entry
   int64_t vsync_timestamp_ns = 0;
-  double vsync_period_ns = 0;   // the library's estimate after this frame
-  int64_t display_time_ns = 0;  // what the plug-in asked the pose for
+  double vsync_period_ns = 0;     // the library's estimate after this frame
+  int64_t display_time_ns = 0;    // what the plug-in asked the pose for
   int64_t pose_timestamp_ns = 0;  // the render pose's time stamp (getHeadPoseRHS)
   Position3f position{0, 0, 0};
   Quaternion4f orientation{0, 0, 0, 1};
   double yaw_deg = 0, pitch_deg = 0, roll_deg = 0;
   double scripted_yaw_deg = 0, scripted_pitch_deg = 0, scripted_roll_deg = 0;
-  double pose_error = 0;        // largest component difference to the scripted motion
+  double pose_error = 0;  // largest component difference to the scripted motion
   int32_t hands = 0;
 };
 
@@ -35,7 +35,7 @@ struct CameraSegment {
   int64_t produced = -1;  // -1: the runtime does not say
   int64_t delivered = 0;
   int64_t bad_size = 0;
-  std::string png;        // file of the last delivered frame, if any
+  std::string png;  // file of the last delivered frame, if any
 };
 
 struct SessionRecord {
@@ -84,7 +84,7 @@ struct SessionRecord {
   double recentred_yaw_deg = 0;  // yaw right after recentring (near zero)
   bool recentred = false;
   bool window_present = false;
-  std::string java_calls;          // control-class calls, "name count ..."
+  std::string java_calls;  // control-class calls, "name count ..."
 
   std::vector<std::string> files;  // output files written
   int jni_warnings = 0;

@@ -31,17 +31,22 @@ void RegisterDeviceEventCallback(IUnityGraphicsDeviceEventCallback callback) {
 
 void UnregisterDeviceEventCallback(IUnityGraphicsDeviceEventCallback callback) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_callbacks.erase(std::remove(g_callbacks.begin(), g_callbacks.end(), callback), g_callbacks.end());
+  g_callbacks.erase(std::remove(g_callbacks.begin(), g_callbacks.end(), callback),
+                    g_callbacks.end());
 }
 
 int PriorityOf(XRLogType type) {
   switch (type) {
     case kXRLogTypeError:
     case kXRLogTypeAssert:
-    case kXRLogTypeException: return ANDROID_LOG_ERROR;
-    case kXRLogTypeWarning: return ANDROID_LOG_WARN;
-    case kXRLogTypeDebug: return ANDROID_LOG_DEBUG;
-    default: return ANDROID_LOG_INFO;
+    case kXRLogTypeException:
+      return ANDROID_LOG_ERROR;
+    case kXRLogTypeWarning:
+      return ANDROID_LOG_WARN;
+    case kXRLogTypeDebug:
+      return ANDROID_LOG_DEBUG;
+    default:
+      return ANDROID_LOG_INFO;
   }
 }
 
@@ -55,7 +60,8 @@ void Trace(XRLogType type, const char* format, ...) {
   LogSink::Add(PriorityOf(type), kXrTraceTag, buffer);
 }
 
-IUnityGraphics g_graphics{&GetRenderer, &RegisterDeviceEventCallback, &UnregisterDeviceEventCallback};
+IUnityGraphics g_graphics{&GetRenderer, &RegisterDeviceEventCallback,
+                          &UnregisterDeviceEventCallback};
 IUnityXRTrace g_trace{&Trace};
 
 IUnityInterface* GetInterface(UnityInterfaceGUID guid) {

@@ -17,10 +17,10 @@ struct LoaderSignature;
 // Each identifier has the type of the library function it names, taken from
 // the library's public header: the plug-in compiles against the
 // declarations but never links the library.
-#define KAVRO_SIM_SIGNATURE(id, function)  \
-  template <>                              \
-  struct LoaderSignature<QVS::id> {        \
-    using Fn = decltype(&::function);      \
+#define KAVRO_SIM_SIGNATURE(id, function) \
+  template <>                             \
+  struct LoaderSignature<QVS::id> {       \
+    using Fn = decltype(&::function);     \
   };
 KAVRO_SIM_SIGNATURE(kIsZQTerrabox, isZQTerrabox)
 KAVRO_SIM_SIGNATURE(kGetJNIEnv, getJNIEnv)

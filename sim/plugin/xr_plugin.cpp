@@ -78,7 +78,8 @@ PluginState& State() {
 // Unity's trace interface takes printf-style formats; one line per call.
 template <typename... Args>
 void Trace(PluginState& s, const char* format, Args... args) {
-  if (s.trace != nullptr && s.trace->Trace != nullptr) s.trace->Trace(kXRLogTypeLog, format, args...);
+  if (s.trace != nullptr && s.trace->Trace != nullptr)
+    s.trace->Trace(kXRLogTypeLog, format, args...);
 }
 
 int64_t BootTimeNs() {
@@ -150,7 +151,8 @@ bool RenderFrame(PluginState& s, KavroSimFrame* out) {
   // Without vsync timing (a runtime that offers none) the plug-in predicts
   // from its own clock at the common refresh rate.
   const double period = vsync.vsyncPeriodNs > 0.0 ? vsync.vsyncPeriodNs : kFallbackPeriodNs;
-  const double base = vsync.vsyncTimestampNs > 0.0 ? vsync.vsyncTimestampNs : static_cast<double>(BootTimeNs());
+  const double base =
+      vsync.vsyncTimestampNs > 0.0 ? vsync.vsyncTimestampNs : static_cast<double>(BootTimeNs());
   frame.display_time_ns = static_cast<int64_t>(std::llround(base + kFramesAhead * period));
 
   frame.position = Position3f{0, 0, 0};
@@ -160,7 +162,8 @@ bool RenderFrame(PluginState& s, KavroSimFrame* out) {
   }
 
   if (f.get_hand_count != nullptr) frame.hand_count = f.get_hand_count();
-  const int joints = f.get_joint_count != nullptr ? std::clamp(f.get_joint_count(), 0, kMaxJoints) : 0;
+  const int joints =
+      f.get_joint_count != nullptr ? std::clamp(f.get_joint_count(), 0, kMaxJoints) : 0;
   s.skeleton.assign(static_cast<size_t>(joints) * 3, 0.0f);
   for (int hand = 0; hand < std::min(frame.hand_count, 2); ++hand) {
     if (f.get_pinch_state != nullptr && f.get_pinch_state(hand) == 1) ++frame.pinching_hands;
@@ -204,17 +207,23 @@ SIMPLUGIN_EXPORT void LoadXrSubsystems(IUnityInterfaces* unity, std::map<int, vo
 
   const Functions& f = s.fn;
   if (f.is_terrabox != nullptr) s.stats.terrabox = f.is_terrabox();
-  if (f.get_glass_name != nullptr) CopyName(f.get_glass_name(), s.stats.glass_name, sizeof(s.stats.glass_name));
-  if (f.get_sdk_type != nullptr) CopyName(f.get_sdk_type(), s.stats.sdk_type, sizeof(s.stats.sdk_type));
-  if (f.get_screen_params != nullptr) f.get_screen_params(&s.stats.viewport_width, &s.stats.viewport_height);
+  if (f.get_glass_name != nullptr)
+    CopyName(f.get_glass_name(), s.stats.glass_name, sizeof(s.stats.glass_name));
+  if (f.get_sdk_type != nullptr)
+    CopyName(f.get_sdk_type(), s.stats.sdk_type, sizeof(s.stats.sdk_type));
+  if (f.get_screen_params != nullptr)
+    f.get_screen_params(&s.stats.viewport_width, &s.stats.viewport_height);
   s.window = f.get_window != nullptr ? f.get_window() : nullptr;
   if (f.open_head != nullptr) f.open_head();
   if (f.open_phone != nullptr) f.open_phone();
   if (f.open_gesture != nullptr) f.open_gesture();
   s.configs_read = false;
   s.loaded = true;
-  Trace(s, "[QvsSimPlugin] display subsystem started: glass \"%s\", sdk \"%s\", viewport %dx%d, window %p",
-        s.stats.glass_name, s.stats.sdk_type, s.stats.viewport_width, s.stats.viewport_height, s.window);
+  Trace(s,
+        "[QvsSimPlugin] display subsystem started: glass \"%s\", sdk \"%s\", viewport %dx%d, "
+        "window %p",
+        s.stats.glass_name, s.stats.sdk_type, s.stats.viewport_width, s.stats.viewport_height,
+        s.window);
 }
 
 SIMPLUGIN_EXPORT void UnLoadXrSubsystems(void) {

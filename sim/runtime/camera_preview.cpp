@@ -55,7 +55,8 @@ void DrawFrame(uint8_t* frame, int w, int h, int64_t index) {
   const double angle = static_cast<double>(index) * 2.0 * kPi / 90.0;  // a turn in 3 s
   const int side = h / 6;
   const int cx = w / 2 + static_cast<int>(std::lround(std::cos(angle) * w / 4.0)) - side / 2;
-  const int cy = ramp_top / 2 + static_cast<int>(std::lround(std::sin(angle) * ramp_top / 4.0)) - side / 2;
+  const int cy =
+      ramp_top / 2 + static_cast<int>(std::lround(std::sin(angle) * ramp_top / 4.0)) - side / 2;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       Yuv c;

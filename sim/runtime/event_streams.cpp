@@ -150,9 +150,12 @@ void SensorLoop() {
     const MotionPose up = Compose(to_head, MotionPose{0, 0, 0, 1, 0.0, 9.81, 0.0});
     const MotionPose field = Compose(to_head, MotionPose{0, 0, 0, 1, 0.0, -20.0, -40.0});
     // Body angular rate from the change of orientation: 2 * (q^-1 * q').xyz / dt.
-    const MotionPose delta = Compose(to_head, MotionPose{later.qx, later.qy, later.qz, later.qw, 0, 0, 0});
-    const float accel[3] = {static_cast<float>(up.px), static_cast<float>(up.py), static_cast<float>(up.pz)};
-    const float gyro[3] = {static_cast<float>(2.0 * delta.qx / kDt), static_cast<float>(2.0 * delta.qy / kDt),
+    const MotionPose delta =
+        Compose(to_head, MotionPose{later.qx, later.qy, later.qz, later.qw, 0, 0, 0});
+    const float accel[3] = {static_cast<float>(up.px), static_cast<float>(up.py),
+                            static_cast<float>(up.pz)};
+    const float gyro[3] = {static_cast<float>(2.0 * delta.qx / kDt),
+                           static_cast<float>(2.0 * delta.qy / kDt),
                            static_cast<float>(2.0 * delta.qz / kDt)};
     const float mag[3] = {static_cast<float>(field.px), static_cast<float>(field.py),
                           static_cast<float>(field.pz)};

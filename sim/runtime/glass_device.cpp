@@ -25,8 +25,12 @@ std::atomic<int32_t> g_usb_connected{0};
 int32_t GetGlassName(char* buffer, int32_t capacity) {
   return CopyText("Kavro Sim Glass", buffer, capacity);
 }
-int32_t GetGlassTypeId(char* buffer, int32_t capacity) { return CopyText("KSG-1", buffer, capacity); }
-int32_t GetGlassSeed(char* buffer, int32_t capacity) { return CopyText("5eed0001", buffer, capacity); }
+int32_t GetGlassTypeId(char* buffer, int32_t capacity) {
+  return CopyText("KSG-1", buffer, capacity);
+}
+int32_t GetGlassSeed(char* buffer, int32_t capacity) {
+  return CopyText("5eed0001", buffer, capacity);
+}
 int32_t GetGlassSn(char* buffer, int32_t capacity) {
   return CopyText("KSIM-2026-000042", buffer, capacity);
 }

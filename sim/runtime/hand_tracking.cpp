@@ -109,7 +109,8 @@ void ToCameraAxesRotation(float q[4]) {
 }
 
 void RootRotation(int32_t hand, float q[4]) {
-  const EulerAngles a{0.3 * std::sin(2.0 * kPi * 0.2 * Seconds() + hand), 0.2, hand == 0 ? 0.4 : -0.4};
+  const EulerAngles a{0.3 * std::sin(2.0 * kPi * 0.2 * Seconds() + hand), 0.2,
+                      hand == 0 ? 0.4 : -0.4};
   const MotionPose p = PoseFromAngles(a);
   q[0] = static_cast<float>(p.qx);
   q[1] = static_cast<float>(p.qy);
@@ -168,7 +169,9 @@ int32_t GetTrackingHandCombineGestureType(int32_t hand) {
   return GetTrackingHandPinchState(0) == 1 && GetTrackingHandPinchState(1) == 1 ? 1 : 0;
 }
 
-float GetTrackingHandPinchDistance(int32_t hand) { return ValidHand(hand) ? PinchDistance(hand) : 0.0f; }
+float GetTrackingHandPinchDistance(int32_t hand) {
+  return ValidHand(hand) ? PinchDistance(hand) : 0.0f;
+}
 int32_t GetTrackingHandVertsNum() { return kVerts; }
 int32_t GetTrackingHandSkeletonNum() { return kJoints; }
 
@@ -252,7 +255,8 @@ void RootRotationEuler(int32_t hand, void* buf) {
   float q[4];
   RootRotation(hand, q);
   const EulerAngles a = AnglesFromQuaternion(q[0], q[1], q[2], q[3]);
-  const float euler[3] = {static_cast<float>(a.yaw / kDegree), static_cast<float>(a.pitch / kDegree),
+  const float euler[3] = {static_cast<float>(a.yaw / kDegree),
+                          static_cast<float>(a.pitch / kDegree),
                           static_cast<float>(a.roll / kDegree)};
   std::memcpy(buf, euler, sizeof(euler));
 }
@@ -319,7 +323,8 @@ void SetUseSkeletonAdjustor(int32_t a, int32_t b) {
 // release hysteresis a real tracker would have.
 void SetPinchSensitivity(float sensitivity, float /*release*/) {
   std::lock_guard<std::mutex> lock(State().mutex);
-  State().pinch_threshold = sensitivity > 0.0f ? kDefaultPinchThreshold * sensitivity : kDefaultPinchThreshold;
+  State().pinch_threshold =
+      sensitivity > 0.0f ? kDefaultPinchThreshold * sensitivity : kDefaultPinchThreshold;
 }
 
 }  // namespace

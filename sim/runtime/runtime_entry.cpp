@@ -62,13 +62,14 @@ SIMRT_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_en
   g_environment_calls.fetch_add(1);
   LoadSettings();
   if (a != 1 || b != 12) SIMRT_LOGW("environment call with (%d, %d), expected (1, 12)", a, b);
-  SIMRT_LOGI("environment call: java vm %p, env %p", java_env != nullptr ? static_cast<void*>(java_env->vm) : nullptr,
+  SIMRT_LOGI("environment call: java vm %p, env %p",
+             java_env != nullptr ? static_cast<void*>(java_env->vm) : nullptr,
              java_env != nullptr ? static_cast<void*>(java_env->env) : nullptr);
   const char* adsp = std::getenv("ADSP_LIBRARY_PATH");
   CopyText(adsp != nullptr ? adsp : "", Seen().adsp_library_path, sizeof(Seen().adsp_library_path));
   g_dsp_preloaded.store(DspModulePreloaded() ? 1 : 0);
-  SIMRT_LOGI("dsp module %s, ADSP_LIBRARY_PATH=%s", g_dsp_preloaded.load() ? "preloaded" : "not preloaded",
-             Seen().adsp_library_path);
+  SIMRT_LOGI("dsp module %s, ADSP_LIBRARY_PATH=%s",
+             g_dsp_preloaded.load() ? "preloaded" : "not preloaded", Seen().adsp_library_path);
   StartVsync(CurrentSettings().refresh_hz);
   ConnectGlasses();
   if (table == nullptr) return;

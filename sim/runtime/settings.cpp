@@ -45,7 +45,8 @@ void CameraSizeFrom(const char* text, Settings* settings) {
   if (text == nullptr || text[0] == '\0') return;
   const char* x = std::strchr(text, 'x');
   uint16_t w = 0, h = 0;
-  if (x != nullptr && ParseDimension(text, x, &w) && ParseDimension(x + 1, x + std::strlen(x), &h)) {
+  if (x != nullptr && ParseDimension(text, x, &w) &&
+      ParseDimension(x + 1, x + std::strlen(x), &h)) {
     settings->camera_width = w;
     settings->camera_height = h;
     return;
@@ -61,7 +62,8 @@ void LoadSettings() {
   settings.refresh_hz = RefreshFrom(std::getenv(KAVRO_SIM_ENV_REFRESH_HZ));
   CameraSizeFrom(std::getenv(KAVRO_SIM_ENV_CAMERA_SIZE), &settings);
   const char* data_dir = std::getenv(KAVRO_SIM_ENV_DATA_DIR);
-  settings.data_dir = data_dir != nullptr && data_dir[0] != '\0' ? data_dir : KAVRO_SIM_DEFAULT_DATA_DIR;
+  settings.data_dir =
+      data_dir != nullptr && data_dir[0] != '\0' ? data_dir : KAVRO_SIM_DEFAULT_DATA_DIR;
   // Settings change only inside the environment call, before any slot of the
   // new table is used; the threads read the sizes they were started with.
   Current() = settings;

@@ -64,7 +64,8 @@ class Summary {
     if (Text(key) != expected) Fail(key + " is '" + Text(key) + "', expected '" + expected + "'");
   }
   void AtLeast(const std::string& key, double minimum) const {
-    if (Number(key) < minimum) Fail(key + " is " + Text(key) + ", expected at least " + Format(minimum));
+    if (Number(key) < minimum)
+      Fail(key + " is " + Text(key) + ", expected at least " + Format(minimum));
   }
 
  private:
@@ -84,7 +85,8 @@ int RunHost(const std::vector<std::string>& args, const std::string& capture_std
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!capture_stderr.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 2, capture_stderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, capture_stderr.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -101,7 +103,8 @@ size_t FileSize(const std::string& path) {
 }
 
 void CheckFullSession(const Summary& s, int exit_code) {
-  if (exit_code != 0) Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
+  if (exit_code != 0)
+    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
   const double frames = s.Number("frames_requested");
   s.Equals("frames_rendered", frames);
   s.Equals("simulated_runtime", 1);
@@ -149,8 +152,10 @@ void CheckFullSession(const Summary& s, int exit_code) {
   s.Equals("plugin_frames", frames);
   s.Equals("plugin_key_events", 2);
   s.Equals("frustum_answered", 1);
-  s.Equals("plugin_yy_ost_bytes", static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/yy_ost.json")));
-  s.Equals("plugin_zq_ost_bytes", static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/zq_ost.json")));
+  s.Equals("plugin_yy_ost_bytes",
+           static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/yy_ost.json")));
+  s.Equals("plugin_zq_ost_bytes",
+           static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/zq_ost.json")));
   s.EqualsText("glass_name", "Kavro Sim Glass");
   s.EqualsText("sdk_type", "qvs-desktop");
 
@@ -161,7 +166,8 @@ void CheckFullSession(const Summary& s, int exit_code) {
 }
 
 void CheckDefaultsSession(const Summary& s, int exit_code) {
-  if (exit_code != 0) Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
+  if (exit_code != 0)
+    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
   s.Equals("frames_rendered", s.Number("frames_requested"));
   s.Equals("simulated_runtime", 0);
   s.Equals("plugin_loaded", 1);
@@ -175,7 +181,8 @@ void CheckDefaultsSession(const Summary& s, int exit_code) {
   s.EqualsText("glass_name", "(null)");
   s.Equals("brightness_end", 80);
   s.Equals("usb_connected", 0);
-  for (const char* key : {"events_usb", "events_brightness", "events_sensor", "events_rotation", "events_camera"}) {
+  for (const char* key :
+       {"events_usb", "events_brightness", "events_sensor", "events_rotation", "events_camera"}) {
     s.Equals(key, 0);
   }
   s.Equals("error_lines", 0);
@@ -223,7 +230,8 @@ int CheckBadOptions(const std::string& host, const std::string& out_dir) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: sim_e2e_check full|defaults <kavro-xr-sim> <out dir> [options...]\n");
+    std::fprintf(stderr,
+                 "usage: sim_e2e_check full|defaults <kavro-xr-sim> <out dir> [options...]\n");
     return 1;
   }
   const std::string kind = argv[1];
@@ -236,7 +244,8 @@ int main(int argc, char** argv) {
   const int exit_code = RunHost(args);
   Summary summary;
   if (!summary.Load(out_dir + "/summary.txt")) {
-    std::printf("FAILED: kavro-xr-sim (exit %d) wrote no %s/summary.txt\n", exit_code, out_dir.c_str());
+    std::printf("FAILED: kavro-xr-sim (exit %d) wrote no %s/summary.txt\n", exit_code,
+                out_dir.c_str());
     return 1;
   }
   // Every function the session drives must be there: one that is missing
@@ -250,6 +259,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
     return 1;
   }
-  if (g_failures == 0) std::printf("passed: every figure of the %s session checks out\n", kind.c_str());
+  if (g_failures == 0)
+    std::printf("passed: every figure of the %s session checks out\n", kind.c_str());
   return g_failures == 0 ? 0 : 1;
 }

@@ -65,7 +65,8 @@ TEST_F(SimulatedRuntime, DescribesItselfAndFillsEveryCallableSlot) {
   getKavroXRRuntimeInfo(&info);
   EXPECT_STRNE(info.name, "");
   EXPECT_STRNE(info.author, "");
-#define EXPECT_FILLED(index, name, ...) EXPECT_NE(reinterpret_cast<void*>(table_->name), nullptr) << #name;
+#define EXPECT_FILLED(index, name, ...) \
+  EXPECT_NE(reinterpret_cast<void*>(table_->name), nullptr) << #name;
 #define EXPECT_EMPTY(index, name) EXPECT_EQ(table_->name, nullptr) << #name;
   KAVRO_RUNTIME_SLOTS(EXPECT_FILLED, EXPECT_EMPTY)
 #undef EXPECT_FILLED
@@ -138,7 +139,8 @@ TEST_F(SimulatedRuntime, VsyncStampsLieOnTheRefreshGrid) {
 
 TEST_F(SimulatedRuntime, ServesTheConfigurationFilesWithinTheCapacity) {
   std::ifstream file(std::string(KAVRO_SIM_TEST_DATA_DIR) + "/yy_ost.json", std::ios::binary);
-  const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string expected((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
   ASSERT_FALSE(expected.empty());
   std::string buffer(40000, '\x7f');
   const int32_t n = table_->getConfigByName("yy_ost", buffer.data(), 40000);
@@ -197,7 +199,8 @@ void OnUsb(int32_t status, void*) {
 void OnBright(int32_t value, void*) { g_bright.store(value); }
 void OnSensor(void* accel, void*, void*, void*, void*) {
   const float* a = static_cast<const float*>(accel);
-  if (std::fabs(std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) - 9.81f) < 0.01f) g_sensor.fetch_add(1);
+  if (std::fabs(std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) - 9.81f) < 0.01f)
+    g_sensor.fetch_add(1);
 }
 void OnRotation(void*, void*, void*, void*) { g_rotation.fetch_add(1); }
 
@@ -253,7 +256,8 @@ TEST_F(SimulatedRuntime, TracksTwoHandsWhileTheGestureTrackerIsOpen) {
 }
 
 TEST_F(SimulatedRuntime, NeverLogsAtErrorPriority) {
-  for (const rig::LogLine& line : rig::Logs()) EXPECT_LT(line.priority, 6) << line.tag << ": " << line.text;
+  for (const rig::LogLine& line : rig::Logs())
+    EXPECT_LT(line.priority, 6) << line.tag << ": " << line.text;
 }
 
 }  // namespace
