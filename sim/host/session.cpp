@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/boot_clock.h"
 #include "common/scripted_motion.h"
 #include "host/java_vm.h"
 #include "host/managed_callbacks.h"
@@ -29,19 +30,8 @@ constexpr int64_t kSettleNs = 3000000000;
 // runtime already reports it.
 constexpr int64_t kVsyncMarginNs = 500000;
 
-int64_t BootTimeNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_BOOTTIME, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void SleepUntil(int64_t deadline_ns) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(deadline_ns / 1000000000LL);
-  ts.tv_nsec = static_cast<long>(deadline_ns % 1000000000LL);
-  while (clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &ts, nullptr) != 0) {
-  }
-}
+using ::kavro::sim::BootTimeNs;
+using ::kavro::sim::SleepUntil;
 
 std::string Text(const char* text) {
   return text != nullptr ? std::string(text) : std::string("(null)");

@@ -9,20 +9,6 @@
 
 namespace kavro::simrt {
 
-int64_t BootTimeNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_BOOTTIME, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void SleepUntil(int64_t deadline_ns) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(deadline_ns / 1000000000LL);
-  ts.tv_nsec = static_cast<long>(deadline_ns % 1000000000LL);
-  while (clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
-
 namespace {
 // Hamilton product a * b.
 void Multiply(const MotionPose& a, const MotionPose& b, MotionPose* out) {

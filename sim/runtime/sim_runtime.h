@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "common/boot_clock.h"
 #include "common/scripted_motion.h"
 #include "kavroxr/runtime_api.h"
 
@@ -39,12 +40,6 @@ struct Settings {
 // logged and replaced by the defaults.
 void LoadSettings();
 const Settings& CurrentSettings();
-
-// The boot-time clock (CLOCK_BOOTTIME) in nanoseconds, the clock of every
-// time stamp the runtime hands out.
-int64_t BootTimeNs();
-// Sleeps until the boot-clock time deadline_ns (returns at once if past).
-void SleepUntil(int64_t deadline_ns);
 
 // Rotation helpers on the scripted poses.
 MotionPose Compose(const MotionPose& reference_inverse, const MotionPose& pose);
