@@ -1,0 +1,846 @@
+// C# declarations of libGfxPluginKavroXRLoader.so for Unity scripts.
+//
+// Drop this file into the Unity project (for example Assets/Plugins/KavroXR/)
+// next to the arm64-v8a build of the library. Every function the scripts use
+// is declared here under its exported name, with types that match the C
+// declarations byte for byte:
+//
+//  - Records (Position3f, Quaternion4f, RuntimePose, VsyncData) are blittable
+//    structs with the library's layout, passed by reference without copies.
+//  - Booleans cross as one byte (C bool), never as the 4-byte default.
+//  - Texts the library returns are pointers into buffers the library owns:
+//    they come back as IntPtr, so no marshaller ever frees them, and
+//    ReadText copies one into a string. A getter overwrites its buffer on
+//    the next call, and the buffers exist only while the app's timewarp
+//    surface exists; read the text right away.
+//  - Texts handed to the library are sent as zero-terminated UTF-8, valid
+//    for the duration of the call.
+//  - Callbacks: the library is only ever given the permanent entry points of
+//    this class, which forward to the delegate registered here. A registered
+//    delegate is held until it is cleared or replaced, so the garbage
+//    collector cannot take it while the library may call it, and any delegate
+//    works under IL2CPP (lambdas and instance methods included). Callbacks
+//    run on the XR runtime's threads, not on Unity's main thread; an
+//    exception thrown by one is caught and reported through CallbackFailed.
+//
+// Written for C# 7.2 and the .NET 4.x profile: no unsafe code.
+using System;
+using System.Runtime.InteropServices;
+using System.Text;
+using System.Threading;
+
+namespace KavroXR
+{
+    /// <summary>Three floats x, y, z, exactly as the runtime gives them.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Position3f
+    {
+        public float x;
+        public float y;
+        public float z;
+
+        public Position3f(float x, float y, float z)
+        {
+            this.x = x;
+            this.y = y;
+            this.z = z;
+        }
+    }
+
+    /// <summary>Four floats x, y, z, w; the identity is (0, 0, 0, 1).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Quaternion4f
+    {
+        public float x;
+        public float y;
+        public float z;
+        public float w;
+
+        public Quaternion4f(float x, float y, float z, float w)
+        {
+            this.x = x;
+            this.y = y;
+            this.z = z;
+            this.w = w;
+        }
+
+        public static readonly Quaternion4f Identity = new Quaternion4f(0f, 0f, 0f, 1f);
+    }
+
+    /// <summary>The runtime's 28-byte pose record: orientation at bytes 0-15,
+    /// position at bytes 16-27.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct RuntimePose
+    {
+        public Quaternion4f orientation;
+        public Position3f position;
+    }
+
+    /// <summary>The 24-byte vsync record returned by getVsyncData. The
+    /// reserved word is an integer on purpose: with three doubles the record
+    /// would be returned in floating-point registers on arm64, where the
+    /// library returns it through memory.</summary>
+    [StructLayout(LayoutKind.Explicit, Size = 24)]
+    public struct VsyncData
+    {
+        /// <summary>Never written by the library; zero.</summary>
+        [FieldOffset(0)] public ulong reserved;
+        /// <summary>Estimated vsync period in nanoseconds; 0 until the first update.</summary>
+        [FieldOffset(8)] public double vsyncPeriodNs;
+        /// <summary>Time stamp of the latest vsync in nanoseconds; 0 until the first update.</summary>
+        [FieldOffset(16)] public double vsyncTimestampNs;
+    }
+
+    /// <summary>The two int32 that getPreviewDimen writes: width, then height.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct PreviewDimen
+    {
+        public int width;
+        public int height;
+    }
+
+    /// <summary>The form in which camera frames reach the frame callback.
+    /// Argb and Nv21 use the first frame after a registration to prepare and
+    /// do not deliver it.</summary>
+    public enum CameraDataType : byte
+    {
+        /// <summary>Converted to ARGB (4 bytes a pixel) in the library's buffer.</summary>
+        Argb = 1,
+        /// <summary>NV21 in the library's buffer, or the runtime's own frame
+        /// when frames have exactly the NV21 size.</summary>
+        Nv21 = 2,
+        /// <summary>The runtime's own frame, every frame.</summary>
+        Direct = 3,
+    }
+
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void UsbStatusCallback([MarshalAs(UnmanagedType.I1)] bool connected);
+
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void GlassBrightCallback(int brightness);
+
+    /// <summary>The runtime's four 64-bit sensor words, unread and in its order.</summary>
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void SensorCallback(IntPtr a, IntPtr b, IntPtr c, IntPtr d);
+
+    /// <summary>The runtime's three 64-bit rotation words, unread and in its order.</summary>
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void RotationCallback(IntPtr a, IntPtr b, IntPtr c);
+
+    /// <summary>One camera frame: its bytes (valid only while the callback
+    /// runs; copy what you keep), their size, width, height and the runtime's
+    /// 64-bit value of the frame.</summary>
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void CameraDataCallback(IntPtr data, uint size, int width, int height, long value);
+
+    public static class KavroXRLoader
+    {
+        /// <summary>The name Unity resolves to libGfxPluginKavroXRLoader.so.</summary>
+        public const string Library = "GfxPluginKavroXRLoader";
+
+        // ------------------------------------------------------------------
+        // Initialisation
+
+        /// <summary>Initialises the library and loads the XR runtime. Call it
+        /// once from the main thread with the application's Context (the raw
+        /// object of an AndroidJavaObject); a null context does nothing.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void QVSUnity_initializeAndroid(IntPtr context);
+
+        // ------------------------------------------------------------------
+        // Head tracking. Poses are exactly the runtime's; when the runtime
+        // does not offer one, the identity pose.
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void setHeadTrackingType(int type);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getHeadTrackingType();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void setSlamCoordinateSystem(int value);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void openHeadTracker();
+
+        /// <summary>Leaves the tracker open while the app is paused with the screen off.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void closeHeadTracker();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void recenterHeadPose();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void recenterHeadPoseYPR();
+
+        /// <summary>The runtime's tracking state; 1 when it does not offer one.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getSlamState();
+
+        /// <summary>The runtime's debug text (library-owned; see ReadText), or
+        /// the constant "Slam Not Initialized".</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr getDebugInfo();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getHeadPose(long timestamp, out Position3f position, out Quaternion4f orientation);
+
+        /// <summary>With flag 1 the pose becomes the render pose that
+        /// getHeadPoseRHS reads.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getHeadPoseWithFlag(int flag, long timestamp, out Position3f position,
+                                                      out Quaternion4f orientation);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getHistoryHeadPoseRHS(long timestamp, out Position3f position,
+                                                        out Quaternion4f orientation);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getHistoryHeadPosePysRHS(long timestamp, out Position3f position,
+                                                           out Quaternion4f orientation);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getHeadPoseOriginRHS(long timestamp, out Position3f position,
+                                                       out Quaternion4f orientation);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getHeadPoseOffsetRHS(out Position3f position, out Quaternion4f orientation);
+
+        /// <summary>The render pose and its time stamp, without reaching the runtime.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern long getHeadPoseRHS(out Position3f position, out Quaternion4f orientation);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern long getHeadPosePysRHS(out Position3f position, out Quaternion4f orientation);
+
+        /// <summary>Rewrites the record by the tracking type (and blanks the
+        /// first ten calls made while the type is not 3, except on the
+        /// Terrabox host).</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void processHeadPose(ref RuntimePose pose);
+
+        // ------------------------------------------------------------------
+        // Phone tracking
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void openPhoneTracker();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void closePhoneTracker();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getPhonePoseOld(long timestamp, out Position3f position, out Quaternion4f orientation);
+
+        /// <summary>The runtime writes the current pose into the record. What
+        /// it leaves untouched keeps its value (without a runtime only the
+        /// orientation is set, to the identity), hence ref.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getPhonePose(ref RuntimePose pose);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void recenterPhonePose();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void recenterPhonePoseYPR();
+
+        // ------------------------------------------------------------------
+        // Vsync timing
+
+        /// <summary>The latest vsync and the period estimate; all zero while
+        /// the runtime does not offer vsync.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern VsyncData getVsyncData();
+
+        // ------------------------------------------------------------------
+        // Gesture tracking. The buffer getters take the buffer first; its size
+        // and element type are agreed with the runtime, and the library
+        // neither checks nor sizes it, so pass room for everything the runtime
+        // writes. Each has an IntPtr form and a float[] form (the array is
+        // pinned for the call, no copy).
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void openGestureTracker();
+
+        /// <summary>Leaves the tracker open while the app is paused with the screen off.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void closeGestureTracker();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getTrackingHandNum();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getTrackingHandLrHand(int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getTrackingHandOrientation(int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getTrackingGestureType(int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getTrackingHandCombineGestureType(int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getTrackingHandPinchState(int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern float getTrackingHandPinchDistance(int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getTrackingHandVertsNum();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getTrackingHandSkeletonNum();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandVertsNDC(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandVertsNDC([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandVertsCAM(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandVertsCAM([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonNDC(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonNDC([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonCAM(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonCAM([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotation(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotation([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotationEuler(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotationEuler([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotationAxisCAM(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotationAxisCAM([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandStableAnchorPoint(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandStableAnchorPoint([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonRotationAll(IntPtr buffer, int hand, int second);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonRotationAll([In, Out] float[] buffer, int hand, int second);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandVertsCAM_GLAxis(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandVertsCAM_GLAxis([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonCAM_GLAxis(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonCAM_GLAxis([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotation_GLAxis(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotation_GLAxis([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotationEuler_GLAxis(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotationEuler_GLAxis([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotationAxisCAM_GLAxis(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandRootRotationAxisCAM_GLAxis([In, Out] float[] buffer, int hand);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonRotationAll_GLAxis(IntPtr buffer, int hand, int second);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandSkeletonRotationAll_GLAxis([In, Out] float[] buffer, int hand,
+                                                                            int second);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void setUseDsp(int value);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void setUseFishEyeDistort(int value);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void setMaxHandNum(int value);
+
+        /// <summary>The level goes to the runtime as text, valid for the
+        /// duration of the call.</summary>
+        public static void setGestureLogLevel(string level)
+        {
+            Native.setGestureLogLevel(Utf8(level));
+        }
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void setUseSkeletonAdjustor(int first, int second);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void setPinchSensitivity(float first, float second);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern long getCurrentFrameTimeStamp();
+
+        /// <summary>Kept for older callers: never reaches the runtime and
+        /// leaves the buffer untouched.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandVelocity(IntPtr buffer, int hand);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getTrackingHandVelocity([In, Out] float[] buffer, int hand);
+
+        /// <summary>Kept for older callers: always 0.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern long getFinishProcessTimeStamp();
+
+        // ------------------------------------------------------------------
+        // Screen parameters
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void setScreenParams(int width, int height);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getScreenParams(out int width, out int height);
+
+        // ------------------------------------------------------------------
+        // Glass information and brightness. The text getters return
+        // library-owned text (see ReadText), or IntPtr.Zero when the runtime
+        // does not offer it.
+
+        /// <summary>True only when the runtime reports exactly 1.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool isUsbConnect();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getGlassProductId();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr getGlassName();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr getGlassTypeId();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr getGlassSeed();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr getGlassSn();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr getGlassFirmwareVersion();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void setGlassBrightness(int brightness);
+
+        /// <summary>80 when the runtime does not offer it.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int getGlassBrightness();
+
+        // ------------------------------------------------------------------
+        // Calibration file
+
+        /// <summary>The calibration file (library-owned, up to 2999 bytes; see
+        /// ReadText), or IntPtr.Zero.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr getGlassCalFile();
+
+        // ------------------------------------------------------------------
+        // SDK type and properties, answered by the app's Java control class.
+        // Call them on the thread that initialised the library.
+
+        /// <summary>The SDK type (library-owned; see ReadText), "qvs" when none
+        /// can be obtained.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr getSDKType();
+
+        /// <summary>A null key or value sends nothing.</summary>
+        public static void setPropertiesValue(string key, string value)
+        {
+            Native.setPropertiesValue(Utf8(key), Utf8(value));
+        }
+
+        /// <summary>The value (library-owned, at most 49 bytes; see ReadText),
+        /// or IntPtr.Zero.</summary>
+        public static IntPtr getPropertiesValue(string key)
+        {
+            return Native.getPropertiesValue(Utf8(key));
+        }
+
+        // ------------------------------------------------------------------
+        // Camera preview and parameters. The parameter getters hand the buffer
+        // to the runtime, which fills it; its size and element type are the
+        // runtime's, so pass room for everything it writes.
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void startCameraPreview();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void stopCameraPreview();
+
+        /// <summary>True only when the runtime reports exactly 1.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool isPreviewing();
+
+        /// <summary>Width and height of the preview; both unchanged when the
+        /// runtime does not offer them, hence ref.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getPreviewDimen(ref PreviewDimen dimen);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getFocalLength(IntPtr buffer);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getFocalLength([In, Out] float[] buffer);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getPrincipalPoint(IntPtr buffer);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getPrincipalPoint([In, Out] float[] buffer);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getImageDimensions(IntPtr buffer);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getImageDimensions([In, Out] float[] buffer);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getDistortion(IntPtr buffer);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getDistortion([In, Out] float[] buffer);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getCameraYPR(IntPtr buffer);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern void getCameraYPR([In, Out] float[] buffer);
+
+        /// <summary>0 when the runtime does not offer it.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern float getUpForwardInfluencePow();
+
+        /// <summary>Converts a width x height NV21 image (for example a frame
+        /// delivered in the Nv21 or Direct form) into ARGB, 4 bytes a pixel,
+        /// rows of width * 4 bytes. The caller guarantees the sizes (see the
+        /// array form, which checks them). Returns 0, or -1 when nothing was
+        /// converted.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int nv21ToArgb(IntPtr nv21, IntPtr argb, int width, int height);
+
+        /// <summary>The checked form of nv21ToArgb: throws ArgumentException
+        /// when an array is too small for width x height.</summary>
+        public static int nv21ToArgb(byte[] nv21, byte[] argb, int width, int height)
+        {
+            if (nv21 == null) throw new ArgumentNullException("nv21");
+            if (argb == null) throw new ArgumentNullException("argb");
+            if (width > 0 && height > 0)
+            {
+                // Luminance rows, then (height + 1) / 2 rows of V/U pairs at a
+                // stride of width; an odd width reads one pair past it on the
+                // last row.
+                long w = width, h = height;
+                long nv21Needed = w * h + ((h + 1) / 2 - 1) * w + 2 * ((w + 1) / 2);
+                if (nv21.Length < nv21Needed)
+                    throw new ArgumentException("an NV21 image of " + width + "x" + height + " needs " +
+                                                nv21Needed + " bytes", "nv21");
+                if (argb.Length < w * h * 4)
+                    throw new ArgumentException("an ARGB image of " + width + "x" + height + " needs " +
+                                                (w * h * 4) + " bytes", "argb");
+            }
+            return Native.nv21ToArgb(nv21, argb, width, height);
+        }
+
+        // ------------------------------------------------------------------
+        // Event and frame callbacks. A set function holds the delegate until
+        // the matching clear (or the next set of the same kind); callbacks run
+        // on the runtime's threads. A callback must not set or clear its own
+        // kind: the library holds that kind's lock while it runs.
+
+        /// <summary>Receives every exception a callback throws (the callback
+        /// is then left as if it had returned). Without a handler the
+        /// exception is written to Console.Error. Handlers run on the
+        /// runtime's thread.</summary>
+        public static event Action<Exception> CallbackFailed;
+
+        public static void setOnUsbStatusUpdate(UsbStatusCallback callback)
+        {
+            lock (usb.Gate)
+            {
+                usb.Hold(callback);
+                Native.setOnUsbStatusUpdate(UsbEntry);
+            }
+        }
+
+        /// <summary>Returns once no USB callback runs any more.</summary>
+        public static void clearOnUsbStatusUpdate()
+        {
+            lock (usb.Gate)
+            {
+                usb.Release();
+                Native.clearOnUsbStatusUpdate();
+            }
+        }
+
+        public static void setOnGlassBrightUpdate(GlassBrightCallback callback)
+        {
+            lock (bright.Gate)
+            {
+                bright.Hold(callback);
+                Native.setOnGlassBrightUpdate(BrightEntry);
+            }
+        }
+
+        /// <summary>Stops the brightness callback. When the runtime cannot
+        /// unregister, its events still arrive here and are dropped.</summary>
+        public static void clearOnGlassBrightUpdate()
+        {
+            lock (bright.Gate)
+            {
+                bright.Release();
+                Native.clearOnGlassBrightUpdate();
+            }
+        }
+
+        /// <summary>Also registers the rotation events with the runtime: a
+        /// rotation callback receives events only while a sensor callback is
+        /// set.</summary>
+        public static void setOnSensorUpdate(SensorCallback callback)
+        {
+            lock (sensor.Gate)
+            {
+                sensor.Hold(callback);
+                Native.setOnSensorUpdate(SensorEntry);
+            }
+        }
+
+        /// <summary>Stops the sensor callback. When the runtime cannot
+        /// unregister, its events still arrive here and are dropped.</summary>
+        public static void clearOnSensorUpdate()
+        {
+            lock (sensor.Gate)
+            {
+                sensor.Release();
+                Native.clearOnSensorUpdate();
+            }
+        }
+
+        public static void setOnRotationUpdate(RotationCallback callback)
+        {
+            lock (rotation.Gate)
+            {
+                rotation.Hold(callback);
+                Native.setOnRotationUpdate(RotationEntry);
+            }
+        }
+
+        public static void clearOnRotationUpdate()
+        {
+            lock (rotation.Gate)
+            {
+                rotation.Release();
+                Native.clearOnRotationUpdate();
+            }
+        }
+
+        public static void setOnCameraDataUpdate(CameraDataCallback callback, CameraDataType dataType)
+        {
+            lock (camera.Gate)
+            {
+                camera.Hold(callback);
+                Native.setOnCameraDataUpdate(CameraEntry, (byte)dataType);
+            }
+        }
+
+        /// <summary>Returns once a frame in delivery has been delivered; the
+        /// library then frees its frame buffers.</summary>
+        public static void clearOnCameraDataUpdate()
+        {
+            lock (camera.Gate)
+            {
+                camera.Release();
+                Native.clearOnCameraDataUpdate();
+            }
+        }
+
+        // ------------------------------------------------------------------
+        // Texts
+
+        /// <summary>Copies a zero-terminated UTF-8 text owned by the library
+        /// into a string; null for IntPtr.Zero. The library's memory is not
+        /// freed (it is not ours to free).</summary>
+        public static string ReadText(IntPtr text)
+        {
+            if (text == IntPtr.Zero) return null;
+            int length = 0;
+            while (Marshal.ReadByte(text, length) != 0) length++;
+            byte[] bytes = new byte[length];
+            Marshal.Copy(text, bytes, 0, length);
+            return Encoding.UTF8.GetString(bytes);
+        }
+
+        // A string as zero-terminated UTF-8 (null stays null).
+        static byte[] Utf8(string text)
+        {
+            if (text == null) return null;
+            byte[] bytes = new byte[Encoding.UTF8.GetByteCount(text) + 1];
+            Encoding.UTF8.GetBytes(text, 0, text.Length, bytes, 0);
+            return bytes;
+        }
+
+        // ------------------------------------------------------------------
+        // Callback plumbing. The library only ever receives these five entry
+        // points. They are static methods held by static fields, so they live
+        // as long as the app domain and IL2CPP can call them from native code;
+        // each forwards to the delegate currently held for its kind.
+
+        sealed class Registration<T> where T : class
+        {
+            public readonly object Gate = new object();
+            T target;
+
+            public T Target { get { return Volatile.Read(ref target); } }
+            public void Hold(T callback) { Volatile.Write(ref target, callback); }
+            public void Release() { Volatile.Write(ref target, null); }
+        }
+
+        static readonly Registration<UsbStatusCallback> usb = new Registration<UsbStatusCallback>();
+        static readonly Registration<GlassBrightCallback> bright = new Registration<GlassBrightCallback>();
+        static readonly Registration<SensorCallback> sensor = new Registration<SensorCallback>();
+        static readonly Registration<RotationCallback> rotation = new Registration<RotationCallback>();
+        static readonly Registration<CameraDataCallback> camera = new Registration<CameraDataCallback>();
+
+        static readonly UsbStatusCallback UsbEntry = OnUsbStatusUpdate;
+        static readonly GlassBrightCallback BrightEntry = OnGlassBrightUpdate;
+        static readonly SensorCallback SensorEntry = OnSensorUpdate;
+        static readonly RotationCallback RotationEntry = OnRotationUpdate;
+        static readonly CameraDataCallback CameraEntry = OnCameraDataUpdate;
+
+#if UNITY_5_3_OR_NEWER
+        [AOT.MonoPInvokeCallback(typeof(UsbStatusCallback))]
+#endif
+        static void OnUsbStatusUpdate(bool connected)
+        {
+            UsbStatusCallback target = usb.Target;
+            if (target == null) return;
+            try { target(connected); }
+            catch (Exception e) { Report(e); }
+        }
+
+#if UNITY_5_3_OR_NEWER
+        [AOT.MonoPInvokeCallback(typeof(GlassBrightCallback))]
+#endif
+        static void OnGlassBrightUpdate(int brightness)
+        {
+            GlassBrightCallback target = bright.Target;
+            if (target == null) return;
+            try { target(brightness); }
+            catch (Exception e) { Report(e); }
+        }
+
+#if UNITY_5_3_OR_NEWER
+        [AOT.MonoPInvokeCallback(typeof(SensorCallback))]
+#endif
+        static void OnSensorUpdate(IntPtr a, IntPtr b, IntPtr c, IntPtr d)
+        {
+            SensorCallback target = sensor.Target;
+            if (target == null) return;
+            try { target(a, b, c, d); }
+            catch (Exception e) { Report(e); }
+        }
+
+#if UNITY_5_3_OR_NEWER
+        [AOT.MonoPInvokeCallback(typeof(RotationCallback))]
+#endif
+        static void OnRotationUpdate(IntPtr a, IntPtr b, IntPtr c)
+        {
+            RotationCallback target = rotation.Target;
+            if (target == null) return;
+            try { target(a, b, c); }
+            catch (Exception e) { Report(e); }
+        }
+
+#if UNITY_5_3_OR_NEWER
+        [AOT.MonoPInvokeCallback(typeof(CameraDataCallback))]
+#endif
+        static void OnCameraDataUpdate(IntPtr data, uint size, int width, int height, long value)
+        {
+            CameraDataCallback target = camera.Target;
+            if (target == null) return;
+            try { target(data, size, width, height, value); }
+            catch (Exception e) { Report(e); }
+        }
+
+        // No exception may travel back into the library's frames.
+        static void Report(Exception failure)
+        {
+            try
+            {
+                Action<Exception> handlers = CallbackFailed;
+                if (handlers != null)
+                    handlers(failure);
+                else
+                    Console.Error.WriteLine("KavroXR callback failed: " + failure);
+            }
+            catch
+            {
+                // A failing handler has nowhere left to report to.
+            }
+        }
+
+        // Exports wrapped above, declared with the types that cross the
+        // boundary.
+        static class Native
+        {
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void setGestureLogLevel(byte[] level);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void setPropertiesValue(byte[] key, byte[] value);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern IntPtr getPropertiesValue(byte[] key);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern int nv21ToArgb(byte[] nv21, [Out] byte[] argb, int width, int height);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void setOnUsbStatusUpdate(UsbStatusCallback callback);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void clearOnUsbStatusUpdate();
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void setOnGlassBrightUpdate(GlassBrightCallback callback);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void clearOnGlassBrightUpdate();
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void setOnSensorUpdate(SensorCallback callback);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void clearOnSensorUpdate();
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void setOnRotationUpdate(RotationCallback callback);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void clearOnRotationUpdate();
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void setOnCameraDataUpdate(CameraDataCallback callback, byte dataType);
+
+            [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+            public static extern void clearOnCameraDataUpdate();
+        }
+    }
+}

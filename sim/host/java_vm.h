@@ -1,0 +1,35 @@
+// The app's Java side: an OpenJDK VM with -Xcheck:jni, whose app classes
+// come from a child class loader (never from the class path), as an Android
+// app's do. Everything the VM prints goes through our vfprintf hook into a
+// file; JNI warnings among it are counted.
+#ifndef KAVRO_SIM_HOST_JAVA_VM_H
+#define KAVRO_SIM_HOST_JAVA_VM_H
+
+#include <jni.h>
+
+#include <string>
+
+namespace kavro::simhost {
+
+class JavaVm {
+ public:
+  // Starts the VM; false with a message when it cannot.
+  static bool Start(const std::string& app_classes_dir, const std::string& output_file,
+                    std::string* error);
+  static JavaVM* Vm();
+  static JNIEnv* MainEnv();
+  // An app class by binary name ("a.b.C") from the child loader, as a global
+  // reference; null (with the exception described) when it is missing.
+  static jclass AppClass(const char* binary_name);
+  // Describes and clears a pending exception; true when there was one.
+  static bool TakeException(JNIEnv* env, const char* what);
+
+  // The VM's output so far and the JNI warnings in it.
+  static std::string Output();
+  static int JniWarningCount();
+  static std::string JniWarnings();
+};
+
+}  // namespace kavro::simhost
+
+#endif  // KAVRO_SIM_HOST_JAVA_VM_H

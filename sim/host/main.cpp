@@ -1,0 +1,207 @@
+// kavro-xr-sim: drives the library as an Android Unity app would, on a
+// desktop, against simulated glasses. See sim/README-section.md.
+#include <jni.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/sim_interfaces.h"
+#include "host/app_install.h"
+#include "host/java_vm.h"
+#include "host/library_api.h"
+#include "host/log_sink.h"
+#include "host/options.h"
+#include "host/output_files.h"
+#include "host/report.h"
+#include "host/session.h"
+#include "host/system_dir_redirect.h"
+#include "host/terminal.h"
+
+namespace kavro::simhost {
+namespace {
+
+constexpr int kExitClean = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitBadOptions = 2;
+constexpr int kExitProblems = 3;
+
+// The folder of this executable: the built simulator lives beside it.
+std::string SimulatorDir() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (n <= 0) return ".";
+  path[n] = '\0';
+  std::string dir(path);
+  const size_t slash = dir.rfind('/');
+  return slash == std::string::npos ? "." : dir.substr(0, slash);
+}
+
+int Fail(const std::string& message) {
+  Terminal::EndProgress();
+  std::fprintf(stderr, "kavro-xr-sim: %s\n", message.c_str());
+  return kExitFailed;
+}
+
+std::string CallStaticString(JNIEnv* env, jclass cls, const char* method) {
+  std::string out;
+  jmethodID id = env->GetStaticMethodID(cls, method, "()Ljava/lang/String;");
+  if (id == nullptr) {
+    JavaVm::TakeException(env, method);
+    return out;
+  }
+  auto text = static_cast<jstring>(env->CallStaticObjectMethod(cls, id));
+  if (JavaVm::TakeException(env, method) || text == nullptr) return out;
+  const char* chars = env->GetStringUTFChars(text, nullptr);
+  if (chars != nullptr) {
+    out = chars;
+    env->ReleaseStringUTFChars(text, chars);
+  }
+  env->DeleteLocalRef(text);
+  return out;
+}
+
+// The Java side: the app's start class loads the library and calls back
+// into the session.
+bool RunJavaSide(const SessionSetup& setup, SessionRecord* record, std::string* error) {
+  JNIEnv* env = JavaVm::MainEnv();
+  jclass player = JavaVm::AppClass("com.kavro.sim.UnityPlayer");
+  if (player == nullptr) {
+    *error = "the app class com.kavro.sim.UnityPlayer is missing";
+    return false;
+  }
+  JNINativeMethod native{
+      const_cast<char*>("runSession"),
+      const_cast<char*>(
+          "(Landroid/app/Application;Lcom/kavro/qvsunityplugin/atw/QVSATWActivity;)V"),
+      reinterpret_cast<void*>(&RunSessionFromJava)};
+  if (env->RegisterNatives(player, &native, 1) != JNI_OK) {
+    JavaVm::TakeException(env, "RegisterNatives");
+    *error = "cannot register the session's native method";
+    return false;
+  }
+  jmethodID start = env->GetStaticMethodID(
+      player, "start",
+      "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Z)V");
+  if (start == nullptr) {
+    JavaVm::TakeException(env, "UnityPlayer.start");
+    *error = "UnityPlayer.start is missing";
+    return false;
+  }
+  env->PushLocalFrame(8);
+  env->CallStaticVoidMethod(player, start, env->NewStringUTF(setup.library.path.c_str()),
+                            env->NewStringUTF(setup.install.app_lib_dir.c_str()),
+                            env->NewStringUTF(setup.install.preload_list.c_str()),
+                            env->NewStringUTF(setup.install.launcher_lib_dir.c_str()),
+                            setup.options.terrabox ? JNI_TRUE : JNI_FALSE);
+  const bool threw = JavaVm::TakeException(env, "the app's start");
+  env->PopLocalFrame(nullptr);
+  if (threw) {
+    *error = "the app's Java side threw (see above)";
+    return false;
+  }
+  jclass control = JavaVm::AppClass("com.google.cardboard.sdk.qvsagl.QvsAglCtrl");
+  if (control != nullptr) {
+    record->java_calls = CallStaticString(env, control, "callSummary");
+    env->DeleteGlobalRef(control);
+  }
+  env->DeleteGlobalRef(player);
+  return true;
+}
+
+void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
+  std::string error;
+  for (CameraSegment& segment : record->camera) {
+    const CameraFrameCopy frame = ManagedCallbacks::LastFrame(segment.form);
+    if (frame.bytes.empty()) continue;
+    const std::string path = out_dir + "/camera-" + CameraFormName(segment.form) + ".png";
+    if (WriteCameraPng(frame, segment.form, path, &error)) {
+      segment.png = path;
+      record->files.push_back(path + "  (last " + CameraFormName(segment.form) + " frame)");
+    } else {
+      record->notes.push_back(error);
+    }
+  }
+  const std::string csv = out_dir + "/frames.csv";
+  if (WriteFramesCsv(*record, csv, &error)) {
+    record->files.push_back(csv + "  (render poses, vsync estimates, frame times)");
+  } else {
+    record->notes.push_back(error);
+  }
+  const std::string svg = out_dir + "/plot.svg";
+  if (WritePlotSvg(*record, svg, &error)) {
+    record->files.push_back(svg + "  (head yaw/pitch/roll and vsync period over time)");
+  } else {
+    record->notes.push_back(error);
+  }
+  record->files.push_back(out_dir + "/log.txt  (every log line)");
+  record->files.push_back(out_dir + "/jvm-output.txt  (the Java VM's output)");
+  record->files.push_back(out_dir + "/summary.txt  (the figures as key value lines)");
+}
+
+int Main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "kavro-xr-sim: %s\n\n%s", error.c_str(), Usage().c_str());
+    return kExitBadOptions;
+  }
+  if (options.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return kExitClean;
+  }
+  if (!MakeDirectories(options.out_dir, &error)) return Fail(error);
+  const std::string out_dir = AbsolutePath(options.out_dir);
+  LogSink::Install(out_dir + "/log.txt", options.log);
+
+  static SessionSetup setup;  // read by the session from the Java thread
+  setup.options = options;
+  if (!ResolveLibrary(&setup.library, &error)) return Fail(error);
+  const std::string sim_dir = SimulatorDir();
+  if (!InstallApp(options, sim_dir, &setup.install, &error)) return Fail(error);
+
+  // The simulated runtime's settings; another runtime ignores them.
+  setenv(KAVRO_SIM_ENV_REFRESH_HZ, std::to_string(options.hz).c_str(), 1);
+  setenv(
+      KAVRO_SIM_ENV_CAMERA_SIZE,
+      (std::to_string(options.camera_width) + "x" + std::to_string(options.camera_height)).c_str(),
+      1);
+  setenv(KAVRO_SIM_ENV_DATA_DIR, (sim_dir + "/data").c_str(), 1);
+  if (options.terrabox) RedirectSystemLibraryDir(setup.install.system_lib_dir);
+
+  std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
+              options.runtime.empty() ? "the simulated glasses" : options.runtime.c_str());
+  std::fflush(stdout);
+  if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/jvm-output.txt", &error))
+    return Fail(error);
+
+  static SessionRecord record;
+  PrepareSession(setup, &record);
+  if (!RunJavaSide(setup, &record, &error)) return Fail(error);
+  record.jni_warnings = JavaVm::JniWarningCount();
+  record.jni_warning_text = JavaVm::JniWarnings();
+  if (options.terrabox && RedirectedOpens() > 0) {
+    record.notes.push_back("/system/lib64 was mapped to " + setup.install.system_lib_dir + " for " +
+                           std::to_string(RedirectedOpens()) + " library opens");
+  }
+
+  WriteOutputs(&record, out_dir);
+  if (!WriteSummary(record, out_dir + "/summary.txt", &error)) record.notes.push_back(error);
+  PrintReport(record);
+  LogSink::Flush();
+  return SessionProblems(record).empty() ? kExitClean : kExitProblems;
+}
+
+}  // namespace
+}  // namespace kavro::simhost
+
+int main(int argc, char** argv) {
+  const int code = kavro::simhost::Main(argc, argv);
+  // The Java VM and the runtime's threads are never torn down: leave without
+  // running exit handlers that would destroy what they still use.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}

@@ -1,0 +1,104 @@
+#include "host/managed_callbacks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace kavro::simhost {
+namespace {
+
+// No frame the host keeps is larger than a 4096x4096 ARGB picture.
+constexpr uint32_t kLargestKeptFrame = 4096u * 4096u * 4u;
+
+struct CallbackState {
+  std::mutex mutex;
+  EventCounts counts;
+  CameraFrameCopy last[kCameraForms];
+  std::atomic<int> form{0};
+};
+
+CallbackState& State() {
+  static auto* state = new CallbackState();  // runtime threads may call until exit
+  return *state;
+}
+
+}  // namespace
+
+const char* CameraFormName(CameraForm form) {
+  switch (form) {
+    case CameraForm::kArgb:
+      return "argb";
+    case CameraForm::kNv21:
+      return "nv21";
+    case CameraForm::kDirect:
+      return "direct";
+  }
+  return "?";
+}
+
+uint8_t CameraDataType(CameraForm form) { return static_cast<uint8_t>(static_cast<int>(form) + 1); }
+
+void ManagedCallbacks::OnUsb(bool connected) {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  ++State().counts.usb;
+  if (connected) ++State().counts.usb_connected;
+}
+
+void ManagedCallbacks::OnBright(int32_t brightness) {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  ++State().counts.brightness;
+  State().counts.last_brightness = brightness;
+}
+
+// The values' meaning is the runtime's; a script of another runtime would
+// read them differently, so the host only counts them.
+void ManagedCallbacks::OnSensor(void*, void*, void*, void*) {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  ++State().counts.sensor;
+}
+
+void ManagedCallbacks::OnRotation(void*, void*, void*) {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  ++State().counts.rotation;
+}
+
+void ManagedCallbacks::OnCamera(uint8_t* frame, uint32_t size, int32_t width, int32_t height,
+                                int64_t value) {
+  CallbackState& s = State();
+  const int form = s.form.load();
+  const uint64_t pixels =
+      static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
+  const uint64_t expected =
+      form == static_cast<int>(CameraForm::kArgb) ? pixels * 4 : pixels * 3 / 2;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  ++s.counts.camera[form];
+  if (size != expected || frame == nullptr) {
+    ++s.counts.camera_bad_size[form];
+    return;
+  }
+  CameraFrameCopy& copy = s.last[form];
+  const uint32_t kept = std::min(size, kLargestKeptFrame);
+  if (copy.bytes.size() != kept) copy.bytes.resize(kept);  // once per size, not per frame
+  std::memcpy(copy.bytes.data(), frame, kept);
+  copy.width = width;
+  copy.height = height;
+  copy.size = size;
+  copy.value = value;
+}
+
+void ManagedCallbacks::SetCameraForm(CameraForm form) {
+  State().form.store(static_cast<int>(form));
+}
+
+EventCounts ManagedCallbacks::Counts() {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  return State().counts;
+}
+
+CameraFrameCopy ManagedCallbacks::LastFrame(CameraForm form) {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  return State().last[static_cast<int>(form)];
+}
+
+}  // namespace kavro::simhost

@@ -1,0 +1,145 @@
+#include "host/options.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace kavro::simhost {
+namespace {
+
+bool ParseInt(const std::string& text, long min, long max, long* out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value < min || value > max) return false;
+  *out = value;
+  return true;
+}
+
+bool ParseSize(const std::string& text, uint16_t* w, uint16_t* h) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  long width = 0, height = 0;
+  if (!ParseInt(text.substr(0, x), 16, 4096, &width) ||
+      !ParseInt(text.substr(x + 1), 16, 4096, &height)) {
+    return false;
+  }
+  // NV21 halves both dimensions for its colour plane.
+  if (width % 2 != 0 || height % 2 != 0) return false;
+  *w = static_cast<uint16_t>(width);
+  *h = static_cast<uint16_t>(height);
+  return true;
+}
+
+}  // namespace
+
+const char* CameraModeName(CameraMode mode) {
+  switch (mode) {
+    case CameraMode::kAll:
+      return "all";
+    case CameraMode::kArgb:
+      return "argb";
+    case CameraMode::kNv21:
+      return "nv21";
+    case CameraMode::kDirect:
+      return "direct";
+    case CameraMode::kOff:
+      return "off";
+  }
+  return "?";
+}
+
+std::string Usage() {
+  return "usage: kavro-xr-sim [options]\n"
+         "  --frames N        frames to render (1-100000, default 240)\n"
+         "  --hz 60|72|90     display refresh rate of the simulated glasses (default 60)\n"
+         "  --camera FORM     argb, nv21, direct or off; default: the three forms in turn\n"
+         "  --size WxH        camera frame size, even sizes of 16 to 4096 (default 640x480)\n"
+         "  --runtime PATH    drive this XR runtime library instead of the simulated one\n"
+         "  --terrabox        run as on the Terrabox host device (libraries from /system/lib64)\n"
+         "  --out DIR         folder for the PNG, CSV and SVG files (default kavro-xr-sim-out)\n"
+         "  --log             print the library's log lines as they come\n"
+         "  --help            this text\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= args.size()) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      *out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--frames") {
+      long n = 0;
+      if (!value(&v)) return false;
+      if (!ParseInt(v, 1, 100000, &n)) {
+        *error = "--frames takes a whole number from 1 to 100000, not '" + v + "'";
+        return false;
+      }
+      o.frames = static_cast<int>(n);
+    } else if (arg == "--hz") {
+      if (!value(&v)) return false;
+      if (v != "60" && v != "72" && v != "90") {
+        *error = "--hz takes 60, 72 or 90, not '" + v + "'";
+        return false;
+      }
+      o.hz = std::atoi(v.c_str());
+    } else if (arg == "--camera") {
+      if (!value(&v)) return false;
+      if (v == "argb") {
+        o.camera = CameraMode::kArgb;
+      } else if (v == "nv21") {
+        o.camera = CameraMode::kNv21;
+      } else if (v == "direct") {
+        o.camera = CameraMode::kDirect;
+      } else if (v == "off") {
+        o.camera = CameraMode::kOff;
+      } else {
+        *error = "--camera takes argb, nv21, direct or off, not '" + v + "'";
+        return false;
+      }
+    } else if (arg == "--size") {
+      if (!value(&v)) return false;
+      if (!ParseSize(v, &o.camera_width, &o.camera_height)) {
+        *error = "--size takes WxH with even sizes of 16 to 4096 (e.g. 640x480), not '" + v + "'";
+        return false;
+      }
+    } else if (arg == "--runtime") {
+      if (!value(&v)) return false;
+      struct stat st {};
+      if (v.empty() || stat(v.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = "--runtime: no library file at '" + v + "'";
+        return false;
+      }
+      o.runtime = v;
+    } else if (arg == "--out") {
+      if (!value(&v)) return false;
+      if (v.empty()) {
+        *error = "--out needs a folder name";
+        return false;
+      }
+      o.out_dir = v;
+    } else if (arg == "--terrabox") {
+      o.terrabox = true;
+    } else if (arg == "--log") {
+      o.log = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else {
+      *error = "unknown option '" + arg + "'";
+      return false;
+    }
+  }
+  *options = o;
+  return true;
+}
+
+}  // namespace kavro::simhost

@@ -1,0 +1,37 @@
+// The command line of kavro-xr-sim.
+#ifndef KAVRO_SIM_HOST_OPTIONS_H
+#define KAVRO_SIM_HOST_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kavro::simhost {
+
+// How camera frames are asked for: the library's three delivery forms, all
+// three in turn (the default), or no camera at all.
+enum class CameraMode { kAll, kArgb, kNv21, kDirect, kOff };
+
+struct Options {
+  int frames = 240;
+  int hz = 60;
+  CameraMode camera = CameraMode::kAll;
+  uint16_t camera_width = 640;
+  uint16_t camera_height = 480;
+  std::string runtime;  // empty: the simulated runtime
+  bool terrabox = false;
+  std::string out_dir = "kavro-xr-sim-out";
+  bool log = false;
+  bool help = false;
+};
+
+// Parses argv[1..]; on a bad option returns false with a message that names
+// the option and what it takes.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+std::string Usage();
+const char* CameraModeName(CameraMode mode);
+
+}  // namespace kavro::simhost
+
+#endif  // KAVRO_SIM_HOST_OPTIONS_H

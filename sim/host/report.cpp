@@ -1,0 +1,324 @@
+#include "host/report.h"
+
+#include <android/log.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "host/log_sink.h"
+
+namespace kavro::simhost {
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof(buffer), format, args);
+  va_end(args);
+  return buffer;
+}
+
+double VsyncEstimateNs(const SessionRecord& r) {
+  return r.frames.empty() ? 0.0 : r.frames.back().vsync_period_ns;
+}
+
+double VsyncErrorPercent(const SessionRecord& r) {
+  const double configured = 1e9 / r.options.hz;
+  const double estimate = VsyncEstimateNs(r);
+  return estimate > 0 ? (estimate - configured) / configured * 100.0 : -100.0;
+}
+
+int64_t UnexpectedErrorLines() {
+  int64_t n = 0;
+  for (const LogLine& line : LogSink::ErrorLines()) {
+    if (!IsUsbHandlerLine(line.tag, line.text)) ++n;
+  }
+  return n;
+}
+
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out += separator;
+    out += item;
+  }
+  return out;
+}
+
+void Row(const char* label, const std::string& text) {
+  std::printf("%-12s%s\n", label, text.c_str());
+}
+void More(const std::string& text) { std::printf("%-12s%s\n", "", text.c_str()); }
+
+}  // namespace
+
+bool IsUsbHandlerLine(const std::string& tag, const std::string& text) {
+  return tag == "loader_api" &&
+         (text.rfind("onUsbStatusUpdate-", 0) == 0 || text == "call notifyCSharpUsb");
+}
+
+std::vector<std::string> SessionProblems(const SessionRecord& r) {
+  std::vector<std::string> problems;
+  if (r.jni_warnings > 0) problems.push_back(Format("%d JNI warnings", r.jni_warnings));
+  const int64_t unexpected = UnexpectedErrorLines();
+  if (unexpected > 0) {
+    problems.push_back(
+        Format("%lld error lines besides the USB handler's", static_cast<long long>(unexpected)));
+  }
+  if (r.pose_checked && r.pose_max_error > 0.0) {
+    problems.push_back(
+        Format("render pose differs from the scripted motion by %.3g", r.pose_max_error));
+  }
+  for (const CameraSegment& c : r.camera) {
+    if (c.bad_size > 0) {
+      problems.push_back(Format("%lld %s frames of the wrong size",
+                                static_cast<long long>(c.bad_size), CameraFormName(c.form)));
+    }
+  }
+  return problems;
+}
+
+void PrintReport(const SessionRecord& r) {
+  std::printf("\n");
+  Row("Session",
+      Format("%d frames at %d Hz, camera %s %ux%u%s", r.options.frames, r.options.hz,
+             CameraModeName(r.options.camera), r.options.camera_width, r.options.camera_height,
+             r.options.terrabox ? ", as on the Terrabox host device" : ""));
+  Row("Library", r.library_path);
+  Row("Runtime",
+      r.runtime_path + (r.simulated_runtime ? " (simulated glasses)" : " (not the simulator's)"));
+  if (r.runtime_stats_known) {
+    More(Format("environment calls %d; DSP module of the preload list %s; ADSP_LIBRARY_PATH \"%s\"",
+                r.runtime.environment_calls,
+                r.runtime.dsp_module_preloaded ? "loaded first" : "not loaded",
+                r.runtime.adsp_library_path));
+  }
+  if (r.plugin_loaded) {
+    Row("XR plug-in", Format("loaded %d time(s), map of %d entries, %d wanted functions missing",
+                             r.plugin.load_calls, r.plugin.map_entries, r.plugin.missing_ids));
+  } else {
+    Row("XR plug-in", "not loaded");
+  }
+  Row("Device", Format("%s (type %s), serial %s, firmware %s, product id 0x%x, USB %s",
+                       r.glass_name.c_str(), r.glass_type_id.c_str(), r.glass_sn.c_str(),
+                       r.glass_firmware.c_str(), static_cast<unsigned>(r.glass_product_id),
+                       r.usb_connected ? "connected" : "not connected"));
+  More(Format("brightness %d at start, %d at the end (%lld changes asked); SDK type %s; window %s",
+              r.brightness_start, r.brightness_end, static_cast<long long>(r.brightness_sets),
+              r.sdk_type.c_str(), r.window_present ? "present" : "none"));
+  More((r.cal_file_bytes >= 0 ? Format("calibration file %d bytes (\"%s\")", r.cal_file_bytes,
+                                       r.cal_file_head.c_str())
+                              : std::string("no calibration file")) +
+       Format(", eye calibration %d bytes; property read back \"%s\"", r.ez_calib_bytes,
+              r.property_value.c_str()));
+  More(Format("SLAM state %d before tracking, %d after; debug: %s", r.slam_state_before,
+              r.slam_state_after, r.debug_info.c_str()));
+
+  // Frames and vsync.
+  double mean = 0, longest = 0;
+  for (size_t i = 1; i < r.frames.size(); ++i) {
+    mean += r.frames[i].interval_ms;
+    longest = std::max(longest, r.frames[i].interval_ms);
+  }
+  if (r.frames.size() > 1) mean /= static_cast<double>(r.frames.size() - 1);
+  const double span = r.frames.empty() ? 0.0 : r.frames.back().time_s;
+  Row("Frames", Format("%zu rendered in %.2f s; frame interval %.2f ms on average, %.2f ms at most",
+                       r.frames.size(), span, mean, longest));
+  const double estimate = VsyncEstimateNs(r);
+  if (estimate > 0) {
+    const double off = VsyncErrorPercent(r);
+    Row("Vsync",
+        Format("period estimate %.4f ms (%.3f Hz) for %.4f ms configured (%d Hz): %s",
+               estimate * 1e-6, 1e9 / estimate, 1e3 / r.options.hz, r.options.hz,
+               std::fabs(off) < 0.0005 ? "exact to 0.001%" : Format("%+.3f%% off", off).c_str()));
+    if (r.runtime_stats_known)
+      More(Format("%lld vsyncs skipped by the display",
+                  static_cast<long long>(r.runtime.vsyncs_skipped)));
+  } else {
+    Row("Vsync", "no vsync timing (the library reported none)");
+  }
+  if (r.pose_checked) {
+    Row("Head pose",
+        Format("%lld render poses compared with the scripted motion at their time stamps: %s",
+               static_cast<long long>(r.pose_samples),
+               r.pose_max_error == 0.0
+                   ? "all equal"
+                   : Format("largest difference %.3g", r.pose_max_error).c_str()));
+    if (r.derived_pose_checked) {
+      More(Format("derived pose (orientation only): %s",
+                  r.derived_pose_max_error == 0.0
+                      ? "all equal"
+                      : Format("largest difference %.3g", r.derived_pose_max_error).c_str()));
+    }
+  } else if (!r.frames.empty()) {
+    const FrameSample& last = r.frames.back();
+    Row("Head pose",
+        Format("last render pose (%.4f, %.4f, %.4f) (%.4f, %.4f, %.4f, %.4f); not compared: "
+               "another runtime's motion is unknown",
+               last.position.x, last.position.y, last.position.z, last.orientation.x,
+               last.orientation.y, last.orientation.z, last.orientation.w));
+  }
+  if (r.recentred)
+    More(Format("after recentring the head yaw reads %.3f degrees", r.recentred_yaw_deg));
+
+  // Camera.
+  if (r.camera.empty()) {
+    Row("Camera", "no frames asked for");
+  } else {
+    Row("Camera",
+        Format("preview %dx%d, image %dx%d; focal length %.1f, principal point (%.1f, %.1f), "
+               "distortion k1 %.3f, camera pitch %.1f degrees",
+               r.preview_width, r.preview_height, r.image_width, r.image_height, r.focal_length[0],
+               r.principal_point[0], r.principal_point[1], r.distortion[0], r.camera_ypr[1]));
+    More("form      produced  delivered  dropped  picture");
+    for (const CameraSegment& c : r.camera) {
+      const std::string produced = c.produced >= 0 ? std::to_string(c.produced) : "n/a";
+      const std::string dropped =
+          c.produced >= 0 ? std::to_string(c.produced - c.delivered) : "n/a";
+      More(Format("%-8s %9s %10lld %8s  %s", CameraFormName(c.form), produced.c_str(),
+                  static_cast<long long>(c.delivered), dropped.c_str(),
+                  c.png.empty() ? "-" : c.png.c_str()));
+    }
+  }
+  const EventCounts& e = r.events;
+  Row("Events",
+      Format("USB %lld (%lld connected), brightness %lld (last %d), sensor %lld, rotation %lld, "
+             "camera %lld",
+             static_cast<long long>(e.usb), static_cast<long long>(e.usb_connected),
+             static_cast<long long>(e.brightness), e.last_brightness,
+             static_cast<long long>(e.sensor), static_cast<long long>(e.rotation),
+             static_cast<long long>(e.camera[0] + e.camera[1] + e.camera[2])));
+  if (r.plugin_loaded) {
+    More(
+        Format("XR plug-in: %lld frames, frustum %s, %d key events (last %d/%d), yy_ost %d bytes, "
+               "zq_ost %d bytes",
+               static_cast<long long>(r.plugin.frames_rendered),
+               r.frustum_answered ? "answered" : "not answered", r.plugin.key_events,
+               r.plugin.last_key_code, r.plugin.last_key_action, r.plugin.yy_ost_bytes,
+               r.plugin.zq_ost_bytes));
+  }
+
+  // Log lines per tag and priority.
+  const auto counts = LogSink::Counts();
+  std::set<std::string> tags;
+  for (const auto& [key, n] : counts) tags.insert(key.first);
+  Row("Log lines", "tag              debug    info    warn   error");
+  for (const std::string& tag : tags) {
+    auto get = [&](int priority) {
+      auto it = counts.find({tag, priority});
+      return it == counts.end() ? 0LL : static_cast<long long>(it->second);
+    };
+    More(Format("%-15s %6lld  %6lld  %6lld  %6lld", tag.c_str(), get(ANDROID_LOG_DEBUG),
+                get(ANDROID_LOG_INFO), get(ANDROID_LOG_WARN), get(ANDROID_LOG_ERROR)));
+  }
+  const std::vector<LogLine> errors = LogSink::ErrorLines();
+  if (errors.empty()) {
+    Row("Errors", "no line at error priority");
+  } else {
+    Row("Errors",
+        Format("%zu lines at error priority (the USB handler's are expected):", errors.size()));
+    std::map<std::string, int> distinct;
+    for (const LogLine& line : errors) ++distinct[line.tag + ": " + line.text];
+    for (const auto& [text, n] : distinct) More(Format("%4d x %s", n, text.c_str()));
+  }
+  Row("JNI", r.jni_warnings == 0 ? std::string("no warnings under -Xcheck:jni")
+                                 : Format("%d WARNINGS under -Xcheck:jni:", r.jni_warnings));
+  if (r.jni_warnings > 0) {
+    std::istringstream lines(r.jni_warning_text);
+    std::string line;
+    while (std::getline(lines, line)) More(line);
+  }
+  if (!r.java_calls.empty()) Row("Java calls", r.java_calls);
+  if (!r.missing_exports.empty()) {
+    Row("Missing",
+        Format("the library lacks %zu functions the session uses:", r.missing_exports.size()));
+    More(Join(r.missing_exports, ", "));
+  }
+  for (size_t i = 0; i < r.notes.size(); ++i) Row(i == 0 ? "Notes" : "", r.notes[i]);
+  Row("Files", r.files.empty() ? "none" : r.files.front());
+  for (size_t i = 1; i < r.files.size(); ++i) More(r.files[i]);
+  const std::vector<std::string> problems = SessionProblems(r);
+  Row("Result",
+      problems.empty()
+          ? (r.missing_exports.empty() ? "clean" : "clean, with the functions above missing")
+          : "PROBLEMS: " + Join(problems, "; "));
+  std::fflush(stdout);
+}
+
+bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  auto put = [&](const char* key, const std::string& value) {
+    std::fprintf(f, "%s %s\n", key, value.c_str());
+  };
+  auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
+  auto real = [&](const char* key, double value) { std::fprintf(f, "%s %.9g\n", key, value); };
+  num("frames_requested", r.options.frames);
+  num("frames_rendered", static_cast<long long>(r.frames.size()));
+  num("configured_hz", r.options.hz);
+  put("camera_mode", CameraModeName(r.options.camera));
+  num("simulated_runtime", r.simulated_runtime);
+  num("plugin_loaded", r.plugin_loaded);
+  num("plugin_map_entries", r.plugin.map_entries);
+  num("plugin_missing_ids", r.plugin.missing_ids);
+  num("plugin_frames", r.plugin.frames_rendered);
+  num("plugin_key_events", r.plugin.key_events);
+  num("plugin_yy_ost_bytes", r.plugin.yy_ost_bytes);
+  num("plugin_zq_ost_bytes", r.plugin.zq_ost_bytes);
+  num("frustum_answered", r.frustum_answered);
+  real("vsync_period_ns", VsyncEstimateNs(r));
+  real("vsync_error_percent", VsyncErrorPercent(r));
+  num("vsyncs_skipped", r.runtime_stats_known ? r.runtime.vsyncs_skipped : -1);
+  num("pose_checked", r.pose_checked);
+  num("pose_samples", r.pose_samples);
+  real("pose_max_error", r.pose_max_error);
+  num("derived_pose_checked", r.derived_pose_checked);
+  real("derived_pose_max_error", r.derived_pose_max_error);
+  if (!r.frames.empty()) {
+    const FrameSample& last = r.frames.back();
+    put("last_pose", Format("%.7g %.7g %.7g %.7g %.7g %.7g %.7g", last.position.x, last.position.y,
+                            last.position.z, last.orientation.x, last.orientation.y,
+                            last.orientation.z, last.orientation.w));
+    num("last_pose_matches_display_time", last.pose_timestamp_ns == last.display_time_ns);
+  }
+  for (const CameraSegment& c : r.camera) {
+    const std::string form = CameraFormName(c.form);
+    num(("camera_" + form + "_produced").c_str(), c.produced);
+    num(("camera_" + form + "_delivered").c_str(), c.delivered);
+    num(("camera_" + form + "_bad_size").c_str(), c.bad_size);
+  }
+  const EventCounts& e = r.events;
+  num("events_usb", e.usb);
+  num("events_usb_connected", e.usb_connected);
+  num("events_brightness", e.brightness);
+  num("events_sensor", e.sensor);
+  num("events_rotation", e.rotation);
+  num("events_camera", e.camera[0] + e.camera[1] + e.camera[2]);
+  num("brightness_sets", r.brightness_sets);
+  num("brightness_start", r.brightness_start);
+  num("brightness_end", r.brightness_end);
+  put("glass_name", r.glass_name);
+  put("sdk_type", r.sdk_type);
+  num("usb_connected", r.usb_connected);
+  num("error_lines", static_cast<long long>(LogSink::ErrorLines().size()));
+  num("unexpected_error_lines", UnexpectedErrorLines());
+  num("jni_warnings", r.jni_warnings);
+  put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
+  num("notes", static_cast<long long>(r.notes.size()));
+  num("problems", static_cast<long long>(SessionProblems(r).size()));
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  if (!ok) *error = "write error on " + path;
+  return ok;
+}
+
+}  // namespace kavro::simhost

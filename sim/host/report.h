@@ -1,0 +1,24 @@
+// The final report on the terminal, and summary.txt: the same figures as
+// "key value" lines for scripts and the end-to-end test.
+#ifndef KAVRO_SIM_HOST_REPORT_H
+#define KAVRO_SIM_HOST_REPORT_H
+
+#include <string>
+
+#include "host/session_record.h"
+
+namespace kavro::simhost {
+
+// Lines at error priority that are expected: the USB handler's two lines.
+bool IsUsbHandlerLine(const std::string& tag, const std::string& text);
+
+// The session's problems (JNI warnings, unexpected error lines, pose
+// differences); empty for a clean session.
+std::vector<std::string> SessionProblems(const SessionRecord& record);
+
+void PrintReport(const SessionRecord& record);
+bool WriteSummary(const SessionRecord& record, const std::string& path, std::string* error);
+
+}  // namespace kavro::simhost
+
+#endif  // KAVRO_SIM_HOST_REPORT_H

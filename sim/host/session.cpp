@@ -1,0 +1,485 @@
+#include "host/session.h"
+
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/boot_clock.h"
+#include "common/scripted_motion.h"
+#include "host/java_vm.h"
+#include "host/managed_callbacks.h"
+#include "host/terminal.h"
+#include "host/unity_host.h"
+
+namespace kavro::simhost {
+namespace {
+
+const SessionSetup* g_setup = nullptr;
+SessionRecord* g_record = nullptr;
+
+constexpr int32_t kViewportWidth = 1920;
+constexpr int32_t kViewportHeight = 1080;
+constexpr int32_t kKeyCode = 96;  // a controller button
+constexpr int64_t kSettleNs = 3000000000;
+// The frame loop wakes this long after the vsync it waits for, so that the
+// runtime already reports it.
+constexpr int64_t kVsyncMarginNs = 500000;
+
+using ::kavro::sim::BootTimeNs;
+using ::kavro::sim::SleepUntil;
+
+std::string Text(const char* text) {
+  return text != nullptr ? std::string(text) : std::string("(null)");
+}
+
+void Note(const std::string& text) { g_record->notes.push_back(text); }
+
+// The extras of the simulated runtime and plug-in, found by name in the
+// libraries the library opened (RTLD_NOLOAD: nothing is loaded here).
+struct SimExtras {
+  KavroSimRuntimeGetStatsFn runtime_stats = nullptr;
+  KavroSimRenderFrameFn render = nullptr;
+  KavroSimGetPluginStatsFn plugin_stats = nullptr;
+};
+
+template <typename Fn>
+Fn FindIn(const std::string& library, const char* name) {
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return nullptr;
+  return reinterpret_cast<Fn>(dlsym(handle, name));  // the reference is kept: never closed
+}
+
+class Session {
+ public:
+  Session(JNIEnv* env, jobject application, jobject activity)
+      : env_(env),
+        application_(application),
+        activity_(activity),
+        lib_(g_setup->library),
+        options_(g_setup->options),
+        record_(*g_record) {}
+
+  void Run() {
+    const int64_t start = BootTimeNs();
+    LoadAsUnityPlugin();
+    Initialise();
+    CallActivity("surfaceCreated");
+    record_.window_present = lib_.getANativeWindow != nullptr && lib_.getANativeWindow() != nullptr;
+    if (lib_.getSlamState != nullptr) record_.slam_state_before = lib_.getSlamState();
+    StartGraphics();
+    RegisterCallbacks();
+    BeginCameraSegment(0);
+    QueryDevice();
+    FrameLoop();
+    EndCameraSegment();
+    Recentre();
+    SettleEvents();
+    ClearCallbacks();
+    Shutdown();
+    CallActivity("surfaceDestroyed");
+    record_.session_s = static_cast<double>(BootTimeNs() - start) * 1e-9;
+    Collect();
+  }
+
+ private:
+  void LoadAsUnityPlugin() {
+    if (lib_.getJavaVm != nullptr && lib_.getJavaVm() == nullptr)
+      Note("JNI_OnLoad did not record the Java VM");
+    if (lib_.UnityPluginLoad == nullptr) {
+      Note("UnityPluginLoad is missing: the XR plug-in is never loaded");
+      return;
+    }
+    lib_.UnityPluginLoad(UnityHost::Registry());
+    if (UnityHost::RegisteredCallbacks() == 0)
+      Note("UnityPluginLoad registered no graphics-device callback");
+  }
+
+  void Initialise() {
+    if (lib_.QVSUnity_initializeAndroid == nullptr) {
+      Note("QVSUnity_initializeAndroid is missing: the runtime is never loaded");
+      return;
+    }
+    lib_.QVSUnity_initializeAndroid(application_);
+    JavaVm::TakeException(env_, "QVSUnity_initializeAndroid");
+    if (lib_.setScreenParams != nullptr) lib_.setScreenParams(kViewportWidth, kViewportHeight);
+    extras_.runtime_stats = FindIn<KavroSimRuntimeGetStatsFn>(g_setup->install.runtime_target,
+                                                              KAVRO_SIM_RUNTIME_GET_STATS);
+    record_.simulated_runtime = extras_.runtime_stats != nullptr;
+  }
+
+  void CallActivity(const char* method) {
+    jclass cls = env_->GetObjectClass(activity_);
+    jmethodID id = env_->GetMethodID(cls, method, "()V");
+    if (id != nullptr) env_->CallVoidMethod(activity_, id);
+    if (JavaVm::TakeException(env_, method))
+      Note(std::string("the activity's ") + method + " failed");
+    env_->DeleteLocalRef(cls);
+  }
+
+  void StartGraphics() {
+    UnityHost::FireDeviceEvent(kUnityGfxDeviceEventInitialize);
+    JavaVm::TakeException(env_, "the graphics-device initialise event");
+    // The path the library opened; with --terrabox the host's dlopen maps
+    // it as it did for the library.
+    const std::string& plugin = g_setup->install.plugin_path;
+    extras_.render = FindIn<KavroSimRenderFrameFn>(plugin, KAVRO_SIM_PLUGIN_RENDER_FRAME);
+    extras_.plugin_stats = FindIn<KavroSimGetPluginStatsFn>(plugin, KAVRO_SIM_PLUGIN_GET_STATS);
+    KavroSimPluginStats stats{};
+    if (extras_.plugin_stats != nullptr) extras_.plugin_stats(&stats);
+    record_.plugin_loaded = stats.load_calls > 0;
+    if (!record_.plugin_loaded)
+      Note("the XR plug-in " + plugin + " did not receive LoadXrSubsystems");
+    if (lib_.get_frustum != nullptr) {
+      record_.frustum_answered =
+          lib_.get_frustum(&record_.frustum, reinterpret_cast<void*>(intptr_t{0}));
+    }
+  }
+
+  void RegisterCallbacks() {
+    if (lib_.setOnUsbStatusUpdate != nullptr) lib_.setOnUsbStatusUpdate(&ManagedCallbacks::OnUsb);
+    if (lib_.setOnGlassBrightUpdate != nullptr)
+      lib_.setOnGlassBrightUpdate(&ManagedCallbacks::OnBright);
+    if (lib_.setOnRotationUpdate != nullptr)
+      lib_.setOnRotationUpdate(&ManagedCallbacks::OnRotation);
+    if (lib_.setOnSensorUpdate != nullptr) lib_.setOnSensorUpdate(&ManagedCallbacks::OnSensor);
+    switch (options_.camera) {
+      case CameraMode::kAll:
+        forms_ = {CameraForm::kArgb, CameraForm::kNv21, CameraForm::kDirect};
+        break;
+      case CameraMode::kArgb:
+        forms_ = {CameraForm::kArgb};
+        break;
+      case CameraMode::kNv21:
+        forms_ = {CameraForm::kNv21};
+        break;
+      case CameraMode::kDirect:
+        forms_ = {CameraForm::kDirect};
+        break;
+      case CameraMode::kOff:
+        break;
+    }
+    if (static_cast<int>(forms_.size()) > options_.frames)
+      forms_.resize(static_cast<size_t>(options_.frames));
+    if (!forms_.empty() &&
+        (lib_.setOnCameraDataUpdate == nullptr || lib_.startCameraPreview == nullptr)) {
+      Note("the camera functions are missing: no camera frames");
+      forms_.clear();
+    }
+  }
+
+  int64_t RuntimeFramesSent() {
+    if (extras_.runtime_stats == nullptr) return -1;
+    KavroSimRuntimeStats stats{};
+    extras_.runtime_stats(&stats);
+    return stats.camera_frames_sent;
+  }
+
+  // A camera segment: register the form, start the preview; at its end stop
+  // the preview (the runtime then sends nothing more) and clear the callback.
+  void BeginCameraSegment(size_t index) {
+    if (index >= forms_.size()) return;
+    segment_ = index;
+    const CameraForm form = forms_[index];
+    ManagedCallbacks::SetCameraForm(form);
+    delivered_before_ = ManagedCallbacks::Counts().camera[static_cast<int>(form)];
+    bad_before_ = ManagedCallbacks::Counts().camera_bad_size[static_cast<int>(form)];
+    lib_.setOnCameraDataUpdate(&ManagedCallbacks::OnCamera, CameraDataType(form));
+    sent_before_ = RuntimeFramesSent();
+    lib_.startCameraPreview();
+    segment_open_ = true;
+    if (lib_.isPreviewing != nullptr && !lib_.isPreviewing() && record_.simulated_runtime) {
+      Note(std::string("the preview did not start for ") + CameraFormName(form));
+    }
+  }
+
+  void EndCameraSegment() {
+    if (!segment_open_) return;
+    segment_open_ = false;
+    const CameraForm form = forms_[segment_];
+    if (lib_.stopCameraPreview != nullptr) lib_.stopCameraPreview();
+    const int64_t sent_after = RuntimeFramesSent();
+    CameraSegment result;
+    result.form = form;
+    result.produced = sent_before_ >= 0 && sent_after >= 0 ? sent_after - sent_before_ : -1;
+    const EventCounts counts = ManagedCallbacks::Counts();
+    result.delivered = counts.camera[static_cast<int>(form)] - delivered_before_;
+    result.bad_size = counts.camera_bad_size[static_cast<int>(form)] - bad_before_;
+    record_.camera.push_back(result);
+    if (lib_.clearOnCameraDataUpdate != nullptr) lib_.clearOnCameraDataUpdate();
+  }
+
+  void QueryDevice() {
+    SessionRecord& r = record_;
+    if (lib_.getGlassName != nullptr) r.glass_name = Text(lib_.getGlassName());
+    if (lib_.getGlassTypeId != nullptr) r.glass_type_id = Text(lib_.getGlassTypeId());
+    if (lib_.getGlassSeed != nullptr) r.glass_seed = Text(lib_.getGlassSeed());
+    if (lib_.getGlassSn != nullptr) r.glass_sn = Text(lib_.getGlassSn());
+    if (lib_.getGlassFirmwareVersion != nullptr)
+      r.glass_firmware = Text(lib_.getGlassFirmwareVersion());
+    if (lib_.getGlassProductId != nullptr) r.glass_product_id = lib_.getGlassProductId();
+    if (lib_.getGlassBrightness != nullptr) r.brightness_start = lib_.getGlassBrightness();
+    if (lib_.isUsbConnect != nullptr) r.usb_connected = lib_.isUsbConnect();
+    if (lib_.getSDKType != nullptr) r.sdk_type = Text(lib_.getSDKType());
+    if (lib_.setPropertiesValue != nullptr && lib_.getPropertiesValue != nullptr) {
+      lib_.setPropertiesValue("persist.kavro.sim.session", "running");
+      r.property_value = Text(lib_.getPropertiesValue("persist.kavro.sim.session"));
+    }
+    if (lib_.getGlassCalFile != nullptr) {
+      const char* cal = lib_.getGlassCalFile();
+      r.cal_file_bytes = cal != nullptr ? static_cast<int32_t>(std::strlen(cal)) : -1;
+      if (cal != nullptr)
+        r.cal_file_head = std::string(cal, std::min<size_t>(std::strlen(cal), 60));
+      const size_t newline = r.cal_file_head.find('\n');
+      if (newline != std::string::npos) r.cal_file_head.resize(newline);
+    }
+    if (lib_.getEzCalConfig != nullptr) {
+      std::string ez;
+      lib_.getEzCalConfig(&ez);
+      r.ez_calib_bytes = static_cast<int32_t>(ez.size());
+    }
+    int32_t dimen[2] = {0, 0};
+    if (lib_.getPreviewDimen != nullptr) lib_.getPreviewDimen(dimen);
+    r.preview_width = dimen[0];
+    r.preview_height = dimen[1];
+    // Generous buffers: the element counts are the runtime's (the simulated
+    // one fills at most five values).
+    float buffer[64] = {};
+    if (lib_.getFocalLength != nullptr) {
+      lib_.getFocalLength(buffer);
+      std::memcpy(r.focal_length, buffer, sizeof(r.focal_length));
+    }
+    if (lib_.getPrincipalPoint != nullptr) {
+      std::fill(std::begin(buffer), std::end(buffer), 0.0f);
+      lib_.getPrincipalPoint(buffer);
+      std::memcpy(r.principal_point, buffer, sizeof(r.principal_point));
+    }
+    if (lib_.getDistortion != nullptr) {
+      std::fill(std::begin(buffer), std::end(buffer), 0.0f);
+      lib_.getDistortion(buffer);
+      std::memcpy(r.distortion, buffer, sizeof(r.distortion));
+    }
+    if (lib_.getCameraYPR != nullptr) {
+      std::fill(std::begin(buffer), std::end(buffer), 0.0f);
+      lib_.getCameraYPR(buffer);
+      std::memcpy(r.camera_ypr, buffer, sizeof(r.camera_ypr));
+    }
+    if (lib_.getImageDimensions != nullptr) {
+      int32_t dims[16] = {};
+      lib_.getImageDimensions(dims);
+      r.image_width = dims[0];
+      r.image_height = dims[1];
+    }
+    if (lib_.getUpForwardInfluencePow != nullptr)
+      r.up_forward_influence = lib_.getUpForwardInfluencePow();
+  }
+
+  void CheckPose(FrameSample* sample) {
+    Position3f p{0, 0, 0};
+    Quaternion4f q{0, 0, 0, 0};
+    sample->pose_timestamp_ns = lib_.getHeadPoseRHS(&p, &q);
+    sample->position = p;
+    sample->orientation = q;
+    const sim::EulerAngles a = sim::AnglesFromQuaternion(q.x, q.y, q.z, q.w);
+    sample->yaw_deg = a.yaw / sim::kDegree;
+    sample->pitch_deg = a.pitch / sim::kDegree;
+    sample->roll_deg = a.roll / sim::kDegree;
+    if (!record_.simulated_runtime) return;
+    // The runtime answered with the scripted motion at the asked time, in
+    // float: the render pose must be exactly that for its own time stamp.
+    const sim::MotionPose m = sim::ScriptedHeadPose(sample->pose_timestamp_ns);
+    const float expected[7] = {static_cast<float>(m.px), static_cast<float>(m.py),
+                               static_cast<float>(m.pz), static_cast<float>(m.qx),
+                               static_cast<float>(m.qy), static_cast<float>(m.qz),
+                               static_cast<float>(m.qw)};
+    const float actual[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+    double error = 0;
+    for (int i = 0; i < 7; ++i)
+      error = std::max(error, std::fabs(static_cast<double>(expected[i]) - actual[i]));
+    sample->pose_error = error;
+    const sim::EulerAngles s = sim::ScriptedAngles(sample->pose_timestamp_ns);
+    sample->scripted_yaw_deg = s.yaw / sim::kDegree;
+    sample->scripted_pitch_deg = s.pitch / sim::kDegree;
+    sample->scripted_roll_deg = s.roll / sim::kDegree;
+    record_.pose_checked = true;
+    ++record_.pose_samples;
+    record_.pose_max_error = std::max(record_.pose_max_error, error);
+
+    // The derived pose: the same orientation without position.
+    if (lib_.getHeadPosePysRHS == nullptr) return;
+    Position3f dp{0, 0, 0};
+    Quaternion4f dq{0, 0, 0, 0};
+    const int64_t dt = lib_.getHeadPosePysRHS(&dp, &dq);
+    const float derived[7] = {dp.x, dp.y, dp.z, dq.x, dq.y, dq.z, dq.w};
+    const float derived_expected[7] = {0, 0, 0, expected[3], expected[4], expected[5], expected[6]};
+    double derived_error = dt == sample->pose_timestamp_ns ? 0.0 : 1.0;
+    for (int i = 0; i < 7; ++i) {
+      derived_error =
+          std::max(derived_error, std::fabs(static_cast<double>(derived_expected[i]) - derived[i]));
+    }
+    record_.derived_pose_checked = true;
+    record_.derived_pose_max_error = std::max(record_.derived_pose_max_error, derived_error);
+  }
+
+  void FrameLoop() {
+    const int n = options_.frames;
+    const double configured_period = 1e9 / options_.hz;
+    const size_t segments = forms_.size();
+    int64_t first_start = 0, previous_start = 0;
+    double last_target = 0;
+    for (int i = 0; i < n; ++i) {
+      // Camera form changes at the segment boundaries.
+      if (segments > 1) {
+        const size_t wanted =
+            static_cast<size_t>(static_cast<int64_t>(i) * static_cast<int64_t>(segments) / n);
+        if (wanted != segment_) {
+          EndCameraSegment();
+          BeginCameraSegment(wanted);
+        }
+      }
+      if (i == n / 4 || i == (3 * n) / 4) SetBrightness(i == n / 4 ? 70 : 35);
+      if (i == n / 2 && lib_.setKeyEvent != nullptr) {
+        lib_.setKeyEvent(kKeyCode, 1);
+        lib_.setKeyEvent(kKeyCode, 0);
+      }
+
+      FrameSample sample;
+      sample.index = i;
+      const int64_t frame_start = BootTimeNs();
+      if (i == 0) first_start = previous_start = frame_start;
+      sample.time_s = static_cast<double>(frame_start - first_start) * 1e-9;
+      sample.interval_ms = static_cast<double>(frame_start - previous_start) * 1e-6;
+      previous_start = frame_start;
+
+      KavroSimFrame frame{};
+      bool rendered = false;
+      if (extras_.render != nullptr) rendered = extras_.render(&frame);
+      sample.render_ms = static_cast<double>(BootTimeNs() - frame_start) * 1e-6;
+      if (rendered) {
+        sample.vsync_timestamp_ns = frame.vsync_timestamp_ns;
+        sample.vsync_period_ns = frame.vsync_period_ns;
+        sample.display_time_ns = frame.display_time_ns;
+        sample.hands = frame.hand_count;
+        if (lib_.getHeadPoseRHS != nullptr) CheckPose(&sample);
+        record_.frames.push_back(sample);
+      }
+      Progress(i + 1, sample);
+
+      // Pace by the display: wake just after the next vsync the runtime
+      // will report; without vsync timing, at the configured rate.
+      // Without vsync timing, on a grid of the configured rate.
+      const bool vsync_known = frame.vsync_timestamp_ns > 0;
+      const double period = frame.vsync_period_ns > 0 ? frame.vsync_period_ns : configured_period;
+      double target =
+          vsync_known ? static_cast<double>(frame.vsync_timestamp_ns) + period
+                      : (last_target > 0 ? last_target : static_cast<double>(frame_start)) + period;
+      if (target <= last_target) target = last_target + period;
+      last_target = target;
+      SleepUntil(static_cast<int64_t>(target) + (vsync_known ? kVsyncMarginNs : 0));
+    }
+    Terminal::EndProgress();
+  }
+
+  void Progress(int done, const FrameSample& sample) {
+    if (done % 6 != 0 && done != options_.frames) return;
+    char text[256];
+    const double period_ms = sample.vsync_period_ns * 1e-6;
+    std::snprintf(
+        text, sizeof(text), "kavro-xr-sim: frame %d/%d  %.2f s  vsync %.3f ms (%.2f Hz)  camera %s",
+        done, options_.frames, sample.time_s, period_ms, period_ms > 0 ? 1000.0 / period_ms : 0.0,
+        segment_open_ ? CameraFormName(forms_[segment_]) : "off");
+    Terminal::Progress(text);
+  }
+
+  void SetBrightness(int32_t value) {
+    if (lib_.setGlassBrightness == nullptr) return;
+    lib_.setGlassBrightness(value);
+    ++record_.brightness_sets;
+  }
+
+  void Recentre() {
+    if (lib_.recenterHeadPose == nullptr || lib_.getHeadPose == nullptr) return;
+    lib_.recenterHeadPose();
+    Position3f p{0, 0, 0};
+    Quaternion4f q{0, 0, 0, 1};
+    lib_.getHeadPose(BootTimeNs(), &p, &q);
+    record_.recentred = true;
+    record_.recentred_yaw_deg = sim::AnglesFromQuaternion(q.x, q.y, q.z, q.w).yaw / sim::kDegree;
+  }
+
+  // Events the runtime posted shortly before (the last brightness change)
+  // get a moment to arrive before the callbacks go.
+  void SettleEvents() {
+    if (!record_.simulated_runtime) return;
+    const int64_t deadline = BootTimeNs() + kSettleNs;
+    while (BootTimeNs() < deadline) {
+      const EventCounts c = ManagedCallbacks::Counts();
+      const bool usb_done = lib_.setOnUsbStatusUpdate == nullptr || c.usb >= 1;
+      const bool bright_done =
+          lib_.setOnGlassBrightUpdate == nullptr || c.brightness >= record_.brightness_sets;
+      if (usb_done && bright_done) return;
+      SleepUntil(BootTimeNs() + 5000000);
+    }
+  }
+
+  void ClearCallbacks() {
+    if (lib_.clearOnUsbStatusUpdate != nullptr) lib_.clearOnUsbStatusUpdate();
+    if (lib_.clearOnGlassBrightUpdate != nullptr) lib_.clearOnGlassBrightUpdate();
+    if (lib_.clearOnSensorUpdate != nullptr) lib_.clearOnSensorUpdate();
+    if (lib_.clearOnRotationUpdate != nullptr) lib_.clearOnRotationUpdate();
+  }
+
+  void Shutdown() {
+    if (lib_.getSlamState != nullptr) record_.slam_state_after = lib_.getSlamState();
+    if (lib_.getDebugInfo != nullptr) record_.debug_info = Text(lib_.getDebugInfo());
+    if (lib_.getGlassBrightness != nullptr) record_.brightness_end = lib_.getGlassBrightness();
+    UnityHost::FireDeviceEvent(kUnityGfxDeviceEventShutdown);
+    if (lib_.UnityPluginUnload != nullptr) lib_.UnityPluginUnload();
+    JavaVm::TakeException(env_, "UnityPluginUnload");
+  }
+
+  void Collect() {
+    record_.events = ManagedCallbacks::Counts();
+    if (extras_.plugin_stats != nullptr) extras_.plugin_stats(&record_.plugin);
+    if (extras_.runtime_stats != nullptr) {
+      extras_.runtime_stats(&record_.runtime);
+      record_.runtime_stats_known = true;
+    }
+  }
+
+  JNIEnv* env_;
+  jobject application_;
+  jobject activity_;
+  const LibraryApi& lib_;
+  const Options& options_;
+  SessionRecord& record_;
+  SimExtras extras_;
+  std::vector<CameraForm> forms_;
+  size_t segment_ = 0;
+  bool segment_open_ = false;
+  int64_t sent_before_ = -1;
+  int64_t delivered_before_ = 0;
+  int64_t bad_before_ = 0;
+};
+
+}  // namespace
+
+void PrepareSession(const SessionSetup& setup, SessionRecord* record) {
+  g_setup = &setup;
+  g_record = record;
+  record->options = setup.options;
+  record->library_path = setup.library.path;
+  record->runtime_path = setup.install.runtime_target;
+  record->missing_exports = setup.library.missing;
+}
+
+void JNICALL RunSessionFromJava(JNIEnv* env, jclass, jobject application, jobject activity) {
+  if (g_setup == nullptr || g_record == nullptr) return;
+  Session(env, application, activity).Run();
+}
+
+}  // namespace kavro::simhost
