@@ -1,7 +1,7 @@
 #include "loader/java_env.h"
 
 #include <atomic>
-#include <string>
+#include <cstring>
 
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
@@ -57,11 +57,16 @@ ScopedLocalRef<jclass> FindAppClass(JNIEnv* env, const char* jni_name) {
   if (!ClearPendingException(env) && found) return found;
   const AppClassLoader* app = g_app_loader.load(std::memory_order_acquire);
   if (app == nullptr) return ScopedLocalRef<jclass>(env, nullptr);
-  std::string binary_name(jni_name);
-  for (char& c : binary_name) {
-    if (c == '/') c = '.';
+  // The loader takes the binary name ("a.b.C"). The library's class names are
+  // short constants; a stack buffer keeps the lookup free of allocations (and
+  // so of exceptions).
+  char binary_name[128];
+  const std::size_t length = std::strlen(jni_name);
+  if (length >= sizeof(binary_name)) return ScopedLocalRef<jclass>(env, nullptr);
+  for (std::size_t i = 0; i <= length; ++i) {
+    binary_name[i] = jni_name[i] == '/' ? '.' : jni_name[i];
   }
-  ScopedLocalRef<jstring> name(env, env->NewStringUTF(binary_name.c_str()));
+  ScopedLocalRef<jstring> name(env, env->NewStringUTF(binary_name));
   if (ClearPendingException(env) || !name) return ScopedLocalRef<jclass>(env, nullptr);
   jobject loaded = env->CallObjectMethod(app->loader, app->load_class, name.get());
   if (ClearPendingException(env)) loaded = nullptr;

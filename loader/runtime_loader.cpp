@@ -6,6 +6,7 @@
 // already under way on another thread must keep a valid table.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -101,12 +102,9 @@ std::optional<std::string> PrepareFromNativeLibDir() {
   return kavro::paths::RuntimePath(dir);
 }
 
-}  // namespace
-
-extern "C" {
-
-void addRuntimeApi(void) {
-  KAVRO_LOGI("addRuntimeApi");
+// The runtime search proper: where the runtime lives, what the process needs
+// before it is opened, and its three entry points.
+void SearchAndOpenRuntime() {
   // Read without a lock by processHeadPose on other threads, also while a
   // repeated initialisation writes it: atomic.
   const bool terrabox = kavro::IsTerraboxHost();
@@ -134,6 +132,21 @@ void addRuntimeApi(void) {
       kavro::FindFunction<KavroGetRuntimeInfoFn>(handleRuntimeApi, "getKavroXRRuntimeInfo");
   getRuntimeApi =
       kavro::FindFunction<KavroGetEnvironmentFn>(handleRuntimeApi, "getKavroXREnvironment2");
+}
+
+}  // namespace
+
+extern "C" {
+
+void addRuntimeApi(void) {
+  KAVRO_LOGI("addRuntimeApi");
+  // The search builds paths in strings; running out of memory there fails it
+  // like a runtime that cannot be opened, and never unwinds into the caller.
+  try {
+    SearchAndOpenRuntime();
+  } catch (const std::exception& e) {
+    KAVRO_LOGE("addRuntimeApi failed %s", e.what());
+  }
 }
 
 void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {

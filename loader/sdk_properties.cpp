@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 
+#include "jni/modified_utf8.h"
 #include "jni/scoped_jni.h"
 #include "loader/java_env.h"
 #include "loader/log.h"
@@ -31,8 +32,10 @@ constexpr const char kDefaultSdkType[] = "qvs";
 const char* Printable(const char* text) { return text != nullptr ? text : "(null)"; }
 
 // A Java string of text as a local reference; null (nothing pending) when it
-// cannot be made.
+// cannot be made. A text that is not valid for NewStringUTF is refused before
+// it reaches the VM, which on Android may abort on it.
 ScopedLocalRef<jstring> NewJavaString(JNIEnv* env, const char* text) {
+  if (!kavro::IsValidJniUtf(text)) return ScopedLocalRef<jstring>(env, nullptr);
   jstring string = env->NewStringUTF(text);
   if (kavro::ClearPendingException(env)) string = nullptr;
   return ScopedLocalRef<jstring>(env, string);

@@ -121,6 +121,19 @@ TEST(SdkProperties, NullArgumentsReachNoJavaCode) {
   EXPECT_EQ(rig::control::Calls("getPropertiesValue"), gets);
 }
 
+TEST(SdkProperties, TextsTheVmWouldRefuseReachNoJavaCode) {
+  const int sets = rig::control::Calls("setPropertiesValue");
+  const int gets = rig::control::Calls("getPropertiesValue");
+  rig::OnScriptsThread([](JNIEnv* env) {
+    setPropertiesValue("key\xff", "value");
+    setPropertiesValue("key", "\xc3");
+    EXPECT_EQ(getPropertiesValue("\x80key"), nullptr);
+    EXPECT_FALSE(env->ExceptionCheck());
+  });
+  EXPECT_EQ(rig::control::Calls("setPropertiesValue"), sets);
+  EXPECT_EQ(rig::control::Calls("getPropertiesValue"), gets);
+}
+
 TEST(SdkProperties, AThrowingMethodLeavesNoExceptionPending) {
   rig::control::SetString("sdkType", "glasses");
   rig::OnScriptsThread([](JNIEnv* env) {
