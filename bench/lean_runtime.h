@@ -1,0 +1,53 @@
+// The benchmark runtime: a runtime API table whose slots do only what a
+// runtime minimally must on the per-frame paths (write the pose record,
+// return a vsync stamp, answer the hand queries, fill the skeleton buffer,
+// keep the frame handler it is given). Both sides of every comparison call
+// these very functions: the library through its forwarding code, the bare
+// side through the same table's function pointers.
+//
+// The slots live in their own translation unit and are never inlined, so
+// each is a real call through a function pointer on both sides.
+#ifndef KAVRO_BENCH_LEAN_RUNTIME_H
+#define KAVRO_BENCH_LEAN_RUNTIME_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kavroxr/runtime_api.h"
+
+namespace lean {
+
+// The skeleton buffer the getTrackingHandSkeletonCAM slot fills: 21 joints
+// of x, y, z in camera space. Its size is agreed between a runtime and its
+// caller; the library only passes the pointer on.
+inline constexpr int kSkeletonJoints = 21;
+struct Skeleton {
+  float joints[kSkeletonJoints][3];
+};
+
+// Vsync stamps move on by one 60 Hz period per call, so every library call
+// takes the full update path (a gap short enough to become the period).
+inline constexpr int64_t kVsyncStepNs = 16666667;
+
+// The table with every per-frame slot filled and the rest empty. It lives
+// as long as the process, like the tables the library is given.
+RuntimeApi* Table();
+
+// Installs Table() as the library's runtime table.
+void Install();
+
+// The frame handler the library handed to the camera registration slot,
+// null before the first registration.
+KavroCameraDataHandler CameraHandler();
+
+// The managed frame callback of every camera comparison: it reads the first
+// and last byte it is handed (as a consumer of the frame would) and keeps
+// them, so no side can skip producing the frame.
+void ManagedFrameCallback(uint8_t* data, uint32_t size, int32_t width, int32_t height,
+                          int64_t value);
+// Frames the callback has received.
+uint64_t DeliveredFrames();
+
+}  // namespace lean
+
+#endif  // KAVRO_BENCH_LEAN_RUNTIME_H
