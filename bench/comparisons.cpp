@@ -15,6 +15,7 @@
 #include "bench/allocation_counter.h"
 #include "bench/frame_paths.h"
 #include "bench/lean_runtime.h"
+#include "bench/unsynchronised_model.h"
 #include "kavroxr/loader_api.h"
 
 namespace comparisons {
@@ -81,7 +82,8 @@ void PinTo(int cpu) {
 // ---------------------------------------------------------------------------
 // Render frame.
 
-void RenderFrameThroughMap(benchmark::State& state) {
+void RenderFrameThroughMap(benchmark::State& state, RuntimeApi* runtime) {
+  lean::Install(runtime);
   paths::MapFunctions f = paths::FromMap(paths::LoaderMap());
   paths::FrameResults out{};
   CountAllocations allocs(state);
@@ -92,8 +94,19 @@ void RenderFrameThroughMap(benchmark::State& state) {
   }
 }
 
-void RenderFrameBare(benchmark::State& state) {
-  paths::SlotFunctions s = paths::FromTable(*lean::Table());
+void RenderFrameModel(benchmark::State& state) {
+  paths::MapFunctions f = unsynchronised_model::Functions();
+  paths::FrameResults out{};
+  CountAllocations allocs(state);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f);
+    paths::RenderFrame(f, g_next_stamp++, &out);
+    benchmark::ClobberMemory();
+  }
+}
+
+void RenderFrameBare(benchmark::State& state, RuntimeApi* runtime) {
+  paths::SlotFunctions s = paths::FromTable(*runtime);
   paths::FrameResults out{};
   CountAllocations allocs(state);
   for (auto _ : state) {
@@ -103,8 +116,8 @@ void RenderFrameBare(benchmark::State& state) {
   }
 }
 
-void PoseWithFlagThroughMap(benchmark::State& state) {
-  paths::MapFunctions f = paths::FromMap(paths::LoaderMap());
+void PoseWithFlag(benchmark::State& state, paths::MapFunctions f) {
+  lean::Install();
   Position3f position;
   Quaternion4f orientation;
   CountAllocations allocs(state);
@@ -129,8 +142,8 @@ void PoseSlotsBare(benchmark::State& state) {
   }
 }
 
-void VsyncThroughMap(benchmark::State& state) {
-  paths::MapFunctions f = paths::FromMap(paths::LoaderMap());
+void Vsync(benchmark::State& state, paths::MapFunctions f) {
+  lean::Install();
   CountAllocations allocs(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(f);
@@ -195,6 +208,7 @@ constexpr long kOneKilohertz = 1'000'000;
 constexpr long kFullSpeed = 0;
 
 void ReadRenderPose(benchmark::State& state, paths::PoseReader reader, long writer_period) {
+  lean::Install();
   PoseWriter writer(writer_period);
   Position3f position;
   Quaternion4f orientation;
@@ -210,6 +224,7 @@ void ReadRenderPose(benchmark::State& state, paths::PoseReader reader, long writ
 // Camera frames, from the runtime's side.
 
 void DeliverFrames(benchmark::State& state, uint8_t form, Size size, bool short_frames) {
+  lean::Install();
   RuntimeFrame& frame = FrameOf(size);
   const uint32_t bytes = short_frames ? uint32_t{size.width} * size.height : frame.nv21_size();
   KavroCameraDataHandler handler = paths::DeliverFrames(form, frame, bytes);
@@ -327,36 +342,62 @@ void RegisterAll(const Settings& settings) {
     g_groups.push_back({"Direct delivery", members});
   }
   {
-    const std::string library = "render_frame/through_map";
-    const std::string bare = "render_frame/bare_slots";
-    Add(library, RenderFrameThroughMap);
-    Add(bare, RenderFrameBare);
-    g_groups.push_back({"Render frame", {library, bare}});
-    g_ratios.push_back({"Render frame through the map / bare slots", library, bare, 1.5});
+    const std::string library = "render_frame/predicting_runtime/through_map";
+    const std::string bare = "render_frame/predicting_runtime/bare_slots";
+    Add(library, [](benchmark::State& s) { RenderFrameThroughMap(s, lean::PredictingTable()); });
+    Add(bare, [](benchmark::State& s) { RenderFrameBare(s, lean::PredictingTable()); });
+    g_groups.push_back({"Render frame, predicting runtime", {library, bare}});
+    g_ratios.push_back(
+        {"Render frame through the map / bare slots, predicting runtime", library, bare, 1.5});
+  }
+  {
+    const std::string library = "render_frame/trivial_slots/through_map";
+    const std::string bare = "render_frame/trivial_slots/bare_slots";
+    const std::string model = "render_frame/trivial_slots/unsynchronised_model";
+    Add(library, [](benchmark::State& s) { RenderFrameThroughMap(s, lean::Table()); });
+    Add(bare, [](benchmark::State& s) { RenderFrameBare(s, lean::Table()); });
+    Add(model, RenderFrameModel);
+    g_groups.push_back({"Render frame, trivial slots", {library, bare, model}});
+    g_ratios.push_back(
+        {"Render frame through the map / bare slots, trivial slots", library, bare, 0});
+    g_ratios.push_back(
+        {"Render frame, unsynchronised model / bare slots, trivial slots", model, bare, 0});
+    g_ratios.push_back({"Render frame through the map / unsynchronised model", library, model, 0});
   }
   {
     const std::string slow = "render_pose_read/getHeadPoseRHS/writer_1khz";
     const std::string fast = "render_pose_read/getHeadPoseRHS/writer_full_speed";
     const std::string plain = "render_pose_read/unsynchronised_copy/writer_1khz";
+    const std::string plain_fast = "render_pose_read/unsynchronised_copy/writer_full_speed";
     Add(slow, [](benchmark::State& s) { ReadRenderPose(s, paths::HeadPoseRhs(), kOneKilohertz); });
     Add(fast, [](benchmark::State& s) { ReadRenderPose(s, paths::HeadPoseRhs(), kFullSpeed); });
     Add(plain, [](benchmark::State& s) {
       ReadRenderPose(s, paths::UnsynchronisedRenderPoseCopy(), kOneKilohertz);
     });
-    g_groups.push_back({"Render pose read", {slow, fast, plain}});
+    Add(plain_fast, [](benchmark::State& s) {
+      ReadRenderPose(s, paths::UnsynchronisedRenderPoseCopy(), kFullSpeed);
+    });
+    g_groups.push_back({"Render pose read", {slow, fast, plain, plain_fast}});
     g_ratios.push_back({"getHeadPoseRHS, 1 kHz writer / unsynchronised copy", slow, plain, 2.0});
-    g_ratios.push_back({"getHeadPoseRHS, full-speed writer / unsynchronised copy", fast, plain, 0});
+    g_ratios.push_back({"getHeadPoseRHS, full-speed writer / unsynchronised copy, same writer",
+                        fast, plain_fast, 0});
   }
   {
     const std::string pose = "single_path/getHeadPoseWithFlag_1/through_map";
     const std::string pose_bare = "single_path/getHeadPose_and_getHeadPosePys/bare_slots";
     const std::string vsync = "single_path/getVsyncData/through_map";
     const std::string vsync_bare = "single_path/getVsyncData/bare_slot";
-    Add(pose, PoseWithFlagThroughMap);
+    const std::string pose_model = "single_path/getHeadPoseWithFlag_1/unsynchronised_model";
+    const std::string vsync_model = "single_path/getVsyncData/unsynchronised_model";
+    Add(pose, [](benchmark::State& s) { PoseWithFlag(s, paths::FromMap(paths::LoaderMap())); });
     Add(pose_bare, PoseSlotsBare);
-    Add(vsync, VsyncThroughMap);
+    Add(pose_model,
+        [](benchmark::State& s) { PoseWithFlag(s, unsynchronised_model::Functions()); });
+    Add(vsync, [](benchmark::State& s) { Vsync(s, paths::FromMap(paths::LoaderMap())); });
     Add(vsync_bare, VsyncSlotBare);
-    g_groups.push_back({"Single paths", {pose, pose_bare, vsync, vsync_bare}});
+    Add(vsync_model, [](benchmark::State& s) { Vsync(s, unsynchronised_model::Functions()); });
+    g_groups.push_back(
+        {"Single paths", {pose, pose_bare, pose_model, vsync, vsync_bare, vsync_model}});
     g_ratios.push_back({"getHeadPoseWithFlag(1) / its two slots", pose, pose_bare, 0});
     g_ratios.push_back({"getVsyncData / its slot", vsync, vsync_bare, 0});
   }

@@ -33,8 +33,15 @@ inline constexpr int64_t kVsyncStepNs = 16666667;
 // as long as the process, like the tables the library is given.
 RuntimeApi* Table();
 
-// Installs Table() as the library's runtime table.
-void Install();
+// The same table with the work a runtime cannot avoid on these paths: the
+// pose slots predict the latest tracked pose to the time stamp asked for
+// (constant velocity and angular rate), the hand count slot takes a snapshot
+// of the latest hand results that the hand queries then answer from. Vsync
+// and camera slots are Table()'s.
+RuntimeApi* PredictingTable();
+
+// Installs a table as the library's runtime table.
+void Install(RuntimeApi* table = Table());
 
 // The frame handler the library handed to the camera registration slot,
 // null before the first registration.
