@@ -30,7 +30,8 @@ int64_t g_vsync_stamp = 1'000'000'000;
 int32_t g_pinch_states[2] = {0, 1};
 std::atomic<KavroCameraDataHandler> g_camera_handler{nullptr};
 
-uint8_t g_seen_bytes[2];
+const uint8_t* g_last_data = nullptr;
+uint32_t g_last_size = 0;
 std::atomic<uint64_t> g_delivered{0};
 
 __attribute__((noinline)) int32_t GetHeadPose(int64_t /*timestamp*/, RuntimePose* pose) {
@@ -190,10 +191,8 @@ KavroCameraDataHandler CameraHandler() { return g_camera_handler.load(std::memor
 
 __attribute__((noinline)) void ManagedFrameCallback(uint8_t* data, uint32_t size, int32_t /*width*/,
                                                     int32_t /*height*/, int64_t /*value*/) {
-  if (data != nullptr && size != 0) {
-    g_seen_bytes[0] = data[0];
-    g_seen_bytes[1] = data[size - 1];
-  }
+  g_last_data = data;
+  g_last_size = size;
   // Called by one thread at a time (the library calls it under its camera
   // lock): a plain increment, no read-modify-write to weigh on either side.
   g_delivered.store(g_delivered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);

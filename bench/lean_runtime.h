@@ -47,9 +47,9 @@ void Install(RuntimeApi* table = Table());
 // null before the first registration.
 KavroCameraDataHandler CameraHandler();
 
-// The managed frame callback of every camera comparison: it reads the first
-// and last byte it is handed (as a consumer of the frame would) and keeps
-// them, so no side can skip producing the frame.
+// The managed frame callback of every camera comparison: it keeps what it is
+// handed and counts the frame, and touches none of the frame's bytes, so
+// that what a consumer does with a frame weighs on no side.
 void ManagedFrameCallback(uint8_t* data, uint32_t size, int32_t width, int32_t height,
                           int64_t value);
 // Frames the callback has received.
