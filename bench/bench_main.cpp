@@ -119,16 +119,30 @@ std::string Time(double ns) {
   return text;
 }
 
+// The processor as /proc/cpuinfo names it, with its family and model
+// numbers (x86) or part number (ARM), and whether it runs under a hypervisor.
 std::string CpuModel() {
   std::ifstream in("/proc/cpuinfo");
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("model name", 0) == 0 || line.rfind("CPU part", 0) == 0) {
-      const size_t colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(colon + 2);
-    }
+  std::string name, family, model, part;
+  bool virtual_machine = false;
+  auto value = [&line] {
+    const size_t colon = line.find(':');
+    return colon == std::string::npos ? std::string() : line.substr(colon + 2);
+  };
+  while (std::getline(in, line) && !line.empty()) {
+    if (line.rfind("model name", 0) == 0) name = value();
+    if (line.rfind("cpu family", 0) == 0) family = value();
+    if (line.rfind("model\t", 0) == 0) model = value();
+    if (line.rfind("CPU part", 0) == 0) part = value();
+    if (line.rfind("flags", 0) == 0)
+      virtual_machine = value().find("hypervisor") != std::string::npos;
   }
-  return "unknown";
+  std::string text = name.empty() ? "unknown" : name;
+  if (!family.empty()) text += " (family " + family + ", model " + model + ")";
+  if (!part.empty()) text += " (part " + part + ")";
+  if (virtual_machine) text += ", virtual machine";
+  return text;
 }
 
 std::string LoadAverage() {
@@ -202,7 +216,12 @@ int main(int argc, char** argv) {
   std::printf("CPU: %s; %ld online; benchmarks on CPU %d, pose writer on CPU %d\n",
               CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN), cpus.empty() ? -1 : cpus[0],
               settings.writer_cpu);
-  std::printf("Compiler: %s; load average before %s, after %s\n\n", __VERSION__,
+#ifdef __clang__
+  const char* compiler = "clang " __clang_version__;
+#else
+  const char* compiler = "GCC " __VERSION__;
+#endif
+  std::printf("Compiler: %s; load average before %s, after %s\n\n", compiler,
               load_before.c_str(), LoadAverage().c_str());
 
   std::printf("| benchmark | median | IQR | min | max | allocs/iter |\n");
