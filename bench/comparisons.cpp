@@ -53,22 +53,22 @@ class CountAllocations {
 // Time stamps handed to the pose paths: increasing, like a frame clock.
 int64_t g_next_stamp = 5'000'000'000;
 
-// Frames and preallocated buffers by size, kept for the whole run so that
-// both sides of a comparison use the same memory every time.
+// Frames by size, kept for the whole run so that both sides of a comparison
+// read the same memory every time.
 RuntimeFrame& FrameOf(Size size) {
   static std::map<uint32_t, std::unique_ptr<RuntimeFrame>> frames;
   auto& frame = frames[uint32_t{size.width} << 16 | size.height];
   if (!frame) frame = std::make_unique<RuntimeFrame>(size.width, size.height);
   return *frame;
 }
-uint8_t* BufferOf(const char* kind, Size size, size_t bytes) {
-  static std::map<std::string, std::unique_ptr<uint8_t[]>> buffers;
-  auto& buffer = buffers[std::string(kind) + size.Name()];
-  if (!buffer) {
-    buffer.reset(new uint8_t[bytes]);
-    std::memset(buffer.get(), 0, bytes);  // touched before any timing
-  }
-  return buffer.get();
+// A destination buffer for a bare run, made the way the library makes its
+// work buffers at the first frame after a registration (new[], every byte
+// written before any timing), so that both sides write into equally fresh
+// memory.
+std::unique_ptr<uint8_t[]> FreshBuffer(size_t bytes) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
+  std::memset(buffer.get(), 0x80, bytes);
+  return buffer;
 }
 
 void PinTo(int cpu) {
@@ -243,7 +243,8 @@ void BareConversion(benchmark::State& state, Size size) {
   RuntimeFrame& frame = FrameOf(size);
   const int w = size.width;
   const int h = size.height;
-  uint8_t* argb = BufferOf("argb", size, size_t{size.width} * size.height * 4);
+  const std::unique_ptr<uint8_t[]> buffer = FreshBuffer(size_t{size.width} * size.height * 4);
+  uint8_t* argb = buffer.get();
   const uint8_t* nv21 = frame.data();
   CountAllocations allocs(state);
   for (auto _ : state) {
@@ -256,7 +257,8 @@ void BareConversion(benchmark::State& state, Size size) {
 void BareCopy(benchmark::State& state, Size size) {
   RuntimeFrame& frame = FrameOf(size);
   const uint32_t bytes = uint32_t{size.width} * size.height;
-  uint8_t* copy = BufferOf("nv21", size, frame.nv21_size());
+  const std::unique_ptr<uint8_t[]> buffer = FreshBuffer(frame.nv21_size());
+  uint8_t* copy = buffer.get();
   const uint8_t* source = frame.data();
   CountAllocations allocs(state);
   for (auto _ : state) {
