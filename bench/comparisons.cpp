@@ -94,8 +94,7 @@ void RenderFrameThroughMap(benchmark::State& state, RuntimeApi* runtime) {
   }
 }
 
-void RenderFrameModel(benchmark::State& state) {
-  paths::MapFunctions f = unsynchronised_model::Functions();
+void RenderFrameModel(benchmark::State& state, paths::MapFunctions f) {
   paths::FrameResults out{};
   CountAllocations allocs(state);
   for (auto _ : state) {
@@ -356,14 +355,22 @@ void RegisterAll(const Settings& settings) {
     const std::string library = "render_frame/trivial_slots/through_map";
     const std::string bare = "render_frame/trivial_slots/bare_slots";
     const std::string model = "render_frame/trivial_slots/unsynchronised_model";
+    const std::string model_got =
+        "render_frame/trivial_slots/unsynchronised_model_table_through_address";
     Add(library, [](benchmark::State& s) { RenderFrameThroughMap(s, lean::Table()); });
     Add(bare, [](benchmark::State& s) { RenderFrameBare(s, lean::Table()); });
-    Add(model, RenderFrameModel);
-    g_groups.push_back({"Render frame, trivial slots", {library, bare, model}});
+    Add(model, [](benchmark::State& s) { RenderFrameModel(s, unsynchronised_model::Direct()); });
+    Add(model_got,
+        [](benchmark::State& s) { RenderFrameModel(s, unsynchronised_model::ThroughAddress()); });
+    g_groups.push_back({"Render frame, trivial slots", {library, bare, model, model_got}});
     g_ratios.push_back(
         {"Render frame through the map / bare slots, trivial slots", library, bare, 0});
     g_ratios.push_back(
         {"Render frame, unsynchronised model / bare slots, trivial slots", model, bare, 0});
+    g_ratios.push_back(
+        {"Render frame, unsynchronised model reaching the table through its address "
+         "/ bare slots, trivial slots",
+         model_got, bare, 0});
     g_ratios.push_back({"Render frame through the map / unsynchronised model", library, model, 0});
   }
   {
@@ -393,11 +400,10 @@ void RegisterAll(const Settings& settings) {
     const std::string vsync_model = "single_path/getVsyncData/unsynchronised_model";
     Add(pose, [](benchmark::State& s) { PoseWithFlag(s, paths::FromMap(paths::LoaderMap())); });
     Add(pose_bare, PoseSlotsBare);
-    Add(pose_model,
-        [](benchmark::State& s) { PoseWithFlag(s, unsynchronised_model::Functions()); });
+    Add(pose_model, [](benchmark::State& s) { PoseWithFlag(s, unsynchronised_model::Direct()); });
     Add(vsync, [](benchmark::State& s) { Vsync(s, paths::FromMap(paths::LoaderMap())); });
     Add(vsync_bare, VsyncSlotBare);
-    Add(vsync_model, [](benchmark::State& s) { Vsync(s, unsynchronised_model::Functions()); });
+    Add(vsync_model, [](benchmark::State& s) { Vsync(s, unsynchronised_model::Direct()); });
     g_groups.push_back(
         {"Single paths", {pose, pose_bare, pose_model, vsync, vsync_bare, vsync_model}});
     g_ratios.push_back({"getHeadPoseWithFlag(1) / its two slots", pose, pose_bare, 0});

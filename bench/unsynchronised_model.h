@@ -12,8 +12,14 @@
 
 namespace unsynchronised_model {
 
-// The model's functions, reading the benchmark runtime's table.
-paths::MapFunctions Functions();
+// The model's functions, reading the benchmark runtime's table from a global
+// of the executable.
+paths::MapFunctions Direct();
+
+// The same, reading first where the table pointer is, as the library reaches
+// the exported runtimeApi (an executable may hold its own copy of that
+// variable, so the library reads it through its global offset table).
+paths::MapFunctions ThroughAddress();
 
 }  // namespace unsynchronised_model
 
