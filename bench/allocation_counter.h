@@ -8,9 +8,10 @@
 
 namespace alloc_count {
 
+// Exported by the executable, for the shared libraries of the benchmark.
 // Allocation calls (malloc, calloc, realloc and the aligned forms) made on
 // this thread since it started.
-uint64_t OnThisThread();
+__attribute__((visibility("default"))) uint64_t OnThisThread();
 
 }  // namespace alloc_count
 

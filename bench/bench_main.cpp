@@ -7,9 +7,11 @@
 //
 // --quick: 3 short rounds, to check that everything still runs. --check:
 // exit with status 1 when a target is missed. --only: run only the groups
-// whose title contains TEXT (the table then shows only their figures). The process runs on the CPUs
-// it is allowed (taskset): the benchmarks on the first, the render-pose
-// writer thread on the second.
+// whose title contains TEXT (the table then shows only their figures).
+//
+// The process runs on the CPUs it is allowed (taskset): the benchmarks on
+// the first, the render-pose writer thread on the second. This runner lives
+// in the kavro_bench_suite shared library; launcher.cpp says why.
 #include <android/log.h>
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "bench/comparisons.h"
+#include "bench/lean_runtime.h"
 
 namespace {
 
@@ -175,7 +178,7 @@ void PinThisThread(int cpu) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+KAVRO_BENCH_API int RunPerFrameBenchmarks(int argc, char** argv) {
   const Options options = Parse(argc, argv);
   // Google Benchmark's own flags stay at their defaults; the runner chooses.
   int no_argc = 1;
@@ -221,8 +224,8 @@ int main(int argc, char** argv) {
 #else
   const char* compiler = "GCC " __VERSION__;
 #endif
-  std::printf("Compiler: %s; load average before %s, after %s\n\n", compiler,
-              load_before.c_str(), LoadAverage().c_str());
+  std::printf("Compiler: %s; load average before %s, after %s\n\n", compiler, load_before.c_str(),
+              LoadAverage().c_str());
 
   std::printf("| benchmark | median | IQR | min | max | allocs/iter |\n");
   std::printf("|---|---:|---:|---:|---:|---:|\n");

@@ -5,8 +5,10 @@
 // these very functions: the library through its forwarding code, the bare
 // side through the same table's function pointers.
 //
-// The slots live in their own translation unit and are never inlined, so
-// each is a real call through a function pointer on both sides.
+// The runtime is a shared library of its own, like a real runtime: its slots
+// are never inlined, each is a real call through a function pointer on both
+// sides, and the library's calls into it cross between shared libraries as
+// they do in an application.
 #ifndef KAVRO_BENCH_LEAN_RUNTIME_H
 #define KAVRO_BENCH_LEAN_RUNTIME_H
 
@@ -14,6 +16,9 @@
 #include <cstdint>
 
 #include "kavroxr/runtime_api.h"
+
+// The runtime library's exported names.
+#define KAVRO_BENCH_API __attribute__((visibility("default")))
 
 namespace lean {
 
@@ -31,29 +36,29 @@ inline constexpr int64_t kVsyncStepNs = 16666667;
 
 // The table with every per-frame slot filled and the rest empty. It lives
 // as long as the process, like the tables the library is given.
-RuntimeApi* Table();
+KAVRO_BENCH_API RuntimeApi* Table();
 
 // The same table with the work a runtime cannot avoid on these paths: the
 // pose slots predict the latest tracked pose to the time stamp asked for
 // (constant velocity and angular rate), the hand count slot takes a snapshot
 // of the latest hand results that the hand queries then answer from. Vsync
 // and camera slots are Table()'s.
-RuntimeApi* PredictingTable();
+KAVRO_BENCH_API RuntimeApi* PredictingTable();
 
 // Installs a table as the library's runtime table.
-void Install(RuntimeApi* table = Table());
+KAVRO_BENCH_API void Install(RuntimeApi* table = Table());
 
 // The frame handler the library handed to the camera registration slot,
 // null before the first registration.
-KavroCameraDataHandler CameraHandler();
+KAVRO_BENCH_API KavroCameraDataHandler CameraHandler();
 
 // The managed frame callback of every camera comparison: it keeps what it is
 // handed and counts the frame, and touches none of the frame's bytes, so
 // that what a consumer does with a frame weighs on no side.
-void ManagedFrameCallback(uint8_t* data, uint32_t size, int32_t width, int32_t height,
-                          int64_t value);
+KAVRO_BENCH_API void ManagedFrameCallback(uint8_t* data, uint32_t size, int32_t width,
+                                          int32_t height, int64_t value);
 // Frames the callback has received.
-uint64_t DeliveredFrames();
+KAVRO_BENCH_API uint64_t DeliveredFrames();
 
 }  // namespace lean
 
