@@ -12,7 +12,7 @@ KAVRO_EXPORT Quaternion4f orientationRenderPys = {0.0f, 0.0f, 0.0f, 0.0f};
 
 namespace kavro::pose_cache {
 
-SequenceLock g_render_lock;
-SequenceLock g_render_pys_lock;
+PoseRecord g_render;
+PoseRecord g_render_pys;
 
 }  // namespace kavro::pose_cache

@@ -1,14 +1,16 @@
 // The render pose cache: the pose getHeadPoseWithFlag fetched for rendering
 // and the derived pose for the same time stamp, each kept in its exported
-// globals under a sequence counter of its own. A reader always gets one whole
-// update (time stamp, position and orientation stored together), never
-// blocks, never allocates and never reaches the runtime.
+// globals and in a published record of its own. Readers copy the record:
+// they always get one whole update (time stamp, position and orientation
+// stored together), never wait for a writer (not even one stopped halfway
+// through an update), never allocate and never reach the runtime.
 //
 // Inline: these run on every rendered frame, inside the exported functions.
 #ifndef KAVRO_LOADER_RENDER_POSE_CACHE_H
 #define KAVRO_LOADER_RENDER_POSE_CACHE_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "kavroxr/api/head_tracking.h"
 #include "kavroxr/runtime_api.h"
@@ -16,58 +18,76 @@
 
 namespace kavro::pose_cache {
 
-// One cached pose: its exported globals and the counter that guards them.
+// One update as five words: the time stamp; position x and y; position z
+// and four spare bytes; orientation x and y; orientation z and w. Each word
+// is packed and unpacked on its own, so the copies stay in registers.
+inline constexpr int kWords = 5;
+using PoseRecord = PublishedRecord<kWords>;
+
+// Bytes [offset, offset + bytes) of an object into a word, and back.
+template <typename T>
+KAVRO_ALWAYS_INLINE uint64_t Pack(const T& object, size_t offset, size_t bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(&object) + offset, bytes);
+  return word;
+}
+template <typename T>
+KAVRO_ALWAYS_INLINE void Unpack(uint64_t word, T* object, size_t offset, size_t bytes) {
+  std::memcpy(reinterpret_cast<unsigned char*>(object) + offset, &word, bytes);
+}
+
+// One cached pose: its exported globals and the record readers copy.
 struct Cell {
   int64_t* timestamp;
   Position3f* position;
   Quaternion4f* orientation;
-  SequenceLock* lock;
+  PoseRecord* record;
 };
 
-extern SequenceLock g_render_lock;
-extern SequenceLock g_render_pys_lock;
+extern PoseRecord g_render;
+extern PoseRecord g_render_pys;
 
 inline Cell RenderCell() {
-  return {&timestampRender, &positionRender, &orientationRender, &g_render_lock};
+  return {&timestampRender, &positionRender, &orientationRender, &g_render};
 }
 inline Cell RenderPysCell() {
-  return {&timestampRenderPys, &positionRenderPys, &orientationRenderPys, &g_render_pys_lock};
+  return {&timestampRenderPys, &positionRenderPys, &orientationRenderPys, &g_render_pys};
 }
 
-// The time stamp first, then the position, then the orientation, as outside
-// readers of the globals have always seen them written.
+// The exported globals are for outside readers; the library itself reads
+// only the record. Only writers touch the globals here, one at a time (the
+// record's claim orders them), so they take plain stores, whole fields at a
+// time: the time stamp, then the position, then the orientation, in program
+// order (which processors that keep stores in order, like x86, also show
+// other threads). A reader of the bare globals never had more than that: it
+// may always see parts of two updates.
 KAVRO_ALWAYS_INLINE void Store(const Cell& cell, int64_t timestamp, const RuntimePose& pose) {
-  cell.lock->Write([&] {
-    StoreGuarded(cell.timestamp, timestamp);
-    StoreGuarded(&cell.position->x, pose.position.x);
-    StoreGuarded(&cell.position->y, pose.position.y);
-    StoreGuarded(&cell.position->z, pose.position.z);
-    StoreGuarded(&cell.orientation->x, pose.orientation.x);
-    StoreGuarded(&cell.orientation->y, pose.orientation.y);
-    StoreGuarded(&cell.orientation->z, pose.orientation.z);
-    StoreGuarded(&cell.orientation->w, pose.orientation.w);
+  const uint64_t words[kWords] = {Pack(timestamp, 0, 8), Pack(pose.position, 0, 8),
+                                  Pack(pose.position, 8, 4), Pack(pose.orientation, 0, 8),
+                                  Pack(pose.orientation, 8, 8)};
+  cell.record->Update([&](uint64_t* copy) {
+    *cell.timestamp = timestamp;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);  // keeps the order; no instruction
+    *cell.position = pose.position;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    *cell.orientation = pose.orientation;
+#pragma GCC unroll 16
+    for (int i = 0; i < kWords; ++i) StoreGuarded(&copy[i], words[i]);
   });
 }
 
-// Copies the pose to the caller's storage and returns its time stamp. An
-// overlapped copy is simply made again, so the caller ends with one update.
+// Copies the latest update to the caller's storage and returns its time
+// stamp.
 KAVRO_ALWAYS_INLINE int64_t Load(const Cell& cell, Position3f* position,
                                  Quaternion4f* orientation) {
-  int64_t timestamp = 0;
-  Position3f p;
-  Quaternion4f q;
-  cell.lock->Read([&] {
-    timestamp = LoadGuarded(cell.timestamp);
-    p.x = LoadGuarded(&cell.position->x);
-    p.y = LoadGuarded(&cell.position->y);
-    p.z = LoadGuarded(&cell.position->z);
-    q.x = LoadGuarded(&cell.orientation->x);
-    q.y = LoadGuarded(&cell.orientation->y);
-    q.z = LoadGuarded(&cell.orientation->z);
-    q.w = LoadGuarded(&cell.orientation->w);
-  });
-  *position = p;
-  *orientation = q;
+  uint64_t words[kWords];
+  cell.record->Read(words);
+  int64_t timestamp;
+  Unpack(words[0], &timestamp, 0, 8);
+  Unpack(words[1], position, 0, 8);
+  Unpack(words[2], position, 8, 4);
+  Unpack(words[3], orientation, 0, 8);
+  Unpack(words[4], orientation, 8, 8);
   return timestamp;
 }
 

@@ -29,9 +29,9 @@ kavro::SequenceLock g_vsync_lock;
 extern "C" {
 
 VsyncData getVsyncData(void) {
-  VsyncData copy{};  // reserved stays zero
   const auto slot = kavro::rt::Get<&RuntimeApi::getVsyncData>();
   if (slot == nullptr) {
+    VsyncData copy{};  // reserved stays zero
     g_vsync_lock.Read([&] {
       copy.vsyncPeriodNs = kavro::LoadGuarded(&vsyncData.vsyncPeriodNs);
       copy.vsyncTimestampNs = kavro::LoadGuarded(&vsyncData.vsyncTimestampNs);
@@ -39,8 +39,9 @@ VsyncData getVsyncData(void) {
     return copy;
   }
   const double latest = static_cast<double>(slot());
+  double period;
   g_vsync_lock.Write([&] {
-    double period = kavro::LoadGuarded(&vsyncData.vsyncPeriodNs);
+    period = kavro::LoadGuarded(&vsyncData.vsyncPeriodNs);
     const double previous = kavro::LoadGuarded(&vsyncData.vsyncTimestampNs);
     if (period == 0.0) period = kDefaultPeriodNs;
     // A stored 0 means no previous vsync; a stamp that does not move forward
@@ -50,10 +51,10 @@ VsyncData getVsyncData(void) {
     }
     kavro::StoreGuarded(&vsyncData.vsyncPeriodNs, period);
     kavro::StoreGuarded(&vsyncData.vsyncTimestampNs, latest);
-    copy.vsyncPeriodNs = period;
-    copy.vsyncTimestampNs = latest;
   });
-  return copy;
+  // Made once the update is done, so the caller's record is written once;
+  // reserved stays zero.
+  return VsyncData{{}, period, latest};
 }
 
 }  // extern "C"

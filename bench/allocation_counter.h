@@ -1,0 +1,18 @@
+// Heap allocations made by the calling thread, counted by a hook on the C
+// allocator that the executable linking allocation_counter.cpp installs for
+// the whole process (the library's operator new and malloc calls included).
+#ifndef KAVRO_BENCH_ALLOCATION_COUNTER_H
+#define KAVRO_BENCH_ALLOCATION_COUNTER_H
+
+#include <cstdint>
+
+namespace alloc_count {
+
+// Exported by the executable, for the shared libraries of the benchmark.
+// Allocation calls (malloc, calloc, realloc and the aligned forms) made on
+// this thread since it started.
+__attribute__((visibility("default"))) uint64_t OnThisThread();
+
+}  // namespace alloc_count
+
+#endif  // KAVRO_BENCH_ALLOCATION_COUNTER_H
