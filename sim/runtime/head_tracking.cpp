@@ -130,11 +130,14 @@ void SetSlamCoordinateSystem(int32_t value) {
   s.coordinate_system = value;
 }
 
+// Tracking starts kInitialisingNs after the tracker opened.
+bool StillInitialising(int64_t open_for_ns) { return open_for_ns < kInitialisingNs; }
+
 int32_t GetSlamState() {
   HeadState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.open) return kSlamIdle;
-  return BootTimeNs() - s.opened_at_ns < kInitialisingNs ? kSlamInitialising : kSlamTracking;
+  return StillInitialising(BootTimeNs() - s.opened_at_ns) ? kSlamInitialising : kSlamTracking;
 }
 
 int32_t GetDebugInfo(char* buffer, int32_t capacity) {
@@ -145,11 +148,12 @@ int32_t GetDebugInfo(char* buffer, int32_t capacity) {
     if (!s.open) {
       std::snprintf(text, sizeof(text), "slam idle: head tracker not opened");
     } else {
+      const int64_t open_for_ns = BootTimeNs() - s.opened_at_ns;
       std::snprintf(text, sizeof(text),
                     "slam %s for %.2f s; %d recentres; tracking type %d; coordinates %d",
-                    BootTimeNs() - s.opened_at_ns < kInitialisingNs ? "initialising" : "tracking",
-                    static_cast<double>(BootTimeNs() - s.opened_at_ns) * 1e-9, s.recentre_count,
-                    s.tracking_type, s.coordinate_system);
+                    StillInitialising(open_for_ns) ? "initialising" : "tracking",
+                    static_cast<double>(open_for_ns) * 1e-9, s.recentre_count, s.tracking_type,
+                    s.coordinate_system);
     }
   }
   return CopyText(text, buffer, capacity);
