@@ -4,6 +4,8 @@
 #
 # kavro_add_test(<name> SOURCES <files...>
 #                [JVM]                  # runs a real JVM in the process (x86_64 only)
+#                [LOADS_LIBRARY]        # opens the library with dlopen instead of linking it;
+#                                       # its path is KAVRO_TEST_LIBRARY_PATH
 #                [APP_CLASSES <dir>]    # app classes for the JVM's child loader
 #                [LIBS <targets...>]
 #                [ENVIRONMENT <VAR=value...>]
@@ -13,13 +15,21 @@ set(KAVRO_TEST_NATIVE_LIB_DIR ${CMAKE_BINARY_DIR}/tests/nativelib)
 include(${CMAKE_SOURCE_DIR}/tests/sanitizers/environment.cmake)
 
 function(kavro_add_test name)
-  cmake_parse_arguments(T "JVM" "APP_CLASSES;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "JVM;LOADS_LIBRARY" "APP_CLASSES;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT"
+                        ${ARGN})
   if(T_JVM AND CMAKE_CROSSCOMPILING)
     return()  # no JVM for the arm64 build here
   endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE GfxPluginKavroXRLoader kavro_test_rig ${T_LIBS})
+  target_link_libraries(${name} PRIVATE kavro_test_rig ${T_LIBS})
+  if(T_LOADS_LIBRARY)
+    target_compile_definitions(${name} PRIVATE
+                               KAVRO_TEST_LIBRARY_PATH="$<TARGET_FILE:GfxPluginKavroXRLoader>")
+    add_dependencies(${name} GfxPluginKavroXRLoader)
+  else()
+    target_link_libraries(${name} PRIVATE GfxPluginKavroXRLoader)
+  endif()
   if(T_JVM)
     target_link_libraries(${name} PRIVATE kavro_jvm_rig)
     if(T_APP_CLASSES)

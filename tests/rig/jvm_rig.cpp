@@ -1,6 +1,5 @@
 #include "rig/jvm_rig.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -10,10 +9,9 @@
 #include <vector>
 
 #include "jni/jni_compat.h"
-#include "kavroxr/loader_api.h"
 
-#ifndef KAVRO_TEST_APP_CLASSES_DEFAULT
-#error "the JVM rig needs KAVRO_TEST_APP_CLASSES_DEFAULT"
+#if !defined(KAVRO_TEST_APP_CLASSES_DEFAULT) || !defined(KAVRO_TEST_LIBRARY_PATH)
+#error "the JVM rig needs KAVRO_TEST_APP_CLASSES_DEFAULT and KAVRO_TEST_LIBRARY_PATH"
 #endif
 
 namespace rig {
@@ -194,17 +192,12 @@ void OnScriptsThread(const std::function<void(JNIEnv*)>& body) {
 }
 
 void LoadLibraryFromJava() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&JNI_OnLoad), &info) == 0 || info.dli_fname == nullptr) {
-    std::fprintf(stderr, "JVM rig: cannot find the library's path\n");
-    std::abort();
-  }
   JNIEnv* env = Env();
   env->PushLocalFrame(4);
   jclass scripts = AppClass("com.kavro.test.Scripts");
   env->CallStaticVoidMethod(scripts,
                             env->GetStaticMethodID(scripts, "load", "(Ljava/lang/String;)V"),
-                            env->NewStringUTF(info.dli_fname));
+                            env->NewStringUTF(KAVRO_TEST_LIBRARY_PATH));
   Check(env, true, "System.load");
   env->DeleteGlobalRef(scripts);
   env->PopLocalFrame(nullptr);
