@@ -84,6 +84,31 @@ TEST_F(Initialisation, RecordsTheJavaEnvironment) {
   EXPECT_TRUE(rig::Logs().empty());
 }
 
+TEST_F(Initialisation, GetJniEnvGivesEachThreadItsOwnEnv) {
+  ASSERT_NE(javaEnv, nullptr);
+  JNIEnv* const recorded = javaEnv->env;
+  EXPECT_EQ(getJNIEnv(), recorded);  // the initialising thread
+  const int threads_before = support::LiveJavaThreads();
+  // The XR plug-in's render thread: native, not attached.
+  std::thread([recorded] {
+    JNIEnv* env = getJNIEnv();
+    ASSERT_NE(env, nullptr);
+    ASSERT_NE(env, recorded) << "a JNI env is valid only on its own thread";
+    JNIEnv* own = nullptr;
+    ASSERT_EQ(rig::Vm()->GetEnv(reinterpret_cast<void**>(&own), JNI_VERSION_1_6), JNI_OK);
+    EXPECT_EQ(env, own);
+    EXPECT_EQ(getJNIEnv(), env);
+    // The plug-in uses it; -Xcheck:jni stops on an env of another thread.
+    jclass string_class = env->FindClass("java/lang/String");
+    EXPECT_NE(string_class, nullptr);
+    EXPECT_FALSE(env->ExceptionCheck());
+    env->DeleteLocalRef(string_class);
+  }).join();
+  // Attached for the plug-in, and detached again when the thread ended.
+  EXPECT_EQ(support::LiveJavaThreads(), threads_before);
+  EXPECT_EQ(rig::JniWarnings(), "");
+}
+
 TEST_F(Initialisation, JavaQueriesReachTheControlClassFromAnyThread) {
   rig::control::SetBool("screenOffPause", true);
   rig::OnScriptsThread([](JNIEnv*) { EXPECT_TRUE(isScreenOffPause()); });

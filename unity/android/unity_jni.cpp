@@ -79,10 +79,11 @@ JavaVM* getJavaVM(void) {
   return record != nullptr ? record->vm : nullptr;
 }
 
-JNIEnv* getJNIEnv(void) {
-  const JavaEnvInfo* record = CurrentRecord();
-  return record != nullptr ? record->env : nullptr;
-}
+// The native XR plug-in calls this on its own threads (its render thread
+// above all), and an env is valid only on the thread it belongs to: each
+// thread gets its own. On the initialising thread that is the recorded env;
+// another thread is attached to the recorded VM, and detached when it ends.
+JNIEnv* getJNIEnv(void) { return kavro::JavaEnvForThisThread(); }
 
 jobject getJObject(void) {
   const JavaEnvInfo* record = CurrentRecord();

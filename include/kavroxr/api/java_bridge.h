@@ -35,8 +35,13 @@ KAVRO_EXPORT void Qvs_initializeAndroid(JavaVM* vm, jobject context);
 
 /* Fields of the current JavaEnvInfo record, null while there is none. */
 KAVRO_EXPORT JavaVM* getJavaVM(void);
-KAVRO_EXPORT JNIEnv* getJNIEnv(void);
 KAVRO_EXPORT jobject getJObject(void);
+/* The calling thread's own env, for use on that thread only: on the thread
+ * that initialised the library the env recorded in javaEnv; any other thread
+ * is attached to the recorded VM if it is not attached yet, and then detached
+ * again when it ends. Null before initialisation, and when the thread cannot
+ * be attached. */
+KAVRO_EXPORT JNIEnv* getJNIEnv(void);
 
 /* Questions to the Java control class; false before initialisation or when
  * the class or method cannot be found. */
