@@ -30,12 +30,17 @@ class ScopedLocalRef {
 };
 
 // The modified UTF-8 characters of a Java string, released with the guard.
+// Null for a null string, and when the VM cannot copy the characters: it then
+// runs out of memory and raises an OutOfMemoryError, which is cleared here,
+// since every user takes null for no text and goes on making JNI calls.
 class ScopedUtfChars {
  public:
   ScopedUtfChars(JNIEnv* env, jstring string)
       : env_(env),
         string_(string),
-        chars_(string != nullptr ? env->GetStringUTFChars(string, nullptr) : nullptr) {}
+        chars_(string != nullptr ? env->GetStringUTFChars(string, nullptr) : nullptr) {
+    if (string != nullptr && chars_ == nullptr && env->ExceptionCheck()) env->ExceptionClear();
+  }
   ScopedUtfChars(const ScopedUtfChars&) = delete;
   ScopedUtfChars& operator=(const ScopedUtfChars&) = delete;
   ~ScopedUtfChars() {

@@ -71,7 +71,6 @@ const char* getSDKType(void) {
     return kDefaultSdkType;
   }
   ScopedUtfChars chars(env, result.get());
-  kavro::ClearPendingException(env);  // out of memory leaves one, with null chars
   KAVRO_LOGI("getSDKType resultC: %s", Printable(chars.get()));
   if (chars.get() == nullptr || chars.get()[0] == '\0') {
     KAVRO_LOGI("[Error]getSDKType: resultC is null");
@@ -115,7 +114,6 @@ const char* getPropertiesValue(const char* key) {
   ScopedLocalRef<jstring> result(env, answer);
   if (!result) return nullptr;
   ScopedUtfChars chars(env, result.get());
-  kavro::ClearPendingException(env);
   if (chars.get() == nullptr) return nullptr;
   KAVRO_LOGI("valueC-%s", chars.get());
   KAVRO_LOGI("len-%d", static_cast<int32_t>(std::strlen(chars.get())));

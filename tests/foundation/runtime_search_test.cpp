@@ -8,6 +8,7 @@
 
 #include "foundation/init_support.h"
 #include "kavroxr/loader_api.h"
+#include "rig/failing_utf_chars.h"
 #include "rig/jvm_rig.h"
 #include "rig/log_capture.h"
 
@@ -74,6 +75,35 @@ TEST_F(RuntimeSearch, NullOrThrowingAnswersAreTreatedAsAMissingList) {
     EXPECT_FALSE(Logged("so_name-"));
   }
   rig::control::SetString("throwIn", nullptr);
+}
+
+TEST_F(RuntimeSearch, AnswersTheVmCannotCopyAreTreatedAsAMissingList) {
+  // Out of memory, GetStringUTFChars answers null and leaves an
+  // OutOfMemoryError pending.
+  rig::control::SetString("nativeLibPath", kDir.c_str());
+  rig::control::SetString("soList", support::WriteList("one.txt", "libpreload_a.so\n").c_str());
+  struct Case {
+    const char* what;
+    int failing_call;
+    bool dir_read;
+  } cases[] = {
+      {"the native library directory", 1, false},
+      {"the preload list's path", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      rig::FailingUtfChars failing(rig::Env(), c.failing_call);
+      Initialize();  // fails when an exception is left pending
+      EXPECT_EQ(failing.calls(), c.failing_call);
+    }
+    EXPECT_EQ(Logged("lib_path-"), c.dir_read);
+    EXPECT_EQ(Logged("setenv_result-1"), c.dir_read);
+    EXPECT_FALSE(Logged("so_name-"));
+    EXPECT_FALSE(Logged("addRuntimeApi succeed"));
+    EXPECT_TRUE(support::AllSlotsEmpty(runtimeApi));
+    EXPECT_EQ(rig::JniWarnings(), "");
+  }
 }
 
 TEST_F(RuntimeSearch, AFileThatIsNoLibraryIsReported) {

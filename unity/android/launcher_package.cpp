@@ -122,7 +122,7 @@ NativeLibraryDirAnswer QueryLauncherNativeLibraryDir(JNIEnv* env) {
       Checked<jstring>(env, env->GetObjectField(application_info.get(), dir_field));
   if (!dir) return Failed("nativeLibraryDir");
   ScopedUtfChars chars(env, dir.get());
-  if (ClearPendingException(env) || chars.get() == nullptr) return Failed("nativeLibraryDir");
+  if (chars.get() == nullptr) return Failed("nativeLibraryDir");
   return {std::string(chars.get()), nullptr};
 }
 
