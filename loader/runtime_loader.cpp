@@ -76,6 +76,16 @@ void LoadPreloadList(std::FILE* list, const std::string& native_lib_dir) {
   });
 }
 
+// Sets the DSP module search path; true when the variable holds it
+// afterwards. Runtime threads may read the variable at any time, and setenv
+// while another thread calls getenv is a data race, so an unchanged value is
+// kept as it is (a repeated initialisation finds the same directory).
+bool SetDspSearchPath(const std::string& dsp_path) {
+  const char* current = std::getenv(kavro::paths::kDspPathVariable);
+  if (current != nullptr && dsp_path == current) return true;
+  return setenv(kavro::paths::kDspPathVariable, dsp_path.c_str(), 1) == 0;
+}
+
 // Everything the non-Terrabox path prepares before the runtime is opened.
 // Empty when the control class gives no directory or no list: then the
 // runtime is not loaded.
@@ -90,8 +100,7 @@ std::optional<std::string> PrepareFromNativeLibDir() {
 
   const std::string dsp_path = kavro::paths::DspSearchPath(dir);
   KAVRO_LOGI("env_path-%s", dsp_path.c_str());
-  const int setenv_result = setenv(kavro::paths::kDspPathVariable, dsp_path.c_str(), 1);
-  KAVRO_LOGI("setenv_result-%d", setenv_result == 0 ? 1 : 0);
+  KAVRO_LOGI("setenv_result-%d", SetDspSearchPath(dsp_path) ? 1 : 0);
 
   ScopedLocalRef<jstring> list_string = CallControlString(env, "getSoList");
   ScopedUtfChars list_path(env, list_string.get());

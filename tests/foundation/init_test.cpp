@@ -2,7 +2,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -11,6 +13,16 @@
 #include "rig/jvm_rig.h"
 #include "rig/log_capture.h"
 #include "runtime/recording_runtime.h"
+
+// Counts the settings of "ADSP_LIBRARY_PATH". The executable's definition
+// comes before the C library's for every caller, the library included.
+std::atomic<int> g_dsp_path_settings{0};
+extern "C" __attribute__((visibility("default"))) int setenv(const char* name, const char* value, int overwrite) noexcept {
+  using Setenv = int (*)(const char*, const char*, int);
+  static const auto next = reinterpret_cast<Setenv>(dlsym(RTLD_NEXT, "setenv"));
+  if (std::strcmp(name, "ADSP_LIBRARY_PATH") == 0) g_dsp_path_settings.fetch_add(1);
+  return next(name, value, overwrite);
+}
 
 namespace {
 
@@ -47,6 +59,7 @@ TEST_F(Initialisation, LoadsTheRuntimeAndLetsItFillTheTable) {
                 "author-kavro tests"}));
   for (const rig::LogLine& line : rig::LogsWithTag("loader_api")) EXPECT_EQ(line.priority, 4);
   EXPECT_STREQ(std::getenv("ADSP_LIBRARY_PATH"), kDsp.c_str());
+  EXPECT_EQ(g_dsp_path_settings.load(), 1);
   for (const char* name : {"/libpreload_a.so", "/libpreload_b.so"}) {
     EXPECT_NE(dlopen((kDir + name).c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << name;
   }
@@ -160,6 +173,11 @@ TEST_F(Initialisation, ASecondInitialisationRepeatsEverything) {
   ASSERT_EQ(recrt::EnvironmentCalls().size(), 2u);
   EXPECT_EQ(recrt::EnvironmentCalls()[1].table, runtimeApi);
   EXPECT_EQ(getJNIEnv(), javaEnv->env);
+  // The DSP search path is unchanged: it is logged as set, and not set again
+  // while runtime threads may be reading it.
+  EXPECT_EQ(rig::CountLog(4, "loader_api", "env_path-" + kDsp), 1);
+  EXPECT_EQ(rig::CountLog(4, "loader_api", "setenv_result-1"), 1);
+  EXPECT_EQ(g_dsp_path_settings.load(), 1);
   // Same libraries, in the same order, from a list with one name a line.
   std::vector<std::string> loads;
   for (const std::string& text : rig::LogTexts()) {
@@ -167,6 +185,21 @@ TEST_F(Initialisation, ASecondInitialisationRepeatsEverything) {
   }
   EXPECT_EQ(loads, (std::vector<std::string>{"result_name-" + kDir + "/libpreload_a.so",
                                              "result_name-" + kDir + "/libpreload_b.so"}));
+}
+
+TEST_F(Initialisation, TheDspSearchPathIsSetWhenTheDirectoryChanges) {
+  const int settings = g_dsp_path_settings.load();
+  for (const std::string& dir : {kDir + "-noenv", kDir}) {
+    SCOPED_TRACE(dir);
+    const std::string dsp = dir + ";/system/lib64/rfsa/adsp;/system/vendor/lib64/rfsa/adsp;/dsp";
+    rig::control::SetString("nativeLibPath", dir.c_str());
+    rig::ClearLogs();
+    support::InitializeFromScripts(context_);
+    EXPECT_EQ(rig::CountLog(4, "loader_api", "env_path-" + dsp), 1);
+    EXPECT_EQ(rig::CountLog(4, "loader_api", "setenv_result-1"), 1);
+    EXPECT_STREQ(std::getenv("ADSP_LIBRARY_PATH"), dsp.c_str());
+  }
+  EXPECT_EQ(g_dsp_path_settings.load(), settings + 2);
 }
 
 }  // namespace
