@@ -202,4 +202,21 @@ TEST_F(Initialisation, TheDspSearchPathIsSetWhenTheDirectoryChanges) {
   EXPECT_EQ(g_dsp_path_settings.load(), settings + 2);
 }
 
+TEST_F(Initialisation, AThrowingPrintSdkVersionStopsNothing) {
+  rig::control::SetString("throwIn", "printSdkVersion");
+  const int calls = rig::control::Calls("printSdkVersion");
+  RuntimeApi* before = runtimeApi;
+  rig::ClearLogs();
+  support::InitializeFromScripts(context_);  // fails when an exception is left pending
+  rig::control::SetString("throwIn", nullptr);
+
+  // -Xcheck:jni reports any JNI call made while the exception was pending.
+  EXPECT_EQ(rig::JniWarnings(), "");
+  EXPECT_EQ(rig::control::Calls("printSdkVersion"), calls + 1);
+  EXPECT_TRUE(sdkInitialized);
+  EXPECT_EQ(rig::CountLog(4, "loader_api", "addRuntimeApi succeed"), 1);
+  EXPECT_NE(runtimeApi, before);
+  EXPECT_NE(runtimeApi->openHeadTracker, nullptr);
+}
+
 }  // namespace

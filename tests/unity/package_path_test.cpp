@@ -142,6 +142,25 @@ TEST_F(PackagePath, ASecondInitialisationWithoutTraceLoadsAgainWithTheSameMap) {
   EXPECT_EQ(record->loads[1].entries, before);
 }
 
+TEST_F(PackagePath, AThrowingTerraboxQuestionCountsAsNotTheTerraboxHost) {
+  recxr::State* record = support::Plugin();
+  ASSERT_NE(record, nullptr);
+  const std::size_t loads = record->loads.size();
+  rig::control::SetBool("persistVexas", true);
+  rig::control::SetString("throwIn", "getPersistVexas");
+  unity_double::Fire(kUnityGfxDeviceEventInitialize);
+  rig::control::SetString("throwIn", nullptr);
+  rig::control::SetBool("persistVexas", false);
+
+  // -Xcheck:jni reports any JNI call made while the exception was pending.
+  EXPECT_EQ(rig::JniWarnings(), "");
+  const std::string& dir = support::kPluginDir;
+  EXPECT_EQ(unity_double::TraceTexts(),
+            (std::vector<std::string>{"plugin Init libpath: " + dir + " ",
+                                      "plugin loadLibrary terrabox : 0, load path : " + dir}));
+  EXPECT_EQ(record->loads.size(), loads + 1);
+}
+
 TEST_F(PackagePath, AnEventThreadWithoutEnvOpensNothingAndIsNotAttached) {
   recxr::State* record = support::Plugin();
   ASSERT_NE(record, nullptr);
