@@ -53,20 +53,6 @@ inline bool AllSlotsEmpty(const RuntimeApi* table) {
   return true;
 }
 
-inline int LiveJavaThreads() {
-  JNIEnv* env = rig::Env();
-  env->PushLocalFrame(8);
-  jclass thread = env->FindClass("java/lang/Thread");
-  jobject all = env->CallStaticObjectMethod(
-      thread, env->GetStaticMethodID(thread, "getAllStackTraces", "()Ljava/util/Map;"));
-  EXPECT_FALSE(env->ExceptionCheck());
-  jclass map = env->FindClass("java/util/Map");
-  const jint n = env->CallIntMethod(all, env->GetMethodID(map, "size", "()I"));
-  EXPECT_FALSE(env->ExceptionCheck());
-  env->PopLocalFrame(nullptr);
-  return n;
-}
-
 }  // namespace support
 
 #endif  // KAVRO_TESTS_FOUNDATION_INIT_SUPPORT_H

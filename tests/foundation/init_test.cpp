@@ -17,7 +17,8 @@
 // Counts the settings of "ADSP_LIBRARY_PATH". The executable's definition
 // comes before the C library's for every caller, the library included.
 std::atomic<int> g_dsp_path_settings{0};
-extern "C" __attribute__((visibility("default"))) int setenv(const char* name, const char* value, int overwrite) noexcept {
+extern "C" __attribute__((visibility("default"))) int setenv(const char* name, const char* value,
+                                                             int overwrite) noexcept {
   using Setenv = int (*)(const char*, const char*, int);
   static const auto next = reinterpret_cast<Setenv>(dlsym(RTLD_NEXT, "setenv"));
   if (std::strcmp(name, "ADSP_LIBRARY_PATH") == 0) g_dsp_path_settings.fetch_add(1);
@@ -101,7 +102,7 @@ TEST_F(Initialisation, GetJniEnvGivesEachThreadItsOwnEnv) {
   ASSERT_NE(javaEnv, nullptr);
   JNIEnv* const recorded = javaEnv->env;
   EXPECT_EQ(getJNIEnv(), recorded);  // the initialising thread
-  const int threads_before = support::LiveJavaThreads();
+  const int threads_before = rig::LiveJavaThreads();
   // The XR plug-in's render thread: native, not attached.
   std::thread([recorded] {
     JNIEnv* env = getJNIEnv();
@@ -118,7 +119,7 @@ TEST_F(Initialisation, GetJniEnvGivesEachThreadItsOwnEnv) {
     env->DeleteLocalRef(string_class);
   }).join();
   // Attached for the plug-in, and detached again when the thread ended.
-  EXPECT_EQ(support::LiveJavaThreads(), threads_before);
+  EXPECT_EQ(rig::LiveJavaThreads(), threads_before);
   EXPECT_EQ(rig::JniWarnings(), "");
 }
 
@@ -129,7 +130,7 @@ TEST_F(Initialisation, JavaQueriesReachTheControlClassFromAnyThread) {
 
   rig::control::SetBool("persistVexas", true);
   const int calls_before = rig::control::Calls("getPersistVexas");
-  const int threads_before = support::LiveJavaThreads();
+  const int threads_before = rig::LiveJavaThreads();
   // A thread of the XR plug-in's own: not attached, no app frames.
   std::thread([] {
     EXPECT_TRUE(isZQTerrabox());
@@ -137,7 +138,7 @@ TEST_F(Initialisation, JavaQueriesReachTheControlClassFromAnyThread) {
   }).join();
   EXPECT_EQ(rig::control::Calls("getPersistVexas"), calls_before + 2);
   // The library attached the thread and detached it again when it ended.
-  EXPECT_EQ(support::LiveJavaThreads(), threads_before);
+  EXPECT_EQ(rig::LiveJavaThreads(), threads_before);
   rig::control::SetBool("persistVexas", false);
   rig::control::SetBool("screenOffPause", false);
 }

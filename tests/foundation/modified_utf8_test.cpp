@@ -21,6 +21,9 @@ TEST(JniUtf, AcceptsWellFormedSequencesAndRefusesTheRest) {
       {"\xe2\x82", false},               // cut in a three-byte sequence
       {"\xe2\x41\x41", false},           // a lead byte followed by ASCII
       {"\xf8\x80\x80\x80\x80", false},   // five-byte leads do not exist
+      {"\xf8\x80\x80\x80", false},       // nor as a four-byte sequence
+      {"\xfc\xbf\xbf\xbf", false},
+      {"\xff\x80\x80\x80", false},
       {"\xff", false},
   };
   for (const Case& c : cases) EXPECT_EQ(kavro::IsValidJniUtf(c.text), c.valid) << c.text;

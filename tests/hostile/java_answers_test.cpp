@@ -1,13 +1,16 @@
 // The control class as a hostile party: answers longer than their buffer,
 // characters outside the basic plane and U+0000 (which modified UTF-8 spells
 // in several bytes), empty and null answers, methods that throw; and keys
-// from native callers that are not valid UTF-8 at all. Every getter hands out
-// a terminated text within its buffer or its documented default, no Java
-// exception is left pending, and the JVM reports no JNI misuse.
+// from native callers that are not modified UTF-8, which never reach Java.
+// Every getter hands out a terminated text within its buffer or its
+// documented default, no Java exception is left pending, and the JVM reports
+// no JNI misuse.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kavroxr/loader_api.h"
 #include "rig/jvm_rig.h"
@@ -81,19 +84,72 @@ TEST_F(HostileJavaAnswers, PropertyValuesLongerThanTheBufferAreCut) {
   setPropertiesValue("long", "again");
 }
 
-TEST_F(HostileJavaAnswers, KeysThatAreNotUtf8DoNotMisuseJni) {
-  const char* const keys[] = {
+// Bytes as hex, for the trace of a failing case.
+std::string Hex(const char* text) {
+  std::string out;
+  char byte[4];
+  for (const char* p = text; *p != '\0'; ++p) {
+    std::snprintf(byte, sizeof(byte), "%02x ", static_cast<unsigned char>(*p));
+    out += byte;
+  }
+  return out;
+}
+
+// What the VM makes of the bytes with NewStringUTF, as UTF-16.
+std::u16string JavaText(const char* modified_utf8) {
+  JNIEnv* env = rig::Env();
+  jstring string = env->NewStringUTF(modified_utf8);
+  const jchar* chars = env->GetStringChars(string, nullptr);
+  std::u16string text(reinterpret_cast<const char16_t*>(chars),
+                      static_cast<std::size_t>(env->GetStringLength(string)));
+  env->ReleaseStringChars(string, chars);
+  env->DeleteLocalRef(string);
+  return text;
+}
+
+// HotSpot's CheckJNI lets malformed modified UTF-8 through (Android's aborts
+// the process on it), so what shows the check is what reaches Java: a key
+// that is not modified UTF-8 never does, and every other key arrives as the
+// text its bytes spell.
+TEST_F(HostileJavaAnswers, KeysThatAreNotModifiedUtf8NeverReachJava) {
+  const char* const refused[] = {
       "\xFF\xFE",          // bytes no UTF-8 text holds
+      "\x80plain",         // a continuation byte first
       "\xC0",              // a lead byte at the end
       "\xE2\x82",          // a sequence cut short
-      "\xED\xA0\x80",      // a lone surrogate
-      "\xF4\x90\x80\x80",  // past U+10FFFF
-      "plain",
+      "\xE2\x41\x41",      // a lead byte followed by ASCII
+      "\xF0\x9F\x98",      // a four-byte sequence cut short
+      "\xF8\x80\x80\x80",  // leads 0xf8-0xff begin no sequence, whatever follows
+      "\xFB\xBF\xBF\xBF",
+      "\xFC\x80\x80\x80",
+      "\xFF\x80\x80\x80",
   };
-  for (const char* key : keys) {
-    setPropertiesValue(key, key);
-    const char* value = getPropertiesValue(key);
-    if (value != nullptr) Within(value);
+  for (const char* key : refused) {
+    SCOPED_TRACE(Hex(key));
+    rig::control::TakeKeysReceived();
+    setPropertiesValue(key, "value");
+    EXPECT_EQ(getPropertiesValue(key), nullptr);
+    EXPECT_EQ(rig::control::TakeKeysReceived(), std::vector<std::u16string>{});
+  }
+
+  struct Accepted {
+    const char* key;
+    std::u16string text;
+  } accepted[] = {
+      {"plain", u"plain"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},
+      {"\xC0\x80", std::u16string(1, u'\0')},  // U+0000 in its modified form
+      {"\xED\xA0\x80", u"\xD800"},             // a lone surrogate, as modified UTF-8 spells it
+      // Past U+10FFFF, yet well formed for CheckJNI; the VMs decode four-byte
+      // sequences differently, so the text is the VM's own.
+      {"\xF4\x90\x80\x80", JavaText("\xF4\x90\x80\x80")},
+  };
+  for (const Accepted& c : accepted) {
+    SCOPED_TRACE(Hex(c.key));
+    rig::control::TakeKeysReceived();
+    setPropertiesValue(c.key, "value");
+    EXPECT_STREQ(getPropertiesValue(c.key), "value");
+    EXPECT_EQ(rig::control::TakeKeysReceived(), (std::vector<std::u16string>{c.text, c.text}));
   }
   EXPECT_EQ(rig::JniWarnings(), "");
 }

@@ -241,6 +241,20 @@ std::string GetStaticString(const char* binary_class, const char* field) {
   return out;
 }
 
+int LiveJavaThreads() {
+  JNIEnv* env = Env();
+  env->PushLocalFrame(8);
+  jclass thread = env->FindClass("java/lang/Thread");
+  jobject all = env->CallStaticObjectMethod(
+      thread, env->GetStaticMethodID(thread, "getAllStackTraces", "()Ljava/util/Map;"));
+  Check(env, all != nullptr, "Thread.getAllStackTraces");
+  jclass map = env->FindClass("java/util/Map");
+  const jint n = env->CallIntMethod(all, env->GetMethodID(map, "size", "()I"));
+  Check(env, true, "Map.size");
+  env->PopLocalFrame(nullptr);
+  return n;
+}
+
 std::string JvmOutput() {
   std::lock_guard<std::mutex> lock(g_output_mutex);
   return Output();
@@ -278,6 +292,27 @@ int Calls(const char* method) {
   env->DeleteGlobalRef(cls);
   env->PopLocalFrame(nullptr);
   return n;
+}
+
+std::vector<std::u16string> TakeKeysReceived() {
+  JNIEnv* env = Env();
+  env->PushLocalFrame(8);
+  jclass cls = AppClass(kClass);
+  auto keys = static_cast<jobjectArray>(env->CallStaticObjectMethod(
+      cls, env->GetStaticMethodID(cls, "takeKeysReceived", "()[Ljava/lang/String;")));
+  Check(env, keys != nullptr, "takeKeysReceived");
+  std::vector<std::u16string> out;
+  for (jsize i = 0; i < env->GetArrayLength(keys); ++i) {
+    auto key = static_cast<jstring>(env->GetObjectArrayElement(keys, i));
+    const jchar* chars = env->GetStringChars(key, nullptr);
+    out.emplace_back(reinterpret_cast<const char16_t*>(chars),
+                     static_cast<std::size_t>(env->GetStringLength(key)));
+    env->ReleaseStringChars(key, chars);
+    env->DeleteLocalRef(key);
+  }
+  env->DeleteGlobalRef(cls);
+  env->PopLocalFrame(nullptr);
+  return out;
 }
 
 }  // namespace control

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace rig {
 
@@ -40,6 +41,9 @@ void SetStaticString(const char* binary_class, const char* field, const char* va
 void SetStaticBool(const char* binary_class, const char* field, bool value);
 std::string GetStaticString(const char* binary_class, const char* field);
 
+// The Java threads alive, natively attached threads included.
+int LiveJavaThreads();
+
 // Everything the JVM printed so far.
 std::string JvmOutput();
 // JNI warnings in the JVM's output so far (empty when none).
@@ -52,6 +56,9 @@ void SetString(const char* field, const char* value);  // null value sets null
 void SetBool(const char* field, bool value);
 // How often the library called a method of the control class.
 int Calls(const char* method);
+// The keys the property methods received since the last call, in order, as
+// Java holds them (UTF-16).
+std::vector<std::u16string> TakeKeysReceived();
 }  // namespace control
 
 }  // namespace rig

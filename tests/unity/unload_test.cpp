@@ -30,19 +30,7 @@ constexpr const char kLoadJniEnv[] = "_ZN9cardboard3jni10LoadJNIEnvEP7JavaVM_PP7
 #ifdef KAVRO_TEST_REAL_JVM
 JavaVM* Vm() { return rig::Vm(); }
 
-int LiveJavaThreads() {
-  JNIEnv* env = rig::Env();
-  env->PushLocalFrame(8);
-  jclass thread = env->FindClass("java/lang/Thread");
-  jobject all = env->CallStaticObjectMethod(
-      thread, env->GetStaticMethodID(thread, "getAllStackTraces", "()Ljava/util/Map;"));
-  EXPECT_FALSE(env->ExceptionCheck());
-  jclass map = env->FindClass("java/util/Map");
-  const jint n = env->CallIntMethod(all, env->GetMethodID(map, "size", "()I"));
-  EXPECT_FALSE(env->ExceptionCheck());
-  env->PopLocalFrame(nullptr);
-  return n;
-}
+int LiveJavaThreads() { return rig::LiveJavaThreads(); }
 #else
 // Where no Java VM runs: a VM that attaches a thread by handing it an env of
 // its own and counts the threads attached.
@@ -65,9 +53,8 @@ jint JNICALL StandInDetach(JavaVM*) {
   g_attached_threads.fetch_sub(1);
   return JNI_OK;
 }
-const JNIInvokeInterface_ kStandInVm = {nullptr,        nullptr,        nullptr,
-                                        nullptr,        &StandInAttach, &StandInDetach,
-                                        &StandInGetEnv, nullptr};
+const JNIInvokeInterface_ kStandInVm = {nullptr,        nullptr,        nullptr,        nullptr,
+                                        &StandInAttach, &StandInDetach, &StandInGetEnv, nullptr};
 JavaVM g_stand_in_vm{&kStandInVm};
 
 JavaVM* Vm() { return &g_stand_in_vm; }

@@ -1,5 +1,7 @@
 package com.google.cardboard.sdk.qvsagl;
 
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.atomic.AtomicInteger;
@@ -7,7 +9,8 @@ import java.util.concurrent.atomic.AtomicInteger;
 /**
  * The application's control class as the tests play it: every answer is a
  * static field that a test sets, and every call is counted by method name.
- * A test makes one method throw by naming it in {@link #throwIn}.
+ * A test makes one method throw by naming it in {@link #throwIn}. The keys
+ * the property methods receive are kept, so a test sees what reached Java.
  */
 public class QvsAglCtrl {
     public static String QVS_LAUNCHER_PKGNAME = "com.kavro.launcher";
@@ -22,6 +25,7 @@ public class QvsAglCtrl {
     public static final Map<String, String> properties = new ConcurrentHashMap<>();
 
     private static final Map<String, AtomicInteger> calls = new ConcurrentHashMap<>();
+    private static final List<String> keysReceived = new ArrayList<>();
 
     private static void enter(String method) {
         calls.computeIfAbsent(method, k -> new AtomicInteger()).incrementAndGet();
@@ -33,6 +37,21 @@ public class QvsAglCtrl {
     public static int calls(String method) {
         AtomicInteger n = calls.get(method);
         return n == null ? 0 : n.get();
+    }
+
+    private static void received(String key) {
+        synchronized (keysReceived) {
+            keysReceived.add(key);
+        }
+    }
+
+    /** The keys the property methods received since the last call, in order. */
+    public static String[] takeKeysReceived() {
+        synchronized (keysReceived) {
+            String[] keys = keysReceived.toArray(new String[0]);
+            keysReceived.clear();
+            return keys;
+        }
     }
 
     public static void printSdkVersion(android.content.Context context) {
@@ -56,11 +75,13 @@ public class QvsAglCtrl {
     }
 
     public static void setPropertiesValue(String key, String value) {
+        received(key);
         enter("setPropertiesValue");
         properties.put(key, value);
     }
 
     public static String getPropertiesValue(String key) {
+        received(key);
         enter("getPropertiesValue");
         return properties.get(key);
     }
