@@ -36,6 +36,32 @@ else()
   # jni.h and jni_md.h are the same for every Linux processor, so the arm64
   # build uses the host JDK's headers.
   find_path(KAVRO_JNI_INCLUDE jni.h PATHS ${KAVRO_JDK_HOME}/include NO_DEFAULT_PATH REQUIRED)
+  # The JVM that the JVM tests and the simulator run in, a setting of its own:
+  # the host JDK in a native build; in a cross build a JVM for the target
+  # processor, by default where Debian puts its arm64 OpenJDK
+  # (openjdk-17-jre-headless:arm64). A cross build without one still builds
+  # and runs every test that needs no JVM, and marks the others skipped.
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(kavro_target_java_home_default /usr/lib/jvm/java-17-openjdk-arm64)
+  elseif(CMAKE_CROSSCOMPILING)
+    set(kavro_target_java_home_default "")
+  else()
+    set(kavro_target_java_home_default ${KAVRO_JDK_HOME})
+  endif()
+  set(KAVRO_TARGET_JAVA_HOME "${kavro_target_java_home_default}" CACHE PATH
+      "Java home of the JVM the tests and the simulator run in (of the target processor)")
+  find_library(KAVRO_TARGET_LIBJVM jvm PATHS ${KAVRO_TARGET_JAVA_HOME}/lib/server
+               NO_DEFAULT_PATH)
+  if(KAVRO_TARGET_LIBJVM)
+    set(KAVRO_HAVE_TARGET_JVM ON)
+  elseif(CMAKE_CROSSCOMPILING)
+    set(KAVRO_HAVE_TARGET_JVM OFF)
+    message(WARNING "No JVM for ${CMAKE_SYSTEM_PROCESSOR} (no lib/server/libjvm.so in "
+            "KAVRO_TARGET_JAVA_HOME='${KAVRO_TARGET_JAVA_HOME}'): the JVM tests and the "
+            "simulator's end-to-end sessions are skipped")
+  else()
+    message(FATAL_ERROR "No libjvm.so in ${KAVRO_TARGET_JAVA_HOME}/lib/server")
+  endif()
   find_library(KAVRO_LIBLOG NAMES log
                PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android NO_DEFAULT_PATH REQUIRED)
   find_path(KAVRO_LIBLOG_INCLUDE android/log.h PATHS /usr/include/android NO_DEFAULT_PATH

@@ -3,7 +3,8 @@
 # of tests that reset the library between them.
 #
 # kavro_add_test(<name> SOURCES <files...>
-#                [JVM]                  # runs a real JVM in the process (x86_64 only)
+#                [JVM]                  # runs a real JVM in the process
+#                                       # (the one of KAVRO_TARGET_JAVA_HOME)
 #                [LOADS_LIBRARY]        # opens the library with dlopen instead of linking it;
 #                                       # its path is KAVRO_TEST_LIBRARY_PATH
 #                [APP_CLASSES <dir>]    # app classes for the JVM's child loader
@@ -14,11 +15,19 @@ set(KAVRO_TEST_NATIVE_LIB_DIR ${CMAKE_BINARY_DIR}/tests/nativelib)
 # Sanitizer options and suppressions for sanitized builds (empty otherwise).
 include(${CMAKE_SOURCE_DIR}/tests/sanitizers/environment.cmake)
 
+# A test that cannot run in this build: it stays in the list, and ctest
+# reports it skipped with the reason.
+function(kavro_add_skipped_test name reason)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
+endfunction()
+
 function(kavro_add_test name)
   cmake_parse_arguments(T "JVM;LOADS_LIBRARY" "APP_CLASSES;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT"
                         ${ARGN})
-  if(T_JVM AND CMAKE_CROSSCOMPILING)
-    return()  # no JVM for the arm64 build here
+  if(T_JVM AND NOT KAVRO_HAVE_TARGET_JVM)
+    kavro_add_skipped_test(${name} "no JVM for ${CMAKE_SYSTEM_PROCESSOR} (KAVRO_TARGET_JAVA_HOME)")
+    return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)

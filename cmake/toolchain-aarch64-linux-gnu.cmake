@@ -15,5 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # -L / makes qemu run the programs with the multiarch arm64 loader and libc
 # (libc6:arm64). The cross toolchain's own copy under /usr/aarch64-linux-gnu
-# hangs in pthread_create under qemu-user here.
+# hangs in pthread_create under qemu-user here (the arm64 JVM among others),
+# and so does QEMU_LD_PREFIX pointing there: the -L overrides it. Tests that
+# start another program of the build start it through this emulator too, so
+# no registration of qemu with the kernel (binfmt_misc) is needed.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/)

@@ -1,12 +1,16 @@
 // The end-to-end test: runs kavro-xr-sim and checks the figures of its
 // summary.txt.
 //
-//   sim_e2e_check full <kavro-xr-sim> <out dir> [options...]
+//   sim_e2e_check full <out dir> <host command...>
 //     a session against the simulated glasses: every figure as it must be
-//   sim_e2e_check defaults <kavro-xr-sim> <out dir> --runtime <lib> [options...]
+//   sim_e2e_check defaults <out dir> <host command...> --runtime <lib>
 //     a runtime without entry points: the session ends cleanly on defaults
-//   sim_e2e_check bad-options <kavro-xr-sim> <out dir>
+//   sim_e2e_check bad-options <out dir> <host command...>
 //     each bad option gives exit 2 and a message that names it
+//
+// The host command is kavro-xr-sim with its options; a build for another
+// processor puts its emulator in front, so that running the host needs no
+// registration of the emulator with the kernel.
 //
 // Exit 0 passed, 1 failed.
 #include <fcntl.h>
@@ -89,7 +93,8 @@ int RunHost(const std::vector<std::string>& args, const std::string& capture_std
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  // spawnp: the emulator in front of the host is named, not a path.
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
@@ -195,7 +200,7 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int CheckBadOptions(const std::string& host, const std::string& out_dir) {
+int CheckBadOptions(const std::vector<std::string>& host, const std::string& out_dir) {
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -213,7 +218,7 @@ int CheckBadOptions(const std::string& host, const std::string& out_dir) {
   };
   const std::string err_file = out_dir + "/bad-option.err";
   for (const Case& c : cases) {
-    std::vector<std::string> args = {host};
+    std::vector<std::string> args = host;
     args.insert(args.end(), c.args.begin(), c.args.end());
     const int code = RunHost(args, err_file);
     const std::string err = ReadFile(err_file);
@@ -231,14 +236,16 @@ int CheckBadOptions(const std::string& host, const std::string& out_dir) {
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: sim_e2e_check full|defaults <kavro-xr-sim> <out dir> [options...]\n");
+                 "usage: sim_e2e_check full|defaults|bad-options <out dir> <host command...>\n");
     return 1;
   }
   const std::string kind = argv[1];
-  const std::string out_dir = argv[3];
-  if (kind == "bad-options") return CheckBadOptions(argv[2], out_dir);
-  std::vector<std::string> args = {argv[2], "--out", out_dir};
-  for (int i = 4; i < argc; ++i) args.push_back(argv[i]);
+  const std::string out_dir = argv[2];
+  const std::vector<std::string> host(argv + 3, argv + argc);
+  if (kind == "bad-options") return CheckBadOptions(host, out_dir);
+  std::vector<std::string> args = host;
+  args.push_back("--out");
+  args.push_back(out_dir);
   std::remove((out_dir + "/summary.txt").c_str());
 
   const int exit_code = RunHost(args);
