@@ -26,7 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The surface comes and goes at least this often, and until the readers
+// have looked at this many texts (or the time is up).
 constexpr int64_t kSurfaceCycles = 3000;
+constexpr int64_t kTextsToRead = 200;
 constexpr auto kTimeBound = 5s;
 // How often a reader looks at one returned text before asking again: long
 // enough for the surface to go and come back meanwhile.
@@ -95,6 +98,7 @@ TEST(OutputBuffersChurn, ReturnedTextsStayReadableWhileTheSurfaceComesAndGoes) {
   runtimeApi = &table;
 
   std::atomic<bool> churning{true};
+  std::atomic<int> readers_running{0};
   std::atomic<int64_t> texts_read{0};
   std::atomic<int> wrong{0};
   // One thread per getter: a getter's buffer is shared by all its callers,
@@ -102,7 +106,7 @@ TEST(OutputBuffersChurn, ReturnedTextsStayReadableWhileTheSurfaceComesAndGoes) {
   std::vector<std::thread> readers;
   for (const Reader& reader : kReaders) {
     readers.emplace_back([&] {
-      int64_t read = 0;
+      readers_running.fetch_add(1);
       while (churning.load(std::memory_order_relaxed)) {
         const char* text = reader.get();
         if (text == nullptr || std::strcmp(text, kSlamNotInitialized) == 0) continue;
@@ -114,25 +118,29 @@ TEST(OutputBuffersChurn, ReturnedTextsStayReadableWhileTheSurfaceComesAndGoes) {
           }
           sched_yield();
         }
-        ++read;
+        texts_read.fetch_add(1);
       }
-      texts_read.fetch_add(read);
     });
   }
 
-  stress::Budget budget(kSurfaceCycles, kTimeBound);
-  while (budget.Next()) {
+  // The surface starts coming and going once every reader runs.
+  while (readers_running.load() < static_cast<int>(readers.size())) std::this_thread::yield();
+  const auto deadline = std::chrono::steady_clock::now() + kTimeBound;
+  int64_t cycles = 0;
+  while ((cycles < kSurfaceCycles || texts_read.load() < kTextsToRead) &&
+         std::chrono::steady_clock::now() < deadline) {
     CreateSurface();
     sched_yield();
     DestroySurface();
+    ++cycles;
   }
   churning = false;
   for (std::thread& thread : readers) thread.join();
 
-  std::printf("%lld surface cycles, %lld texts read\n", static_cast<long long>(budget.done()),
+  std::printf("%lld surface cycles, %lld texts read\n", static_cast<long long>(cycles),
               static_cast<long long>(texts_read.load()));
   EXPECT_EQ(wrong.load(), 0);
-  EXPECT_GT(texts_read.load(), 0);
+  EXPECT_GE(texts_read.load(), kTextsToRead);
   // The surface is gone: the getters answer as without buffers.
   for (char* buffer : {outputName, outputTypeId, outputSeed, outputSn, outputFV, outputDebugInfo,
                        outputCal, outputSDKType, propertiesValue}) {
