@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "kavroxr/loader_api.h"
-#include "stress/stress_support.h"
 
 namespace {
 
@@ -150,11 +149,11 @@ TEST(VsyncTiming, ConcurrentCallersEachGetOneWholeUpdate) {
   constexpr int kCallsPerCaller = kStampCount / kCallers;
 
   int problems = 0;
-  stress::Budget rounds(40, std::chrono::seconds(5));
-  while (rounds.Next() && problems == 0) {
+  constexpr int kRounds = 40;
+  for (int round = 1; round <= kRounds && problems == 0; ++round) {
     // Each round starts from the record as at load, with stamps of its own.
     vsyncData = VsyncData{};
-    g_round_base = 1000000000 * rounds.done();
+    g_round_base = int64_t{1000000000} * round;
     g_next_stamp = 0;
     std::atomic<int> ready{0};
     std::vector<std::vector<VsyncData>> records(kCallers, std::vector<VsyncData>(kCallsPerCaller));
@@ -163,8 +162,7 @@ TEST(VsyncTiming, ConcurrentCallersEachGetOneWholeUpdate) {
       callers.emplace_back([&, c] {
         // Start together, so that the callers overlap from the first call.
         ready.fetch_add(1);
-        while (ready.load() < kCallers) {
-        }
+        while (ready.load() < kCallers) std::this_thread::yield();
         for (VsyncData& record : records[c]) record = getVsyncData();
       });
     }
@@ -177,14 +175,12 @@ TEST(VsyncTiming, ConcurrentCallersEachGetOneWholeUpdate) {
         if (problem.empty()) continue;
         if (++problems <= 5) {
           ADD_FAILURE() << problem << ": period " << record.vsyncPeriodNs << ", time stamp "
-                        << record.vsyncTimestampNs - g_round_base << " into round "
-                        << rounds.done();
+                        << record.vsyncTimestampNs - g_round_base << " into round " << round;
         }
       }
     }
   }
   EXPECT_EQ(problems, 0);
-  EXPECT_GE(rounds.done(), 1);
   runtimeApi = nullptr;
 }
 
