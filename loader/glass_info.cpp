@@ -15,7 +15,7 @@ constexpr int32_t kDefaultBrightness = 80;
 
 // The text getters' one pattern: the slot writes into the getter's buffer
 // and its length is only logged. Null when the runtime does not offer the
-// text, and likewise while the buffers do not exist.
+// text, and likewise while the buffers are not installed (no surface).
 template <auto Slot>
 const char* FetchGlassText(const char* name, OutputBuffer which) {
   KAVRO_LOGI("%s", name);

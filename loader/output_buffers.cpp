@@ -1,8 +1,7 @@
 #include "loader/output_buffers.h"
 
-#include <sched.h>
-
 #include <array>
+#include <mutex>
 #include <new>
 
 #include "kavroxr/api/render_surface.h"
@@ -40,54 +39,51 @@ constexpr std::array<BufferSlot, kOutputBufferCount> kSlots{{
     {&propertiesValue, kTextCapacity},
 }};
 
-// Getters inside a fill (or about to find out that there is no buffer).
-// Both sides use sequentially consistent operations: a getter counts itself
-// and then reads the pointer, the destroyer clears the pointer and then reads
-// the count, so either the destroyer sees the getter or the getter sees null.
-int g_users = 0;
+// Creation and destruction take turns (they arrive on the activity's Java
+// thread, but nothing forbids another); getters never take this lock, and
+// nothing is called under it.
+std::mutex g_surface_turns;
+// The buffers' memory, once made: all nine or none. Never freed, and
+// reachable from here, so that it is no leak either.
+std::array<char*, kOutputBufferCount> g_memory{};
 
 const BufferSlot& SlotOf(OutputBuffer which) { return kSlots[static_cast<int>(which)]; }
 
-}  // namespace
-
-bool AllocateOutputBuffers() {
+// Allocates all nine buffers, zero-filled, or none.
+bool AllocateAll(std::array<char*, kOutputBufferCount>* memory) {
   std::array<char*, kOutputBufferCount> fresh{};
   for (int i = 0; i < kOutputBufferCount; ++i) {
-    if (__atomic_load_n(kSlots[i].global, __ATOMIC_ACQUIRE) != nullptr) continue;
     fresh[i] = new (std::nothrow) char[kSlots[i].capacity]();
     if (fresh[i] == nullptr) {
+      // None of these was ever reachable by a getter.
       for (char* buffer : fresh) delete[] buffer;
       return false;
     }
   }
+  *memory = fresh;
+  return true;
+}
+
+}  // namespace
+
+bool InstallOutputBuffers() {
+  std::lock_guard<std::mutex> turn(g_surface_turns);
+  if (g_memory[0] == nullptr && !AllocateAll(&g_memory)) return false;
   for (int i = 0; i < kOutputBufferCount; ++i) {
-    if (fresh[i] == nullptr) continue;
-    char* expected = nullptr;
-    // Another creation may have installed one meanwhile: keep that one.
-    if (!__atomic_compare_exchange_n(kSlots[i].global, &expected, fresh[i], false, __ATOMIC_SEQ_CST,
-                                     __ATOMIC_SEQ_CST)) {
-      delete[] fresh[i];
-    }
+    __atomic_store_n(kSlots[i].global, g_memory[i], __ATOMIC_RELEASE);
   }
   return true;
 }
 
-void FreeOutputBuffers() {
-  std::array<char*, kOutputBufferCount> taken{};
-  for (int i = 0; i < kOutputBufferCount; ++i) {
-    taken[i] = __atomic_exchange_n(kSlots[i].global, nullptr, __ATOMIC_SEQ_CST);
-  }
-  // A getter that counted itself before the pointers were cleared may still
-  // be writing; one that counts itself now finds null.
-  while (__atomic_load_n(&g_users, __ATOMIC_SEQ_CST) != 0) sched_yield();
-  for (char* buffer : taken) delete[] buffer;
+void UninstallOutputBuffers() {
+  std::lock_guard<std::mutex> turn(g_surface_turns);
+  for (const BufferSlot& slot : kSlots) __atomic_store_n(slot.global, nullptr, __ATOMIC_RELEASE);
 }
 
-OutputBufferUse::OutputBufferUse(OutputBuffer which) : capacity_(SlotOf(which).capacity) {
-  __atomic_fetch_add(&g_users, 1, __ATOMIC_SEQ_CST);
-  buffer_ = __atomic_load_n(SlotOf(which).global, __ATOMIC_SEQ_CST);
+char* InstalledBuffer(OutputBuffer which) {
+  return __atomic_load_n(SlotOf(which).global, __ATOMIC_ACQUIRE);
 }
 
-OutputBufferUse::~OutputBufferUse() { __atomic_fetch_sub(&g_users, 1, __ATOMIC_SEQ_CST); }
+int32_t CapacityOf(OutputBuffer which) { return SlotOf(which).capacity; }
 
 }  // namespace kavro::buffers

@@ -1,10 +1,13 @@
 // The nine output string buffers and the one rule for using them.
 //
-// The buffers exist while the activity's surface exists. A getter fills its
-// buffer only through FillOutputBuffer, which registers the getter as a user
-// for the duration of the fill; FreeOutputBuffers first makes the buffers
-// unreachable and then waits until no getter is inside a fill, so nothing in
-// the library ever writes to a missing or freed buffer. Getters take no lock.
+// The buffers are reachable through their globals while the activity's
+// surface exists, and only then. Their memory, though, is made once, at the
+// first surface creation that can make all nine, and never freed: the native
+// XR plug-in reads the texts on threads of its own and cannot know when the
+// activity destroys its surface, so a pointer a getter returned stays
+// readable for the life of the process. Destruction only makes the buffers
+// unreachable; the next creation makes the same memory reachable again.
+// Getters take no lock.
 #ifndef KAVRO_LOADER_OUTPUT_BUFFERS_H
 #define KAVRO_LOADER_OUTPUT_BUFFERS_H
 
@@ -12,7 +15,7 @@
 
 namespace kavro::buffers {
 
-// In the order the buffers are allocated and freed.
+// In the order the buffers are allocated and installed.
 enum class OutputBuffer {
   kName,
   kTypeId,
@@ -31,42 +34,30 @@ inline constexpr int32_t kTextCapacity = 50;
 inline constexpr int32_t kDebugInfoCapacity = 600;
 inline constexpr int32_t kCalibrationCapacity = 3000;
 
-// Allocates the buffers that do not exist yet, zero-filled; existing ones
-// are kept, so pointers callers hold stay valid. All or nothing: false (and
-// nothing allocated) when memory runs out.
-bool AllocateOutputBuffers();
-// Makes every buffer unreachable, waits for the getters filling one, frees
-// them. Buffers that do not exist are skipped.
-void FreeOutputBuffers();
+// Makes the buffers reachable through their globals. The first call that
+// succeeds allocates them, zero-filled; later calls install the same memory
+// again, with the texts last written into it. All or nothing: false (and
+// nothing allocated or installed) when memory runs out.
+bool InstallOutputBuffers();
+// Makes every buffer unreachable (its global null). The memory stays, so
+// pointers that callers hold stay readable.
+void UninstallOutputBuffers();
 
-// Holds one buffer for a fill: while it lives the buffer is not freed.
-class OutputBufferUse {
- public:
-  explicit OutputBufferUse(OutputBuffer which);
-  ~OutputBufferUse();
-  OutputBufferUse(const OutputBufferUse&) = delete;
-  OutputBufferUse& operator=(const OutputBufferUse&) = delete;
-
-  // Null when the buffers do not exist.
-  char* buffer() const { return buffer_; }
-  int32_t capacity() const { return capacity_; }
-
- private:
-  char* buffer_;
-  int32_t capacity_;
-};
+// The buffer of a getter, null while the buffers are not installed.
+char* InstalledBuffer(OutputBuffer which);
+int32_t CapacityOf(OutputBuffer which);
 
 // Runs fill(buffer, capacity) on the getter's buffer and returns the buffer,
-// or returns null without running fill when the buffers do not exist. The
-// text is cut at the capacity whatever fill wrote: the last byte is always
-// a terminating zero.
+// or returns null without running fill when the buffers are not installed.
+// The text is cut at the capacity whatever fill wrote: the last byte is
+// always a terminating zero.
 template <typename Fill>
 char* FillOutputBuffer(OutputBuffer which, Fill&& fill) {
-  OutputBufferUse use(which);
-  char* const buffer = use.buffer();
+  char* const buffer = InstalledBuffer(which);
   if (buffer == nullptr) return nullptr;
-  fill(buffer, use.capacity());
-  buffer[use.capacity() - 1] = '\0';
+  const int32_t capacity = CapacityOf(which);
+  fill(buffer, capacity);
+  buffer[capacity - 1] = '\0';
   return buffer;
 }
 

@@ -1,6 +1,6 @@
 // The timewarp activity's surface, turned into a native window for the
 // native XR plug-in, and the viewport size. Surface creation and destruction
-// also bound the life of the output string buffers.
+// also make the output string buffers reachable and unreachable.
 #include "kavroxr/api/render_surface.h"
 
 #include <android/native_window_jni.h>
@@ -36,9 +36,8 @@ void Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(JNIEnv
   ANativeWindow* window = ANativeWindow_fromSurface(env, surface);
   ReplaceWindow(window);
   KAVRO_LOGI("nativeWindow-%p,surface-%p", static_cast<void*>(window), static_cast<void*>(surface));
-  // Buffers that survive from an earlier creation are kept: callers may still
-  // hold pointers into them.
-  if (!kavro::buffers::AllocateOutputBuffers()) {
+  // The same buffers every time: callers may still hold pointers into them.
+  if (!kavro::buffers::InstallOutputBuffers()) {
     KAVRO_LOGE("new [] objects failed");
     return;
   }
@@ -53,7 +52,9 @@ void Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeDestroySurface(JNIEn
   KAVRO_LOGI("nativeWindow-%p,surface-%p",
              static_cast<void*>(__atomic_load_n(&nativeWindow, __ATOMIC_ACQUIRE)),
              static_cast<void*>(surface));
-  kavro::buffers::FreeOutputBuffers();
+  // Unreachable from now on, but not freed: the native XR plug-in may be
+  // reading a text on a thread of its own.
+  kavro::buffers::UninstallOutputBuffers();
   KAVRO_LOGI("delete [] objects");
 }
 

@@ -42,7 +42,7 @@ ScopedLocalRef<jstring> NewJavaString(JNIEnv* env, const char* text) {
 }
 
 // Copies text into the getter's buffer, cut to the capacity; null while the
-// buffers do not exist.
+// buffers are not installed (no surface).
 const char* CopyToBuffer(OutputBuffer which, const char* text) {
   return kavro::buffers::FillOutputBuffer(which, [text](char* buffer, int32_t capacity) {
     std::snprintf(buffer, static_cast<size_t>(capacity), "%s", text);

@@ -11,8 +11,8 @@
 //  - Texts the library returns are pointers into buffers the library owns:
 //    they come back as IntPtr, so no marshaller ever frees them, and
 //    ReadText copies one into a string. A getter overwrites its buffer on
-//    the next call, and the buffers exist only while the app's timewarp
-//    surface exists; read the text right away.
+//    the next call, and answers null while the app's timewarp surface does
+//    not exist; read the text right away.
 //  - Texts handed to the library are sent as zero-terminated UTF-8, valid
 //    for the duration of the call.
 //  - Callbacks: the library is only ever given the permanent entry points of

@@ -5,15 +5,13 @@
 // can refuse chosen sizes and see which work buffers are alive.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "events/handler_support.h"
 #include "kavroxr/loader_api.h"
+#include "rig/array_new_hook.h"
 #include "runtime/recording_runtime.h"
 
 namespace {
@@ -23,56 +21,25 @@ constexpr std::size_t kNv21Size = 640 * 480 * 3 / 2;
 
 // Array allocations of this size fail while it is set.
 std::atomic<std::size_t> g_refused_size{0};
-// Live allocations of the two work-buffer sizes.
-std::array<std::atomic<void*>, 8> g_live{};
-
-void* Allocate(std::size_t size) {
-  if (size == g_refused_size.load()) return nullptr;
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p != nullptr && (size == kArgbSize || size == kNv21Size)) {
-    for (std::atomic<void*>& slot : g_live) {
-      void* expected = nullptr;
-      if (slot.compare_exchange_strong(expected, p)) break;
-    }
-  }
-  return p;
-}
-
-void Release(void* p) {
-  if (p == nullptr) return;
-  for (std::atomic<void*>& slot : g_live) {
-    void* expected = p;
-    if (slot.compare_exchange_strong(expected, nullptr)) break;
-  }
-  std::free(p);
-}
-
-int LiveWorkBuffers() {
-  int n = 0;
-  for (const std::atomic<void*>& slot : g_live) n += slot.load() != nullptr;
-  return n;
-}
+bool RefuseTheSetSize(std::size_t size) { return size == g_refused_size.load(); }
+// The two work buffers' sizes are tracked.
+bool IsWorkBufferSize(std::size_t size) { return size == kArgbSize || size == kNv21Size; }
+int LiveWorkBuffers() { return rig::array_new::Live(); }
 
 int g_deliveries = 0;
 void OnFrame(uint8_t*, uint32_t, int32_t, int32_t, int64_t) { ++g_deliveries; }
 
 }  // namespace
 
-void* operator new[](std::size_t size) {
-  void* p = Allocate(size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+KAVRO_REPLACE_ARRAY_NEW();
 
 namespace {
 
 class CameraAllocationFailure : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    rig::array_new::refuse = &RefuseTheSetSize;
+    rig::array_new::track = &IsWorkBufferSize;
     recrt::FillAll();
     events_test::InstallFreshTable();
   }

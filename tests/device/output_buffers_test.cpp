@@ -1,7 +1,9 @@
 // The output string buffers: absent before the first surface creation and
 // after a destruction (the getters then answer as for an empty slot and hand
-// the runtime nothing), zero-filled and always terminated while present, and
-// freed only after a getter filling one has finished.
+// the runtime nothing), zero-filled when first made and always terminated
+// while present, and never freed: a destruction hides them without waiting
+// for a getter filling one, and the next creation brings back the same
+// memory.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -174,37 +176,45 @@ TEST_F(OutputBuffers, ASecondCreationKeepsTheBuffers) {
   }
 }
 
-TEST_F(OutputBuffers, DestructionWaitsForAGetterFillingABuffer) {
+TEST_F(OutputBuffers, DestructionHidesTheBuffersButKeepsTheirMemory) {
+  std::vector<char*> before;
+  for (const BufferGlobal& b : kBuffers) before.push_back(*b.pointer);
+
+  // A getter is still filling its buffer when the surface goes.
   std::promise<void> entered;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   recrt::SetHook(KAVRO_SLOT_getGlassSn, [&](const std::vector<recrt::Arg>& args) {
     entered.set_value();
     released.wait();
-    // Still inside the fill: the buffer must not have been freed yet.
-    std::memset(WritableBuffer(args), 's', 10);
-    return recrt::Value{10, 0.0f};
+    std::snprintf(WritableBuffer(args), static_cast<std::size_t>(Capacity(args)), "serial-1");
+    return recrt::Value{8, 0.0f};
   });
   const char* filled = nullptr;
   std::thread getter([&] { filled = getGlassSn(); });
   entered.get_future().wait();
 
-  std::atomic<bool> destroyed{false};
-  std::thread destroyer([&] {
-    DestroySurface();
-    destroyed = true;
-  });
-  // The destroyer has made the buffers unreachable but waits for the getter.
-  while (__atomic_load_n(&outputName, __ATOMIC_ACQUIRE) != nullptr) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(destroyed.load());
+  // Destruction does not wait for it (a watchdog ends the wait if it does).
+  std::future<void> destroyed = std::async(std::launch::async, DestroySurface);
+  const bool waited = destroyed.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
   release.set_value();
   getter.join();
-  destroyer.join();
-  EXPECT_TRUE(destroyed.load());
-  EXPECT_NE(filled, nullptr);
+  destroyed.wait();
+  EXPECT_FALSE(waited) << "destruction waited for a getter";
   recrt::SetHook(KAVRO_SLOT_getGlassSn, nullptr);
   ExpectAllAbsent();
+  ExpectGettersAnswerWithoutBuffers();
+  // What the getter returned is readable after the destruction.
+  EXPECT_EQ(filled, before[3]);
+  EXPECT_STREQ(filled, "serial-1");
+
+  // The next creation makes the same memory reachable, texts and all.
+  CreateSurface();
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(*kBuffers[i].pointer, before[i]) << kBuffers[i].name;
+  }
+  EXPECT_STREQ(outputSn, "serial-1");
+  DestroySurface();
 }
 
 TEST_F(OutputBuffers, AbsentAfterDestruction) {

@@ -100,6 +100,36 @@ TEST(Matrix3x3Test, ProductsStartFromZeroAndSumInOrder) {
   EXPECT_TRUE(SameBits(v[2], -1.0));
 }
 
+// Inputs whose sums round differently when grouped otherwise: one decimal
+// each, so most products and partial sums are inexact. The expected bits are
+// worked out in the written order, every operation rounded on its own, by
+// tests/math/expected_bits.py, which also counts the results another
+// grouping changes.
+TEST(Matrix3x3Test, SumsKeepTheirWrittenGrouping) {
+  const Matrix3x3 a(0.3, -1.1, 1.1, 2.5, -2.5, 1.4, 2.4, -1.4, 0.3);
+  const Matrix3x3 b(-0.7, 2.8, -2.0, -0.8, 1.9, -1.6, 0.4, 0.4, 1.9);
+  ExpectMatrix(Matrix3x3::Product(a, b),
+               {{0x1.1c28f5c28f5c4p+0, -0x1.9eb851eb851ebp-1, 0x1.ap+1},
+                {0x1.9eb851eb851ebp-1, 0x1.67ae147ae147bp+1, 0x1.a8f5c28f5c28ep+0},
+                {-0x1.c28f5c28f5c2ap-2, 0x1.0b851eb851eb9p+2, -0x1.fd70a3d70a3d8p+0}});
+
+  const Matrix3x3 m(-2.5, 0.4, 2.1, 2.6, 1.4, 1.0, -2.8, 0.8, -0.5);
+  const Vector<3> v = m * Vector<3>(-0.2, 1.1, 1.7);
+  EXPECT_TRUE(SameBits(v[0], 0x1.20a3d70a3d70ap+2));
+  EXPECT_TRUE(SameBits(v[1], 0x1.5c28f5c28f5c2p+1));
+  EXPECT_TRUE(SameBits(v[2], 0x1.2e147ae147ae1p-1));
+
+  // The first row's expansion, summed left to right, in both functions
+  // that report it.
+  const Matrix3x3 d(-0.2, 0.7, 2.3, -1.8, 0.3, -1.6, 1.0, -1.2, 0.1);
+  double det = 0;
+  cardboard::AdjugateWithDeterminant(d, &det);
+  EXPECT_TRUE(SameBits(det, 0x1.d4bc6a7ef9db1p+1));
+  det = 0;
+  cardboard::InverseWithDeterminant(d, &det);
+  EXPECT_TRUE(SameBits(det, 0x1.d4bc6a7ef9db1p+1));
+}
+
 TEST(Matrix3x3Test, CofactorsAdjugateAndInverseOfTheExample) {
   ExpectMatrix(cardboard::CofactorMatrix(kExample), {{-24, 20, -5}, {18, -15, 4}, {5, -4, 1}});
 

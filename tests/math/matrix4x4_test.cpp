@@ -120,6 +120,31 @@ TEST(CbdtTest, ProductsAreColumnMajorAndSumInOrder) {
   EXPECT_TRUE(SameBits((big * ones).ToGlArray()[0], 0.0f));
 }
 
+// Inputs whose single-precision sums round differently when grouped
+// otherwise: one decimal each. The expected bits are worked out in the
+// written order, every operation rounded on its own, by
+// tests/math/expected_bits.py, which also counts the results another
+// grouping changes.
+TEST(CbdtTest, ProductsKeepTheirWrittenGrouping) {
+  cbdt::Matrix4x4 a = FromFlat({-2.1f, 2.5f, 2.9f, 0.3f, -0.6f, 1.7f, -3.0f, 1.2f, 1.9f, -2.6f,
+                                -2.0f, 1.8f, 0.7f, -2.8f, -1.1f, 1.9f});
+  cbdt::Matrix4x4 b = FromFlat({-2.9f, 2.2f, 2.5f, -1.3f, 0.0f, 0.8f, 1.6f, 2.8f, 2.6f, -0.6f, 1.5f,
+                                2.0f, 2.8f, -0.3f, -0.5f, 1.6f});
+  ExpectFlat((a * b).ToGlArray(),
+             {0x1.13852p+3f, -0x1.97ae16p+2f, -0x1.2947bp+4f, 0x1.e66668p+1f, 0x1.2147aep+2f,
+              -0x1.547aep+3f, -0x1.15c29p+3f, 0x1.251eb8p+3f, -0x1.b33324p-1f, -0x1.0147acp+2f,
+              0x1.08f5c4p+2f, 0x1.a3d708p+2f, -0x1.61eb84p+2f, 0x1.a7ae14p+1f, 0x1.0851eap+3f,
+              0x1.4f5c28p+1f});
+
+  cbdt::Matrix4x4 m = FromFlat({0.0f, 2.4f, 1.0f, 0.0f, -2.5f, -0.8f, 2.1f, -2.6f, -0.4f, 2.7f,
+                                -2.1f, -2.9f, -1.2f, -0.3f, 1.9f, -0.4f});
+  const std::array<float, 4> v = m * std::array<float, 4>{2.5f, -2.3f, -2.8f, 0.8f};
+  EXPECT_TRUE(SameBits(v[0], 0x1.7a3d7p+2f));
+  EXPECT_TRUE(SameBits(v[1], 0x1.47ae8p-5f));
+  EXPECT_TRUE(SameBits(v[2], 0x1.447ae2p+2f));
+  EXPECT_TRUE(SameBits(v[3], 0x1.b8f5c2p+3f));
+}
+
 TEST(CbdtTest, QuaternionToMatrix) {
   cbdt::Quatf identity{0, 0, 0, 1};
   ExpectFlat(identity.ToMatrix().ToGlArray(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});

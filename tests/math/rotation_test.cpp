@@ -125,6 +125,59 @@ TEST(RotationTest, FromRotationMatrixPicksTheLargestCandidate) {
   }
 }
 
+// Inputs whose sums round differently when grouped otherwise: one decimal
+// each. The expected bits are worked out in the written order, every
+// operation rounded on its own, by tests/math/expected_bits.py, which also
+// counts the results another grouping changes. The stored (normalised)
+// quaternions are checked first, since every result builds on them.
+TEST(RotationTest, RotationMatrixSumsTheDiagonalInTheWrittenOrder) {
+  const Rotation r = Rotation::FromQuaternion(Vector<4>(-0.5, 0.7, -0.8, 0.4));
+  ExpectQuaternion(r, -0x1.9c94d3d9b5a76p-2, 0x1.20ce944b98c1fp-1, -0x1.4a10a97af7b92p-1,
+                   0x1.4a10a97af7b92p-2);
+  const Matrix3x3 m = cardboard::RotationMatrixNH(r);
+  const double expected[3][3] = {
+      {-0x1.dec0d4c77b033p-2, -0x1.3f2b3884fcacp-5, 0x1.c427e567109f8p-1},
+      {-0x1.bd81a98ef6069p-1, -0x1.3f2b3884fcad2p-3, -0x1.dec0d4c77b034p-2},
+      {0x1.3f2b3884fcacep-3, -0x1.f959c427e567p-1, 0x1.3f2b3884fcae2p-5},
+  };
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      EXPECT_TRUE(SameBits(m(row, column), expected[row][column])) << row << ", " << column;
+}
+
+TEST(RotationTest, ApplyToVectorSumsInTheWrittenOrder) {
+  const Rotation r = Rotation::FromQuaternion(Vector<4>(0.4, 0.3, -0.6, -0.9));
+  ExpectQuaternion(r, 0x1.57ba8b0ee01bap-2, 0x1.01cbe84b2814bp-2, -0x1.01cbe84b2814bp-1,
+                   -0x1.82b1dc70bc1f1p-1);
+  const Vector<3> v = r.ApplyToVector(Vector<3>(-1.0, 0.9, 1.7));
+  EXPECT_TRUE(SameBits(v[0], -0x1.0f52edf8c9ea6p+1));
+  EXPECT_TRUE(SameBits(v[1], -0x1.07eeb165adcbp-2));
+  EXPECT_TRUE(SameBits(v[2], 0x1.7fa3b21e498dap-2));
+}
+
+TEST(RotationTest, FromRotationMatrixSumsTheCandidatesInTheWrittenOrder) {
+  // One matrix for each case (t0 to t3 the largest candidate); they need not
+  // be rotations.
+  struct Case {
+    Matrix3x3 m;
+    double x, y, z, w;
+  };
+  const Case cases[] = {
+      {Matrix3x3(0.6, 0.4, 0.5, 0.2, 0.1, -0.7, 0.9, -0.3, 0.6), 0x1.58a3d9058cd65p-3,
+       -0x1.58a3d9058cd66p-3, -0x1.58a3d9058cd66p-4, 0x1.ef6b87f7fa743p-1},
+      {Matrix3x3(0.8, 0.6, 0.8, 0.8, -0.5, -0.2, 0.6, -0.8, -0.3), 0x1.90a4e4fcc1f97p-1,
+       0x1.af768072a982cp-2, 0x1.af768072a982cp-2, -0x1.71d34986da703p-3},
+      {Matrix3x3(-0.8, 0.0, 0.5, -0.7, 0.5, -0.9, 0.4, 0.9, -0.3), -0x1.0a0788d1f04e2p-2,
+       0x1.ee0dfe182bfecp-1, 0.0, 0x1.30089c5da4eb8p-5},
+      {Matrix3x3(-0.2, -0.8, 0.8, -0.6, -0.7, -0.7, -0.1, -0.8, 0.3), 0x1.03ab53797ee0ap-2,
+       -0x1.1637904b51153p-1, 0x1.980d3a0810856p-1, 0x1.28c3cd1d2349fp-4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m(0, 0));
+    ExpectQuaternion(Rotation::FromRotationMatrix(c.m), c.x, c.y, c.z, c.w);
+  }
+}
+
 TEST(RotationTest, RotateInto) {
   ExpectQuaternion(Rotation::RotateInto(Vector<3>(1, 0, 0), Vector<3>(0, 1, 0)), 0.0, 0.0,
                    kHalfSqrt2, kHalfSqrt2);

@@ -3,9 +3,10 @@
 // configurations, the window, the screen parameters) while the managed
 // thread reads the render pose and the activity creates and destroys its
 // surface from Java, over and over. Checked: nothing crashes, every render
-// pose read is one whole update, every vsync record is whole, and when the
-// surface is finally gone every window has been released and every output
-// buffer freed.
+// pose read is one whole update, every vsync record is whole, a glass name
+// the plug-in was given stays readable and unchanged however the surface
+// comes and goes meanwhile, and when the surface is finally gone every
+// window has been released and no output buffer is reachable.
 #include <android/native_window_jni.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,10 +37,9 @@ constexpr double kDefaultPeriod = 1000000000.0 / 60.0;
 constexpr int64_t kVsyncStep = 16000000;
 
 bool SamePose(const Position3f& p, const Quaternion4f& q, const RuntimePose& expected) {
-  return p.x == expected.position.x && p.y == expected.position.y &&
-         p.z == expected.position.z && q.x == expected.orientation.x &&
-         q.y == expected.orientation.y && q.z == expected.orientation.z &&
-         q.w == expected.orientation.w;
+  return p.x == expected.position.x && p.y == expected.position.y && p.z == expected.position.z &&
+         q.x == expected.orientation.x && q.y == expected.orientation.y &&
+         q.z == expected.orientation.z && q.w == expected.orientation.w;
 }
 
 // A cached pose is the all-zero pose before the first update, else the pose
@@ -93,7 +94,13 @@ TEST(XrPluginStress, MapFunctionsRenderPoseAndSurfaceChurn) {
   const int64_t windows_before = KavroLayer_windowsAcquired() - KavroLayer_windowsReleased();
 
   std::atomic<bool> plugin_running{true};
-  std::atomic<int> torn_render{0}, torn_derived{0}, torn_vsync{0}, bad_screen{0}, bad_config{0};
+  std::atomic<int> torn_render{0}, torn_derived{0}, torn_vsync{0}, bad_screen{0}, bad_config{0},
+      bad_name{0};
+  // The runtime repeats "glasses" over the whole buffer; the library ends it
+  // at the capacity.
+  std::string full_name;
+  while (full_name.size() < 49) full_name += "glasses";
+  full_name.resize(49);
   std::atomic<int64_t> next_time{1};
   std::atomic<int64_t> cycles{0};
 
@@ -120,12 +127,16 @@ TEST(XrPluginStress, MapFunctionsRenderPoseAndSurfaceChurn) {
       Position3f p;
       Quaternion4f q;
       getHeadPoseWithFlag(1, next_time.fetch_add(1, std::memory_order_relaxed), &p, &q);
-      getGlassName();  // null or a buffer; not read: the surface may go at any moment
+      // Null without a surface. A text stays readable even when the surface
+      // goes while this thread holds it: read it again after the other calls.
+      const char* name = getGlassName();
+      if (name != nullptr && full_name != name) bad_name.fetch_add(1);
       getANativeWindow();
       int32_t width = 0, height = 0;
       getScreenParams(&width, &height);
       if (width != 1920 || height != 1080) bad_screen.fetch_add(1);
       (void)isUsbConnect();
+      if (name != nullptr && std::strlen(name) != full_name.size()) bad_name.fetch_add(1);
     }
   };
   auto configurations = [&] {
@@ -185,7 +196,8 @@ TEST(XrPluginStress, MapFunctionsRenderPoseAndSurfaceChurn) {
   EXPECT_EQ(torn_vsync.load(), 0);
   EXPECT_EQ(bad_screen.load(), 0);
   EXPECT_EQ(bad_config.load(), 0);
-  // The surface is gone: no window kept, none leaked, no buffer left.
+  EXPECT_EQ(bad_name.load(), 0);
+  // The surface is gone: no window kept, none leaked, no buffer reachable.
   EXPECT_EQ(nativeWindow, nullptr);
   EXPECT_EQ(KavroLayer_windowsAcquired() - KavroLayer_windowsReleased(), windows_before);
   for (char* buffer : {outputName, outputTypeId, outputSeed, outputSn, outputFV, outputDebugInfo,

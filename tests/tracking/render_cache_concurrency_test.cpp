@@ -54,9 +54,11 @@ TEST(RenderCacheConcurrency, ReadersSeeOnlyWholeUpdates) {
       getHeadPoseWithFlag(1, first + 2 * i, &position, &orientation);
     }
   };
+  std::atomic<int> readers_running{0};
   auto reader = [&] {
     int64_t done = 0;
-    while (writing.load()) {
+    readers_running.fetch_add(1);
+    do {
       Position3f p;
       Quaternion4f q;
       const int64_t stamp = getHeadPoseRHS(&p, &q);
@@ -64,12 +66,15 @@ TEST(RenderCacheConcurrency, ReadersSeeOnlyWholeUpdates) {
       const int64_t derived = getHeadPosePysRHS(&p, &q);
       if (derived != 0 && !IsWhole(derived, p, q, -1.0f)) torn.fetch_add(1);
       ++done;
-    }
+    } while (writing.load());
     reads.fetch_add(done);
   };
 
   std::vector<std::thread> readers;
   for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
+  // On a busy machine the writers could otherwise be done before a reader
+  // has run at all.
+  while (readers_running.load() < 3) std::this_thread::yield();
   std::thread first(writer, 1);
   std::thread second(writer, 2);
   first.join();

@@ -7,7 +7,8 @@
 KAVRO_EXTERN_C_BEGIN
 
 /* The calibration file in the library's 3000-byte buffer, or null when the
- * runtime does not offer it or the buffers do not exist. */
+ * runtime does not offer it or there is no surface (the buffers are not
+ * reachable). */
 KAVRO_EXPORT const char* getGlassCalFile(void);
 
 KAVRO_EXTERN_C_END

@@ -1,7 +1,7 @@
 // The connected glasses: USB connection, identifiers, name, firmware version
 // and display brightness. The text getters return a pointer into their own
 // output string buffer (see render_surface.h), or null when the runtime does
-// not offer the text or the buffers do not exist.
+// not offer the text or there is no surface (the buffers are not reachable).
 #ifndef KAVROXR_API_GLASS_INFO_H
 #define KAVROXR_API_GLASS_INFO_H
 

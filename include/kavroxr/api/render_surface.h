@@ -1,11 +1,14 @@
 // The timewarp activity's render surface as a native window, the viewport
 // size, and the nine output string buffers that the text getters fill.
 //
-// The buffers exist from the activity's surface creation to its destruction;
-// outside that span the pointers are null and every getter that would fill
-// one answers as for an empty runtime slot. The library owns them: a getter
-// returns a pointer into its buffer, the next call of the same getter
-// overwrites it, and a caller must not use it after the surface is gone.
+// The buffers are reachable from the activity's surface creation to its
+// destruction; outside that span the pointers are null and every getter that
+// would fill one answers as for an empty runtime slot. The library owns
+// them: a getter returns a pointer into its buffer, and the next call of the
+// same getter overwrites it. A returned pointer stays readable for the life
+// of the process, also after the surface is gone (the memory is never freed
+// and is reachable again at the next creation), so a thread that cannot know
+// when the surface goes may still read the text it was given.
 #ifndef KAVROXR_API_RENDER_SURFACE_H
 #define KAVROXR_API_RENDER_SURFACE_H
 
@@ -38,8 +41,8 @@ KAVRO_EXPORT extern char* propertiesValue; /* 50, getPropertiesValue */
 
 /* Native methods of com.kavro.qvsunityplugin.atw.QVSATWActivity, found by
  * the Java runtime through their names. Creation takes the surface's window
- * and makes the output buffers exist; destruction releases the window and
- * frees the buffers, after any getter still filling one has finished. */
+ * and makes the output buffers reachable (the same memory every time);
+ * destruction releases the window and sets the buffer pointers to null. */
 KAVRO_EXPORT void Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(
     JNIEnv* env, jobject activity, jobject surface);
 KAVRO_EXPORT void Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeDestroySurface(
