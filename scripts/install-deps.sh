@@ -19,6 +19,9 @@ cross_packages=(
   android-liblog-dev:arm64 libyuv-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 )
 extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime)
+# npm packs the Unity package's tarball. Any npm on the PATH does (a Node.js
+# installed from elsewhere brings its own and conflicts with Debian's).
+command -v npm >/dev/null || extra_packages+=(npm)
 
 wanted=("${host_packages[@]}")
 if [[ "${1:-}" != "--host" ]]; then

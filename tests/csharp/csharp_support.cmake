@@ -2,6 +2,7 @@
 # engine assembly, and the README's Unity example. Included by the scripts
 # run with cmake -P.
 
+set(KAVRO_CSHARP_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 # C# 7.2 is the newest mcs knows, and older than what Unity accepts.
 set(KAVRO_MCS_FLAGS -langversion:7.2 -warnaserror+ -nologo)
 # The symbols Unity defines when it compiles scripts for an Android player
@@ -46,7 +47,7 @@ endfunction()
 # on its own as Unity's engine assembly is.
 function(kavro_unity_stand_in dll)
   kavro_mcs("the UnityEngine stand-in" -target:library -out:${dll}
-            ${CMAKE_CURRENT_LIST_DIR}/../../bindings/csharp/tests/UnityEngine.cs)
+            ${KAVRO_CSHARP_SUPPORT_DIR}/../../bindings/csharp/tests/UnityEngine.cs)
 endfunction()
 
 # kavro_readme_example(<README.md> <file>): writes the first C# block of the
