@@ -19,14 +19,24 @@ if(ANDROID)
   endif()
   set(KAVRO_LIBYUV_ROOT "" CACHE PATH "libyuv built for the NDK: include/ and lib/libyuv.a or .so")
   set(KAVRO_LENSCORE_LIBRARY "" CACHE FILEPATH "The maker's libLensCore.so for arm64-v8a")
-  find_library(KAVRO_LIBYUV NAMES yuv PATHS ${KAVRO_LIBYUV_ROOT}/lib NO_DEFAULT_PATH REQUIRED)
-  find_path(KAVRO_LIBYUV_INCLUDE libyuv.h PATHS ${KAVRO_LIBYUV_ROOT}/include NO_DEFAULT_PATH
-            REQUIRED)
+  # The folders given are outside the NDK: the NDK's toolchain file re-roots
+  # every search under its own folders (find-root modes ONLY), so these
+  # searches opt out of the re-rooting.
+  find_library(KAVRO_LIBYUV NAMES yuv PATHS ${KAVRO_LIBYUV_ROOT}/lib
+               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_path(KAVRO_LIBYUV_INCLUDE libyuv/convert_argb.h PATHS ${KAVRO_LIBYUV_ROOT}/include
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT KAVRO_LIBYUV OR NOT KAVRO_LIBYUV_INCLUDE)
+    message(FATAL_ERROR "KAVRO_LIBYUV_ROOT=${KAVRO_LIBYUV_ROOT} must hold libyuv built for the "
+                        "NDK: lib/libyuv.a or lib/libyuv.so and include/libyuv/convert_argb.h")
+  endif()
   target_include_directories(kavro_platform INTERFACE ${KAVRO_LIBYUV_INCLUDE})
   target_link_libraries(kavro_platform INTERFACE ${KAVRO_LIBYUV} log android dl)
   # Loaded with the library although none of their functions is called.
   set(KAVRO_NEEDED GLESv2 GLESv3 EGL)
   if(KAVRO_LENSCORE_LIBRARY)
+    include(${CMAKE_CURRENT_LIST_DIR}/KavroSoname.cmake)
+    kavro_require_soname(KAVRO_LENSCORE_LIBRARY ${KAVRO_LENSCORE_LIBRARY})
     list(APPEND KAVRO_NEEDED ${KAVRO_LENSCORE_LIBRARY})
   endif()
   target_link_libraries(kavro_platform INTERFACE "-Wl,--no-as-needed" ${KAVRO_NEEDED}

@@ -22,6 +22,9 @@ cross_packages=(
   libpng-dev:arm64 openjdk-17-jre-headless:arm64
 )
 extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime)
+# npm packs the Unity package's tarball. Any npm on the PATH does (a Node.js
+# installed from elsewhere brings its own and conflicts with Debian's).
+command -v npm >/dev/null || extra_packages+=(npm)
 
 wanted=("${host_packages[@]}")
 if [[ "${1:-}" != "--host" ]]; then

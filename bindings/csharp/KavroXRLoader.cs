@@ -35,10 +35,14 @@ namespace KavroXR
     [StructLayout(LayoutKind.Sequential)]
     public struct Position3f
     {
+        /// <summary>x, in the runtime's frame and unit.</summary>
         public float x;
+        /// <summary>y, in the runtime's frame and unit.</summary>
         public float y;
+        /// <summary>z, in the runtime's frame and unit.</summary>
         public float z;
 
+        /// <summary>A position of the three values.</summary>
         public Position3f(float x, float y, float z)
         {
             this.x = x;
@@ -51,11 +55,16 @@ namespace KavroXR
     [StructLayout(LayoutKind.Sequential)]
     public struct Quaternion4f
     {
+        /// <summary>The x part of the rotation's axis part, in the runtime's frame.</summary>
         public float x;
+        /// <summary>The y part of the rotation's axis part, in the runtime's frame.</summary>
         public float y;
+        /// <summary>The z part of the rotation's axis part, in the runtime's frame.</summary>
         public float z;
+        /// <summary>The scalar part; 1 for the identity.</summary>
         public float w;
 
+        /// <summary>A rotation of the four values, x, y, z, w.</summary>
         public Quaternion4f(float x, float y, float z, float w)
         {
             this.x = x;
@@ -64,6 +73,7 @@ namespace KavroXR
             this.w = w;
         }
 
+        /// <summary>The identity rotation, (0, 0, 0, 1).</summary>
         public static readonly Quaternion4f Identity = new Quaternion4f(0f, 0f, 0f, 1f);
     }
 
@@ -72,7 +82,9 @@ namespace KavroXR
     [StructLayout(LayoutKind.Sequential)]
     public struct RuntimePose
     {
+        /// <summary>The orientation, bytes 0-15.</summary>
         public Quaternion4f orientation;
+        /// <summary>The position, bytes 16-27.</summary>
         public Position3f position;
     }
 
@@ -95,7 +107,9 @@ namespace KavroXR
     [StructLayout(LayoutKind.Sequential)]
     public struct PreviewDimen
     {
+        /// <summary>Width of the preview in pixels.</summary>
         public int width;
+        /// <summary>Height of the preview in pixels.</summary>
         public int height;
     }
 
@@ -113,9 +127,12 @@ namespace KavroXR
         Direct = 3,
     }
 
+    /// <summary>The glasses' USB connection: true when connected (the runtime reported exactly
+    /// 1).</summary>
     [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
     public delegate void UsbStatusCallback([MarshalAs(UnmanagedType.I1)] bool connected);
 
+    /// <summary>The new display brightness, as the runtime gives it.</summary>
     [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
     public delegate void GlassBrightCallback(int brightness);
 
@@ -133,6 +150,8 @@ namespace KavroXR
     [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
     public delegate void CameraDataCallback(IntPtr data, uint size, int width, int height, long value);
 
+    /// <summary>The library's exports for Unity scripts, under their exported names and with the
+    /// library's own answers (see the file's header).</summary>
     public static class KavroXRLoader
     {
         /// <summary>The name Unity resolves to libGfxPluginKavroXRLoader.so.</summary>
@@ -151,15 +170,22 @@ namespace KavroXR
         // Head tracking. Poses are exactly the runtime's; when the runtime
         // does not offer one, the identity pose.
 
+        /// <summary>Stores the tracking type, which getHeadTrackingType reads back and
+        /// processHeadPose applies (1 orientation only, 2 position only, 3 neither), and hands it
+        /// to the runtime.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void setHeadTrackingType(int type);
 
+        /// <summary>The tracking type last set; 0 before any.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getHeadTrackingType();
 
+        /// <summary>Hands a coordinate-system value to the runtime, whose meaning it has; not
+        /// stored.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void setSlamCoordinateSystem(int value);
 
+        /// <summary>Opens the runtime's head tracker; does nothing while it is open.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void openHeadTracker();
 
@@ -167,9 +193,12 @@ namespace KavroXR
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void closeHeadTracker();
 
+        /// <summary>Recentres the head pose (the runtime's recentre with argument 1).</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void recenterHeadPose();
 
+        /// <summary>Recentres the head pose's angles (the runtime's recentre with argument
+        /// 0).</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void recenterHeadPoseYPR();
 
@@ -182,6 +211,8 @@ namespace KavroXR
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern IntPtr getDebugInfo();
 
+        /// <summary>The head pose for a time stamp (nanoseconds on the boot-time clock), in the
+        /// runtime's axes; the identity when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getHeadPose(long timestamp, out Position3f position, out Quaternion4f orientation);
 
@@ -191,18 +222,26 @@ namespace KavroXR
         public static extern void getHeadPoseWithFlag(int flag, long timestamp, out Position3f position,
                                                       out Quaternion4f orientation);
 
+        /// <summary>A head pose from the runtime's history, for a time stamp in nanoseconds; the
+        /// identity when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getHistoryHeadPoseRHS(long timestamp, out Position3f position,
                                                         out Quaternion4f orientation);
 
+        /// <summary>A derived head pose from the runtime's history, for a time stamp in
+        /// nanoseconds; the identity when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getHistoryHeadPosePysRHS(long timestamp, out Position3f position,
                                                            out Quaternion4f orientation);
 
+        /// <summary>The runtime's origin pose for a time stamp in nanoseconds; the identity when
+        /// the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getHeadPoseOriginRHS(long timestamp, out Position3f position,
                                                        out Quaternion4f orientation);
 
+        /// <summary>The runtime's offset pose; the identity when the runtime does not offer
+        /// it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getHeadPoseOffsetRHS(out Position3f position, out Quaternion4f orientation);
 
@@ -210,6 +249,9 @@ namespace KavroXR
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern long getHeadPoseRHS(out Position3f position, out Quaternion4f orientation);
 
+        /// <summary>The derived render pose (the runtime's derived pose at the render pose's time
+        /// stamp) and that time stamp, without reaching the runtime; 0 and all zeros before the
+        /// first render pose.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern long getHeadPosePysRHS(out Position3f position, out Quaternion4f orientation);
 
@@ -222,12 +264,16 @@ namespace KavroXR
         // ------------------------------------------------------------------
         // Phone tracking
 
+        /// <summary>Opens the runtime's phone tracker; every call reaches the runtime.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void openPhoneTracker();
 
+        /// <summary>Closes the runtime's phone tracker; every call reaches the runtime.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void closePhoneTracker();
 
+        /// <summary>The phone pose for a time stamp in nanoseconds; the identity when the runtime
+        /// does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getPhonePoseOld(long timestamp, out Position3f position, out Quaternion4f orientation);
 
@@ -237,11 +283,22 @@ namespace KavroXR
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getPhonePose(ref RuntimePose pose);
 
+        /// <summary>Recentres the phone pose (the runtime's recentre with argument 1).</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void recenterPhonePose();
 
+        /// <summary>Recentres the phone pose's angles (the runtime's recentre with argument
+        /// 0).</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void recenterPhonePoseYPR();
+
+        /// <summary>Nanoseconds on the boot-time clock, which keeps counting
+        /// while the device sleeps: the clock with which the library stamps
+        /// its own pose requests (cbdt::GetBootTimeNano, exported under its
+        /// C++ name).</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl,
+                   EntryPoint = "_ZN4cbdt15GetBootTimeNanoEv")]
+        public static extern long GetBootTimeNano();
 
         // ------------------------------------------------------------------
         // Vsync timing
@@ -258,6 +315,7 @@ namespace KavroXR
         // writes. Each has an IntPtr form and a float[] form (the array is
         // pinned for the call, no copy).
 
+        /// <summary>Opens the runtime's hand tracker; does nothing while it is open.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void openGestureTracker();
 
@@ -265,115 +323,214 @@ namespace KavroXR
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void closeGestureTracker();
 
+        /// <summary>The number of hands tracked, after the runtime prepared its hand data; 0 when
+        /// the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getTrackingHandNum();
 
+        /// <summary>The side (left or right) of the tracked hand with this index, in the runtime's
+        /// codes; 0 when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getTrackingHandLrHand(int hand);
 
+        /// <summary>The orientation of the tracked hand with this index, in the runtime's codes; 0
+        /// when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getTrackingHandOrientation(int hand);
 
+        /// <summary>The gesture of the tracked hand with this index, in the runtime's codes; 0 when
+        /// the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getTrackingGestureType(int hand);
 
+        /// <summary>The combined gesture of the tracked hand with this index, in the runtime's
+        /// codes; 0 when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getTrackingHandCombineGestureType(int hand);
 
+        /// <summary>The pinch state of the tracked hand with this index, in the runtime's codes; 0
+        /// when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getTrackingHandPinchState(int hand);
 
+        /// <summary>The pinch distance of the tracked hand with this index, in the runtime's unit;
+        /// 0 when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern float getTrackingHandPinchDistance(int hand);
 
+        /// <summary>The number of vertices the runtime gives per hand; 0 when it does not offer
+        /// it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getTrackingHandVertsNum();
 
+        /// <summary>The number of skeleton points the runtime gives per hand; 0 when it does not
+        /// offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getTrackingHandSkeletonNum();
 
+        /// <summary>Has the runtime write the vertices, in normalised device coordinates, of the
+        /// tracked hand with this index into the buffer (floats, as many as the runtime writes);
+        /// untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandVertsNDC(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandVertsNDC([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the vertices, in camera coordinates, of the tracked hand
+        /// with this index into the buffer (floats, as many as the runtime writes); untouched when
+        /// the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandVertsCAM(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandVertsCAM([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the skeleton points, in normalised device coordinates, of
+        /// the tracked hand with this index into the buffer (floats, as many as the runtime
+        /// writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonNDC(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonNDC([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the skeleton points, in camera coordinates, of the
+        /// tracked hand with this index into the buffer (floats, as many as the runtime writes);
+        /// untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonCAM(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonCAM([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the root rotation of the tracked hand with this index
+        /// into the buffer (floats, as many as the runtime writes); untouched when the runtime does
+        /// not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotation(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotation([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the root rotation as angles of the tracked hand with this
+        /// index into the buffer (floats, as many as the runtime writes); untouched when the
+        /// runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotationEuler(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotationEuler([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the root rotation's axes, in camera coordinates, of the
+        /// tracked hand with this index into the buffer (floats, as many as the runtime writes);
+        /// untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotationAxisCAM(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotationAxisCAM([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the stable anchor point of the tracked hand with this
+        /// index into the buffer (floats, as many as the runtime writes); untouched when the
+        /// runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandStableAnchorPoint(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandStableAnchorPoint([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the rotations of all skeleton points (for the runtime's
+        /// second value) of the tracked hand with this index into the buffer (floats, as many as
+        /// the runtime writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonRotationAll(IntPtr buffer, int hand, int second);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonRotationAll([In, Out] float[] buffer, int hand, int second);
 
+        /// <summary>Has the runtime write the vertices, in camera coordinates,, in the runtime's
+        /// GL-axis variant of the tracked hand with this index into the buffer (floats, as many as
+        /// the runtime writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandVertsCAM_GLAxis(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandVertsCAM_GLAxis([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the skeleton points, in camera coordinates,, in the
+        /// runtime's GL-axis variant of the tracked hand with this index into the buffer (floats,
+        /// as many as the runtime writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonCAM_GLAxis(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonCAM_GLAxis([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the root rotation, in the runtime's GL-axis variant of
+        /// the tracked hand with this index into the buffer (floats, as many as the runtime
+        /// writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotation_GLAxis(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotation_GLAxis([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the root rotation as angles, in the runtime's GL-axis
+        /// variant of the tracked hand with this index into the buffer (floats, as many as the
+        /// runtime writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotationEuler_GLAxis(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotationEuler_GLAxis([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the root rotation's axes, in camera coordinates,, in the
+        /// runtime's GL-axis variant of the tracked hand with this index into the buffer (floats,
+        /// as many as the runtime writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotationAxisCAM_GLAxis(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandRootRotationAxisCAM_GLAxis([In, Out] float[] buffer, int hand);
 
+        /// <summary>Has the runtime write the rotations of all skeleton points (for the runtime's
+        /// second value), in the runtime's GL-axis variant of the tracked hand with this index into
+        /// the buffer (floats, as many as the runtime writes); untouched when the runtime does not
+        /// offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonRotationAll_GLAxis(IntPtr buffer, int hand, int second);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandSkeletonRotationAll_GLAxis([In, Out] float[] buffer, int hand,
                                                                             int second);
 
+        /// <summary>Hands the runtime whether to use its DSP (the value's meaning is the
+        /// runtime's).</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void setUseDsp(int value);
 
+        /// <summary>Hands the runtime whether to use fish-eye distortion (the value's meaning is
+        /// the runtime's).</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void setUseFishEyeDistort(int value);
 
+        /// <summary>Hands the runtime the most hands to track.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void setMaxHandNum(int value);
 
@@ -384,12 +541,18 @@ namespace KavroXR
             Native.setGestureLogLevel(Utf8(level));
         }
 
+        /// <summary>Hands the runtime two skeleton-adjustor values, in order (their meaning is the
+        /// runtime's).</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void setUseSkeletonAdjustor(int first, int second);
 
+        /// <summary>Hands the runtime two pinch sensitivities, in order (their meaning is the
+        /// runtime's).</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void setPinchSensitivity(float first, float second);
 
+        /// <summary>The time stamp of the runtime's current hand-tracking frame, in nanoseconds; 0
+        /// when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern long getCurrentFrameTimeStamp();
 
@@ -397,6 +560,7 @@ namespace KavroXR
         /// leaves the buffer untouched.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandVelocity(IntPtr buffer, int hand);
+        /// <summary>The float[] form of the above; it never reaches the runtime either.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getTrackingHandVelocity([In, Out] float[] buffer, int hand);
 
@@ -407,9 +571,13 @@ namespace KavroXR
         // ------------------------------------------------------------------
         // Screen parameters
 
+        /// <summary>Stores the screen's width and height in pixels, which getScreenParams (and the
+        /// XR plug-in) read back.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void setScreenParams(int width, int height);
 
+        /// <summary>The screen's width and height last stored, in pixels; 0 and 0 before
+        /// any.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getScreenParams(out int width, out int height);
 
@@ -423,24 +591,38 @@ namespace KavroXR
         [return: MarshalAs(UnmanagedType.I1)]
         public static extern bool isUsbConnect();
 
+        /// <summary>The glasses' product identifier; 0 when the runtime does not offer
+        /// it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int getGlassProductId();
 
+        /// <summary>The glasses' name (library-owned, at most 49 bytes; see ReadText), or
+        /// IntPtr.Zero when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern IntPtr getGlassName();
 
+        /// <summary>The glasses' type identifier (library-owned, at most 49 bytes; see ReadText),
+        /// or IntPtr.Zero when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern IntPtr getGlassTypeId();
 
+        /// <summary>The glasses' seed (library-owned, at most 49 bytes; see ReadText), or
+        /// IntPtr.Zero when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern IntPtr getGlassSeed();
 
+        /// <summary>The glasses' serial number (library-owned, at most 49 bytes; see ReadText), or
+        /// IntPtr.Zero when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern IntPtr getGlassSn();
 
+        /// <summary>The glasses' firmware version (library-owned, at most 49 bytes; see ReadText),
+        /// or IntPtr.Zero when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern IntPtr getGlassFirmwareVersion();
 
+        /// <summary>Hands a display brightness to the runtime, unchanged (its units and range are
+        /// the runtime's).</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void setGlassBrightness(int brightness);
 
@@ -483,9 +665,11 @@ namespace KavroXR
         // to the runtime, which fills it; its size and element type are the
         // runtime's, so pass room for everything it writes.
 
+        /// <summary>Starts the runtime's camera preview.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void startCameraPreview();
 
+        /// <summary>Stops the runtime's camera preview.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void stopCameraPreview();
 
@@ -499,28 +683,49 @@ namespace KavroXR
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getPreviewDimen(ref PreviewDimen dimen);
 
+        /// <summary>Has the runtime write the camera's focal length into the buffer (as many values
+        /// as the runtime writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getFocalLength(IntPtr buffer);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getFocalLength([In, Out] float[] buffer);
 
+        /// <summary>Has the runtime write the camera's principal point into the buffer (as many
+        /// values as the runtime writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getPrincipalPoint(IntPtr buffer);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getPrincipalPoint([In, Out] float[] buffer);
 
+        /// <summary>Has the runtime write the camera image's dimensions into the buffer (as many
+        /// values as the runtime writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getImageDimensions(IntPtr buffer);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getImageDimensions([In, Out] float[] buffer);
 
+        /// <summary>Has the runtime write the camera's distortion parameters into the buffer (as
+        /// many values as the runtime writes); untouched when the runtime does not offer
+        /// it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getDistortion(IntPtr buffer);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getDistortion([In, Out] float[] buffer);
 
+        /// <summary>Has the runtime write the camera's yaw, pitch and roll into the buffer (as many
+        /// values as the runtime writes); untouched when the runtime does not offer it.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getCameraYPR(IntPtr buffer);
+        /// <summary>The float[] form of the above: the array is pinned for the call, not
+        /// copied.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern void getCameraYPR([In, Out] float[] buffer);
 
@@ -567,10 +772,13 @@ namespace KavroXR
 
         /// <summary>Receives every exception a callback throws (the callback
         /// is then left as if it had returned). Without a handler the
-        /// exception is written to Console.Error. Handlers run on the
-        /// runtime's thread.</summary>
+        /// exception goes to UnityEngine.Debug.LogException inside Unity (the
+        /// device log on a phone), and to Console.Error elsewhere. Handlers
+        /// run on the runtime's thread.</summary>
         public static event Action<Exception> CallbackFailed;
 
+        /// <summary>Calls the callback on a runtime thread with each change of the USB connection,
+        /// until clearOnUsbStatusUpdate.</summary>
         public static void setOnUsbStatusUpdate(UsbStatusCallback callback)
         {
             lock (usb.Gate)
@@ -590,6 +798,8 @@ namespace KavroXR
             }
         }
 
+        /// <summary>Calls the callback on a runtime thread with each change of the display
+        /// brightness, until clearOnGlassBrightUpdate.</summary>
         public static void setOnGlassBrightUpdate(GlassBrightCallback callback)
         {
             lock (bright.Gate)
@@ -633,6 +843,9 @@ namespace KavroXR
             }
         }
 
+        /// <summary>Calls the callback on a runtime thread with each rotation event, until
+        /// clearOnRotationUpdate; events arrive only while a sensor callback is set
+        /// (setOnSensorUpdate).</summary>
         public static void setOnRotationUpdate(RotationCallback callback)
         {
             lock (rotation.Gate)
@@ -642,6 +855,8 @@ namespace KavroXR
             }
         }
 
+        /// <summary>Stops the rotation callback; returns once no rotation callback runs any
+        /// more.</summary>
         public static void clearOnRotationUpdate()
         {
             lock (rotation.Gate)
@@ -651,6 +866,9 @@ namespace KavroXR
             }
         }
 
+        /// <summary>Calls the callback on the runtime's camera thread with each camera frame in the
+        /// given form, until clearOnCameraDataUpdate. The frame's bytes belong to the library (or
+        /// the runtime) and are valid only during the call.</summary>
         public static void setOnCameraDataUpdate(CameraDataCallback callback, CameraDataType dataType)
         {
             lock (camera.Gate)
@@ -788,7 +1006,11 @@ namespace KavroXR
                 if (handlers != null)
                     handlers(failure);
                 else
+#if UNITY_5_3_OR_NEWER
+                    UnityEngine.Debug.LogException(failure);
+#else
                     Console.Error.WriteLine("KavroXR callback failed: " + failure);
+#endif
             }
             catch
             {

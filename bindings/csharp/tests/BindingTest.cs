@@ -14,61 +14,7 @@ using System.Runtime.InteropServices;
 using System.Text;
 using System.Threading;
 using KavroXR;
-
-static class Shim
-{
-    const string Lib = "KavroCSharpShim";
-
-    [DllImport(Lib)] public static extern int kshim_slot(byte[] name);
-    [DllImport(Lib)] public static extern int kshim_layout(byte[] name);
-    [DllImport(Lib)] public static extern void kshim_capture_logs();
-    [DllImport(Lib)] public static extern int kshim_count_log(int priority, byte[] tag, byte[] text);
-    [DllImport(Lib)] public static extern void kshim_create_surface();
-    [DllImport(Lib)] public static extern void kshim_install_table();
-    [DllImport(Lib)] public static extern void kshim_install_table_without(int slot);
-    [DllImport(Lib)] public static extern void kshim_remove_table();
-    [DllImport(Lib)] public static extern void kshim_set_int(int slot, long value);
-    [DllImport(Lib)] public static extern void kshim_set_float(int slot, float value);
-    [DllImport(Lib)] public static extern void kshim_set_pose(int slot, float[] pose);
-    [DllImport(Lib)] public static extern void kshim_set_text(int slot, byte[] key, byte[] text);
-    [DllImport(Lib)] public static extern void kshim_set_buffer_marker(int slot);
-    [DllImport(Lib)] public static extern void kshim_set_hand_answer(int slot);
-    [DllImport(Lib)] public static extern void kshim_set_preview_dimen(ushort width, ushort height);
-    [DllImport(Lib)] public static extern void kshim_set_vsync_stamps(long[] stamps, int count);
-    [DllImport(Lib)] public static extern void kshim_clear_calls();
-    [DllImport(Lib)] public static extern int kshim_count_calls(int slot);
-    [DllImport(Lib)] public static extern long kshim_arg_int(int slot, int arg);
-    [DllImport(Lib)] public static extern double kshim_arg_float(int slot, int arg);
-    [DllImport(Lib)] public static extern IntPtr kshim_arg_text(int slot, int arg);
-    [DllImport(Lib)] public static extern int kshim_fire_usb(int status);
-    [DllImport(Lib)] public static extern int kshim_fire_bright(int brightness);
-    [DllImport(Lib)] public static extern int kshim_fire_sensor(long a, long b, long c, long d);
-    [DllImport(Lib)] public static extern int kshim_fire_rotation(long a, long b, long c);
-    [DllImport(Lib)] public static extern int kshim_fire_camera(byte[] frame, uint size, ushort width, ushort height,
-                                                              long value);
-
-    public static byte[] Utf8(string text)
-    {
-        if (text == null) return null;
-        byte[] bytes = new byte[Encoding.UTF8.GetByteCount(text) + 1];
-        Encoding.UTF8.GetBytes(text, 0, text.Length, bytes, 0);
-        return bytes;
-    }
-
-    public static int Slot(string name)
-    {
-        int slot = kshim_slot(Utf8(name));
-        if (slot < 0) throw new ArgumentException("no slot " + name);
-        return slot;
-    }
-
-    public static string ArgText(int slot, int arg) { return KavroXRLoader.ReadText(kshim_arg_text(slot, arg)); }
-
-    public static int CountLog(int priority, string tag, string text)
-    {
-        return kshim_count_log(priority, Utf8(tag), Utf8(text));
-    }
-}
+using static Checks;
 
 static class BindingTest
 {
@@ -76,57 +22,8 @@ static class BindingTest
     const int Error = 6;
     const long Stamp = 0x0123456789ABCDEF;  // does not fit 32 bits
 
-    static int passed;
-    static int failed;
     static readonly HashSet<string> exercised = new HashSet<string>();
     static int mainThread;
-
-    static void Check(bool ok, string label, string detail = "")
-    {
-        int colon = label.IndexOf(':');
-        exercised.Add(colon < 0 ? label : label.Substring(0, colon));
-        if (ok)
-        {
-            passed++;
-            return;
-        }
-        failed++;
-        Console.WriteLine("FAILED " + label + (detail.Length > 0 ? " (" + detail + ")" : ""));
-    }
-
-    static void Equal<T>(T expected, T actual, string label)
-    {
-        Check(EqualityComparer<T>.Default.Equals(expected, actual), label,
-              "expected " + Show(expected) + ", got " + Show(actual));
-    }
-
-    static string Show(object value)
-    {
-        if (value == null) return "null";
-        if (value is string) return "\"" + value + "\"";
-        if (value is float) return ((float)value).ToString("R");
-        if (value is double) return ((double)value).ToString("R");
-        return value.ToString();
-    }
-
-    static void Run(string section, Action body)
-    {
-        try
-        {
-            body();
-        }
-        catch (Exception e)
-        {
-            Check(false, section + ": threw", e.ToString());
-        }
-    }
-
-    static void Collect()
-    {
-        GC.Collect();
-        GC.WaitForPendingFinalizers();
-        GC.Collect();
-    }
 
     // ----------------------------------------------------------------------
     // Poses: (qx, qy, qz, qw, px, py, pz), the order of RuntimePose.
@@ -161,6 +58,11 @@ static class BindingTest
     static int Main()
     {
         mainThread = Thread.CurrentThread.ManagedThreadId;
+        Checks.Labelled = label =>
+        {
+            int colon = label.IndexOf(':');
+            exercised.Add(colon < 0 ? label : label.Substring(0, colon));
+        };
         Shim.kshim_capture_logs();
 
         Run("layout", Layout);
@@ -185,8 +87,7 @@ static class BindingTest
         Run("clear without runtime support", ClearWithoutRuntimeSupport);
         Run("coverage", Coverage);
 
-        Console.WriteLine(passed + " passed, " + failed + " failed");
-        return failed == 0 ? 0 : 1;
+        return Checks.Summary();
     }
 
     // The structs are the library's records, byte for byte.
@@ -436,6 +337,12 @@ static class BindingTest
         KavroXRLoader.getPhonePose(ref pose);
         SamePose(written, Flat(pose), "getPhonePose: the runtime writes the caller's record");
         Check(Shim.kshim_arg_int(slot, 0) > 0, "getPhonePose: stamped with the boot-time clock");
+
+        long before = Shim.kshim_boot_time_ns();
+        long now = KavroXRLoader.GetBootTimeNano();
+        long after = Shim.kshim_boot_time_ns();
+        Check(before <= now && now <= after, "GetBootTimeNano: the boot-time clock",
+              before + " <= " + now + " <= " + after);
     }
 
     static void Vsync()
@@ -884,9 +791,16 @@ static class BindingTest
             Check(caught.Count == 2 && caught[0].Message == "usb True" && caught[1].Message == "sensor",
                   "CallbackFailed: receives the callbacks' exceptions");
         }
+        KavroXRLoader.CallbackFailed -= collect;
+
+        // Without a handler, inside Unity, the exception goes to the log.
+        UnityEngine.Debug.TakeMessages();
+        Equal(1, Shim.kshim_fire_usb(0), "CallbackFailed: the USB handler returns without a handler");
+        Equal("LogException: InvalidOperationException: usb False",
+              string.Join("|", UnityEngine.Debug.TakeMessages()),
+              "CallbackFailed: without a handler the exception goes to UnityEngine.Debug");
         KavroXRLoader.clearOnUsbStatusUpdate();
         KavroXRLoader.clearOnSensorUpdate();
-        KavroXRLoader.CallbackFailed -= collect;
     }
 
     // A runtime that cannot unregister keeps calling the library's handler,

@@ -7,7 +7,9 @@
 // P/Invoke; texts handed back stay valid until the next call that returns one.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -258,4 +260,52 @@ SHIM_API int kshim_fire_camera(uint8_t* frame, uint32_t size, uint16_t width, ui
   if (handler == nullptr) return 0;
   recrt::RunOnRuntimeThread([&] { handler(frame, size, width, height, value, nullptr); });
   return 1;
+}
+
+// Series of events fired one after the other on one runtime thread, as a
+// runtime's sensor or camera thread fires them; after each the probe is
+// called on that thread with the event's index. Returns 0 when the library
+// registered no handler.
+using SeriesProbe = void (*)(int32_t index);
+
+// Sensor words (first + i, i, -i, 0) for event i.
+SHIM_API int kshim_fire_sensor_series(int32_t count, int64_t first, SeriesProbe probe) {
+  auto handler = RegisteredHandler<KavroSensorHandler>(KAVRO_SLOT_setOnSensorUpdate, 0);
+  if (handler == nullptr) return 0;
+  recrt::RunOnRuntimeThread([&] {
+    for (int32_t i = 0; i < count; ++i) {
+      handler(Word(first + i), Word(i), Word(-i), Word(0), nullptr);
+      if (probe != nullptr) probe(i);
+    }
+  });
+  return 1;
+}
+
+// The same frame count times, with value i for frame i.
+SHIM_API int kshim_fire_camera_series(uint8_t* frame, uint32_t size, uint16_t width, uint16_t height,
+                                      int32_t count, SeriesProbe probe) {
+  auto handler = RegisteredHandler<KavroCameraDataHandler>(KAVRO_SLOT_setOnCameraDataUpdate, 0);
+  if (handler == nullptr) return 0;
+  recrt::RunOnRuntimeThread([&] {
+    for (int32_t i = 0; i < count; ++i) {
+      handler(frame, size, width, height, i, nullptr);
+      if (probe != nullptr) probe(i);
+    }
+  });
+  return 1;
+}
+
+// The boot-time clock in nanoseconds, read here to bracket the library's
+// reading of it.
+SHIM_API int64_t kshim_boot_time_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Ends the process at once, for a test that found a thread stuck: an orderly
+// exit would wait for that thread.
+SHIM_API void kshim_exit_now(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
