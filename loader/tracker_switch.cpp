@@ -16,7 +16,10 @@ void TrackerSwitch::Request(bool open) {
       if (newer == served) break;
       served = newer;
     }
-    switching_.store(false);
+    // An exchange rather than a plain store: the load below must not be
+    // satisfied before the switch is seen free (arm64 code under qemu-user
+    // lets a load pass a plain release store).
+    switching_.exchange(false);
     // A request recorded after the last look may have found the switch still
     // taken and returned: take it again to carry that request out, unless
     // another thread already has. Every access here is sequentially

@@ -91,18 +91,25 @@ void Clear(Kind kind) {
   }
 }
 
+// Read as the library writes them: atomically, since a callback on another
+// thread may be clearing them.
+template <typename Callback>
+bool IsNonNull(const Callback& global) {
+  return __atomic_load_n(&global, __ATOMIC_ACQUIRE) != nullptr;
+}
+
 bool IsSet(Kind kind) {
   switch (kind) {
     case kUsb:
-      return notifyCSharpUsb != nullptr;
+      return IsNonNull(notifyCSharpUsb);
     case kBright:
-      return notifyCSharpBright != nullptr;
+      return IsNonNull(notifyCSharpBright);
     case kSensor:
-      return notifyCSharpSensor != nullptr;
+      return IsNonNull(notifyCSharpSensor);
     case kRotation:
-      return notifyCSharpRotation != nullptr;
+      return IsNonNull(notifyCSharpRotation);
     default:
-      return notifyCSharpCamera != nullptr;
+      return IsNonNull(notifyCSharpCamera);
   }
 }
 
