@@ -53,7 +53,7 @@ KAVRO_EXPORT pthread_mutex_t mutexCamera = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
 
-using kavro::HandlerScope;
+using kavro::FrameCallbackScope;
 using kavro::IsInsideHandler;
 using kavro::LoadShared;
 using kavro::PthreadMutexGuard;
@@ -74,6 +74,10 @@ constexpr int32_t kConversionRefused = -1;
 
 // The work-buffer sizes for frames of one width and height, in one form.
 struct FrameGeometry {
+  // In g_prepared: direct mode is on or the work buffers exist. Read on
+  // every frame in place of the three exported globals, each of which would
+  // be reached through the global offset table.
+  bool ready = false;
   uint8_t form = 0;
   uint16_t width = 0;
   uint16_t height = 0;
@@ -124,7 +128,7 @@ FrameGeometry g_prepared;
 // the next holder of the lock frees the work buffers.
 std::atomic<bool> g_release_requested{false};
 
-bool IsPrepared() { return sendDataDirect || cameraDataNv21 != nullptr || cameraData != nullptr; }
+bool IsPrepared() { return g_prepared.ready; }
 
 // Back to awaiting the first frame. Called with mutexCamera held.
 void ReleaseDeliveryState() {
@@ -161,6 +165,7 @@ void PrepareForFrames(uint8_t form, uint32_t size, uint16_t width, uint16_t heig
   if (form == kDeliverNv21 && size == geometry->nv21_size) {
     sendDataDirect = true;  // the runtime's own frames: nothing to allocate
     g_prepared = *geometry;
+    g_prepared.ready = true;
     return;
   }
   if (uint64_t{width} * height > kLargestWorkBufferPixels) return;
@@ -179,6 +184,7 @@ void PrepareForFrames(uint8_t form, uint32_t size, uint16_t width, uint16_t heig
   cameraData = argb;
   cameraDataNv21 = nv21;
   g_prepared = *geometry;
+  g_prepared.ready = true;
 }
 
 // Copies the frame into the NV21 work buffer, cut at the buffer's size; bytes
@@ -203,10 +209,10 @@ int32_t ConvertNv21ToArgb(const uint8_t* nv21, uint8_t* argb, int32_t width, int
                             height);
 }
 
-// Calls the managed callback, counting this thread as inside a handler.
+// Calls the managed callback, marking this thread as inside a handler.
 void CallBack(KavroCameraDataCallback callback, uint8_t* data, uint32_t size, uint16_t width,
               uint16_t height, int64_t value) {
-  HandlerScope inside;
+  FrameCallbackScope inside;
   callback(data, size, width, height, value);
 }
 
