@@ -1,12 +1,21 @@
 // Camera frame delivery to the managed frame callback, and the NV21 to ARGB
 // conversion.
 //
-// Registration and clearing run on the managed scripts' thread, the frame
-// handler on the runtime's threads. Everything below except the handler's
-// first test is read and written only while mutexCamera is held, and the
-// managed callback runs under it, so clearing waits for a frame in delivery
-// and a work buffer handed to the callback stays valid while it runs. No
-// runtime slot is called while the lock is held.
+// Registration and clearing run on the managed scripts' thread, or inside a
+// managed callback; the frame handler runs on the runtime's threads. The
+// work buffers and what they were prepared for are read and written only
+// while mutexCamera is held, and the managed callback runs under it, so a
+// clearing from outside every handler waits for a frame in delivery, and a
+// work buffer handed to the callback stays valid while it runs. No runtime
+// slot is called while the lock is held.
+//
+// Inside a handler (this thread's frame callback holds mutexCamera, another
+// kind's callback may be waited for by a frame callback), registration and
+// clearing take no lock: they store the callback and the form, and a
+// clearing asks for the work buffers to be freed; the frame handler, under
+// the lock, frees them once the frame in delivery has been delivered (or at
+// the next frame), and prepares afresh when the form differs from the one it
+// prepared for.
 //
 // Work buffers are allocated at the first frame after a registration (or
 // after a change of the frame size) and reused for every later frame: the
@@ -16,6 +25,7 @@
 #include <libyuv/convert_argb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -24,6 +34,7 @@
 
 #include "kavroxr/api/camera.h"
 #include "kavroxr/runtime_api.h"
+#include "loader/handler_scope.h"
 #include "loader/log.h"
 #include "loader/mutex_guard.h"
 #include "loader/runtime_table.h"
@@ -42,6 +53,8 @@ KAVRO_EXPORT pthread_mutex_t mutexCamera = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
 
+using kavro::FrameCallbackScope;
+using kavro::IsInsideHandler;
 using kavro::LoadShared;
 using kavro::PthreadMutexGuard;
 using kavro::StoreShared;
@@ -59,8 +72,13 @@ constexpr uint8_t kNeutralChroma = 0x80;
 // libyuv's status for arguments it refuses; nothing is converted.
 constexpr int32_t kConversionRefused = -1;
 
-// The work-buffer sizes for frames of one width and height.
+// The work-buffer sizes for frames of one width and height, in one form.
 struct FrameGeometry {
+  // In g_prepared: direct mode is on or the work buffers exist. Read on
+  // every frame in place of the three exported globals, each of which would
+  // be reached through the global offset table.
+  bool ready = false;
+  uint8_t form = 0;
   uint16_t width = 0;
   uint16_t height = 0;
   // The NV21 size the callback is told: w × h × 1.5, truncated.
@@ -77,12 +95,14 @@ struct FrameGeometry {
 
 // Null when a size does not fit the 32 bits the callback's size has: such
 // frames are never prepared for, so they are dropped.
-std::optional<FrameGeometry> GeometryFor(uint16_t width, uint16_t height, bool argb) {
+std::optional<FrameGeometry> GeometryFor(uint8_t form, uint16_t width, uint16_t height) {
+  const bool argb = form == kDeliverArgb;
   // Exact: 65535 × 65535 fits in 32 bits.
   const uint32_t pixels = uint32_t{width} * uint32_t{height};
   const double nv21_size = static_cast<double>(pixels) * 1.5;
   if (nv21_size > static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::nullopt;
   FrameGeometry geometry;
+  geometry.form = form;
   geometry.width = width;
   geometry.height = height;
   geometry.nv21_size = static_cast<uint32_t>(nv21_size);
@@ -100,11 +120,15 @@ std::optional<FrameGeometry> GeometryFor(uint16_t width, uint16_t height, bool a
   return geometry;
 }
 
-// Guarded by mutexCamera: the geometry the direct mode or the work buffers
-// were prepared for.
+// Guarded by mutexCamera: the form and geometry the direct mode or the work
+// buffers were prepared for.
 FrameGeometry g_prepared;
 
-bool IsPrepared() { return sendDataDirect || cameraDataNv21 != nullptr || cameraData != nullptr; }
+// Set by a clearing made inside a handler, which may not take mutexCamera:
+// the next holder of the lock frees the work buffers.
+std::atomic<bool> g_release_requested{false};
+
+bool IsPrepared() { return g_prepared.ready; }
 
 // Back to awaiting the first frame. Called with mutexCamera held.
 void ReleaseDeliveryState() {
@@ -114,6 +138,14 @@ void ReleaseDeliveryState() {
   delete[] cameraDataNv21;
   cameraDataNv21 = nullptr;
   g_prepared = FrameGeometry{};
+}
+
+// Carries out a release asked for inside a handler. Called with mutexCamera
+// held; one relaxed load when nothing was asked.
+void ReleaseIfRequested() {
+  if (g_release_requested.load(std::memory_order_relaxed) && g_release_requested.exchange(false)) {
+    ReleaseDeliveryState();
+  }
 }
 
 // The work buffers follow the picture size the runtime reports, whatever the
@@ -126,19 +158,19 @@ constexpr uint64_t kLargestWorkBufferPixels = uint64_t{8192} * 8192;
 // The first frame after a registration prepares the delivery and is not
 // delivered. Either both needed buffers are allocated or none is: a failed
 // allocation drops the frame and the next frame tries again.
-void PrepareForFrames(uint32_t size, uint16_t width, uint16_t height) {
-  const std::optional<FrameGeometry> geometry =
-      GeometryFor(width, height, cameraDataType == kDeliverArgb);
+void PrepareForFrames(uint8_t form, uint32_t size, uint16_t width, uint16_t height) {
+  const std::optional<FrameGeometry> geometry = GeometryFor(form, width, height);
   if (!geometry) return;
   cameraDataSizeNv21 = geometry->nv21_size;
-  if (cameraDataType == kDeliverNv21 && size == geometry->nv21_size) {
+  if (form == kDeliverNv21 && size == geometry->nv21_size) {
     sendDataDirect = true;  // the runtime's own frames: nothing to allocate
     g_prepared = *geometry;
+    g_prepared.ready = true;
     return;
   }
   if (uint64_t{width} * height > kLargestWorkBufferPixels) return;
   uint8_t* argb = nullptr;
-  if (cameraDataType == kDeliverArgb) {
+  if (form == kDeliverArgb) {
     cameraDataSize = geometry->argb_size;
     argb = new (std::nothrow) uint8_t[geometry->argb_size];
     if (argb == nullptr) return;
@@ -152,6 +184,7 @@ void PrepareForFrames(uint32_t size, uint16_t width, uint16_t height) {
   cameraData = argb;
   cameraDataNv21 = nv21;
   g_prepared = *geometry;
+  g_prepared.ready = true;
 }
 
 // Copies the frame into the NV21 work buffer, cut at the buffer's size; bytes
@@ -176,59 +209,36 @@ int32_t ConvertNv21ToArgb(const uint8_t* nv21, uint8_t* argb, int32_t width, int
                             height);
 }
 
-}  // namespace
-
-extern "C" {
-
-void setOnCameraDataUpdate(KavroCameraDataCallback callback, uint8_t data_type) {
-  KAVRO_LOGI("setOnCameraDataUpdate");
-  {
-    PthreadMutexGuard hold(mutexCamera);
-    // Buffers or direct mode prepared for another form would not fit the new
-    // one (an ARGB registration would find no ARGB buffer): start again at
-    // the first frame. The same form keeps what was prepared.
-    if (data_type != cameraDataType && IsPrepared()) ReleaseDeliveryState();
-    cameraDataType = data_type;
-    StoreShared(notifyCSharpCamera, callback);
-  }
-  rt::Call<&RuntimeApi::setOnCameraDataUpdate>(&onCameraDataUpdate, nullptr);
+// Calls the managed callback, marking this thread as inside a handler.
+void CallBack(KavroCameraDataCallback callback, uint8_t* data, uint32_t size, uint16_t width,
+              uint16_t height, int64_t value) {
+  FrameCallbackScope inside;
+  callback(data, size, width, height, value);
 }
 
-void clearOnCameraDataUpdate(void) {
-  KAVRO_LOGI("clearOnCameraDataUpdate");
-  PthreadMutexGuard hold(mutexCamera);
-  StoreShared(notifyCSharpCamera, nullptr);
-  ReleaseDeliveryState();
-}
-
-void onCameraDataUpdate(uint8_t* frame, uint32_t size, uint16_t width, uint16_t height,
-                        int64_t value, void* /*user_data*/) {
-  if (LoadShared(notifyCSharpCamera) == nullptr) return;
-  PthreadMutexGuard hold(mutexCamera);
-  const KavroCameraDataCallback callback = LoadShared<__ATOMIC_RELAXED>(notifyCSharpCamera);
-  if (callback == nullptr) return;  // cleared meanwhile
-
-  if (cameraDataType == kDeliverDirect) {
-    callback(frame, size, width, height, value);
-    return;
-  }
-  // A new width or height: what was prepared does not fit it. The frame is
-  // handled like the first frame after a registration.
-  if (IsPrepared() && (width != g_prepared.width || height != g_prepared.height)) {
+// One frame for a registered callback, in the given form. Called with
+// mutexCamera held.
+void HandleFrame(KavroCameraDataCallback callback, uint8_t form, uint8_t* frame, uint32_t size,
+                 uint16_t width, uint16_t height, int64_t value) {
+  // Another form (registered from inside a handler) or a new width or height:
+  // what was prepared does not fit it. The frame is handled like the first
+  // frame after a registration.
+  if (IsPrepared() &&
+      (form != g_prepared.form || width != g_prepared.width || height != g_prepared.height)) {
     ReleaseDeliveryState();
   }
-  if (sendDataDirect) {
-    callback(frame, size, width, height, value);
+  if (form == kDeliverDirect || sendDataDirect) {
+    CallBack(callback, frame, size, width, height, value);
     return;
   }
   if (!IsPrepared()) {
-    PrepareForFrames(size, width, height);
+    PrepareForFrames(form, size, width, height);
     return;
   }
-  switch (cameraDataType) {
+  switch (form) {
     case kDeliverNv21:
       CopyIntoNv21Buffer(frame, size);
-      callback(cameraDataNv21, cameraDataSizeNv21, width, height, value);
+      CallBack(callback, cameraDataNv21, cameraDataSizeNv21, width, height, value);
       break;
     case kDeliverArgb: {
       const uint8_t* source = cameraDataNv21;
@@ -238,12 +248,70 @@ void onCameraDataUpdate(uint8_t* frame, uint32_t size, uint16_t width, uint16_t 
         CopyIntoNv21Buffer(frame, size);
       }
       ConvertNv21ToArgb(source, cameraData, width, height);
-      callback(cameraData, cameraDataSize, width, height, value);
+      CallBack(callback, cameraData, cameraDataSize, width, height, value);
       break;
     }
     default:
       break;  // no delivery form: nothing is delivered
   }
+}
+
+}  // namespace
+
+extern "C" {
+
+void setOnCameraDataUpdate(KavroCameraDataCallback callback, uint8_t data_type) {
+  KAVRO_LOGI("setOnCameraDataUpdate");
+  if (IsInsideHandler()) {
+    // The form first: a handler that reads the new callback reads its form.
+    StoreShared(cameraDataType, data_type);
+    StoreShared(notifyCSharpCamera, callback);
+  } else {
+    PthreadMutexGuard hold(mutexCamera);
+    ReleaseIfRequested();
+    // Buffers or direct mode prepared for another form would not fit the new
+    // one (an ARGB registration would find no ARGB buffer): start again at
+    // the first frame. The same form keeps what was prepared.
+    if (IsPrepared() && data_type != g_prepared.form) ReleaseDeliveryState();
+    StoreShared(cameraDataType, data_type);
+    StoreShared(notifyCSharpCamera, callback);
+  }
+  rt::Call<&RuntimeApi::setOnCameraDataUpdate>(&onCameraDataUpdate, nullptr);
+}
+
+void clearOnCameraDataUpdate(void) {
+  KAVRO_LOGI("clearOnCameraDataUpdate");
+  if (IsInsideHandler()) {
+    // The request first: a handler that finds the callback gone also finds
+    // the buffers to free.
+    g_release_requested.store(true);
+    StoreShared(notifyCSharpCamera, nullptr);
+    return;
+  }
+  PthreadMutexGuard hold(mutexCamera);
+  g_release_requested.store(false);
+  StoreShared(notifyCSharpCamera, nullptr);
+  ReleaseDeliveryState();
+}
+
+void onCameraDataUpdate(uint8_t* frame, uint32_t size, uint16_t width, uint16_t height,
+                        int64_t value, void* /*user_data*/) {
+  if (LoadShared(notifyCSharpCamera) == nullptr &&
+      !g_release_requested.load(std::memory_order_relaxed)) {
+    return;
+  }
+  PthreadMutexGuard hold(mutexCamera);
+  const KavroCameraDataCallback callback = LoadShared(notifyCSharpCamera);
+  // Before the test: a clearing inside a handler asks for the release before
+  // it drops the callback.
+  ReleaseIfRequested();
+  if (callback == nullptr) return;  // cleared meanwhile
+  HandleFrame(callback, LoadShared<__ATOMIC_RELAXED>(cameraDataType), frame, size, width, height,
+              value);
+  // A clearing inside a handler while the frame was delivered (this frame's
+  // callback, or another kind's on another thread) left the release to this
+  // thread, now that the callback no longer uses the buffers.
+  ReleaseIfRequested();
 }
 
 int32_t nv21ToArgb(const uint8_t* nv21, uint8_t* argb, int32_t width, int32_t height) {

@@ -1,14 +1,20 @@
 // Runtime events forwarded to the managed scripts: USB connection, display
 // brightness, sensor data and rotation data.
 //
-// The set and clear functions run on the managed scripts' thread; the
-// handlers run on the runtime's threads and call the managed callback
-// synchronously. Brightness, sensor and rotation callbacks are called while
-// their kind's lock is held, so clearing (which nulls the callback under the
-// same lock) waits for a running callback and no callback of a kind starts
-// after its clearing returned. No function holds two locks, and no runtime
-// slot is called while a lock is held (a runtime may well wait for its own
-// event threads inside a registration or clear slot).
+// The set and clear functions run on the managed scripts' thread, or inside
+// a managed callback; the handlers run on the runtime's threads and call the
+// managed callback synchronously. Brightness, sensor and rotation callbacks
+// are called while their kind's lock is held, so a clearing from outside
+// every handler (which nulls the callback under the same lock) waits for a
+// running callback and no callback of a kind starts after its clearing
+// returned. A set or clear made inside a handler neither waits nor takes a
+// lock (see loader/handler_scope.h): a clearing then drops the callback at
+// once, and a callback that another thread had already read may still run
+// once more. No function holds two locks, and no function calls a runtime
+// slot while it holds a lock (a runtime may well wait for its own event
+// threads inside a registration or clear slot); a set or clear made inside a
+// handler calls the slot from the runtime's own event thread, as the
+// managed callback asked.
 //
 // The locks are statically initialised and never destroyed (see
 // loader/mutex_guard.h): a second registration, a clearing without
@@ -19,6 +25,7 @@
 #include <thread>
 
 #include "kavroxr/runtime_api.h"
+#include "loader/handler_scope.h"
 #include "loader/log.h"
 #include "loader/mutex_guard.h"
 #include "loader/runtime_table.h"
@@ -37,15 +44,18 @@ KAVRO_EXPORT pthread_mutex_t mutexRotation = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
 
+using kavro::HandlerScope;
+using kavro::IsInsideHandler;
 using kavro::LoadShared;
 using kavro::PthreadMutexGuard;
 using kavro::StoreShared;
 namespace rt = kavro::rt;
 
 // USB events are not serialised: two runtime threads may run the USB callback
-// at once, so there is no USB lock. Clearing still must not return while a
-// handler that read the callback before the clearing is calling it (the
-// managed side may release the callback once clearing returns).
+// at once, so there is no USB lock. Clearing from outside every handler still
+// must not return while a handler that read the callback before the clearing
+// is calling it (the managed side may release the callback once clearing
+// returns).
 //
 // Handlers count themselves in flight under the current clearing epoch
 // before they read the callback; a clearing nulls the callback, opens a new
@@ -57,14 +67,10 @@ namespace rt = kavro::rt;
 // callback after the clearing's null, or the clearing sees it counted.
 std::atomic<uint32_t> g_usb_epoch{0};
 std::atomic<int> g_usb_in_flight[2] = {};
-// Whether this thread is inside a USB handler. A USB callback that clears its
-// own kind does not wait: two USB callbacks clearing at once would otherwise
-// wait for each other.
-thread_local bool t_in_usb_handler = false;
 
 class UsbHandlerInFlight {
  public:
-  UsbHandlerInFlight() : outer_(t_in_usb_handler) {
+  UsbHandlerInFlight() {
     for (;;) {
       const uint32_t epoch = g_usb_epoch.load(std::memory_order_seq_cst);
       count_ = &g_usb_in_flight[epoch & 1u];
@@ -72,32 +78,36 @@ class UsbHandlerInFlight {
       if (g_usb_epoch.load(std::memory_order_seq_cst) == epoch) break;
       count_->fetch_sub(1, std::memory_order_seq_cst);
     }
-    t_in_usb_handler = true;
   }
-  ~UsbHandlerInFlight() {
-    t_in_usb_handler = outer_;
-    count_->fetch_sub(1, std::memory_order_seq_cst);
-  }
+  ~UsbHandlerInFlight() { count_->fetch_sub(1, std::memory_order_seq_cst); }
   UsbHandlerInFlight(const UsbHandlerInFlight&) = delete;
   UsbHandlerInFlight& operator=(const UsbHandlerInFlight&) = delete;
 
  private:
   std::atomic<int>* count_ = nullptr;
-  const bool outer_;
+  // A USB callback is inside a handler too: two USB callbacks clearing at
+  // once must not wait for each other.
+  HandlerScope inside_;
 };
 
-// Called after the callback was nulled.
+// Called after the callback was nulled, from outside every handler.
 void WaitForUsbHandlersInFlight() {
-  if (t_in_usb_handler) return;
   const uint32_t old_epoch = g_usb_epoch.fetch_add(1, std::memory_order_seq_cst);
   const std::atomic<int>& old_count = g_usb_in_flight[old_epoch & 1u];
   while (old_count.load(std::memory_order_seq_cst) > 0) std::this_thread::yield();
 }
 
-// Nulls a locked kind's callback under its lock: returns once a running
-// callback of the kind has finished, and no later handler finds the callback.
+// Nulls a locked kind's callback. From outside every handler this happens
+// under the kind's lock: it returns once a running callback of the kind has
+// finished, and no later handler finds the callback. Inside a handler the
+// lock may be held by a handler waiting for this thread, or by this thread
+// itself, so the callback is dropped without it.
 template <typename Callback>
-void ClearUnderLock(Callback& global, pthread_mutex_t& lock) {
+void ClearLockedKind(Callback& global, pthread_mutex_t& lock) {
+  if (IsInsideHandler()) {
+    StoreShared(global, nullptr);
+    return;
+  }
   PthreadMutexGuard hold(lock);
   StoreShared(global, nullptr);
 }
@@ -109,7 +119,10 @@ template <typename Callback, typename... Values>
 void DeliverUnderLock(const Callback& global, pthread_mutex_t& lock, Values... values) {
   if (LoadShared(global) == nullptr) return;
   PthreadMutexGuard hold(lock);
-  if (const Callback callback = LoadShared(global)) callback(values...);
+  if (const Callback callback = LoadShared(global)) {
+    HandlerScope inside;
+    callback(values...);
+  }
 }
 
 }  // namespace
@@ -125,7 +138,7 @@ void setOnUsbStatusUpdate(KavroUsbStatusCallback callback) {
 void clearOnUsbStatusUpdate(void) {
   KAVRO_LOGI("clearOnUsbStatusUpdate");
   StoreShared<__ATOMIC_SEQ_CST>(notifyCSharpUsb, nullptr);
-  WaitForUsbHandlersInFlight();
+  if (!IsInsideHandler()) WaitForUsbHandlersInFlight();
 }
 
 void setOnGlassBrightUpdate(KavroGlassBrightCallback callback) {
@@ -139,7 +152,7 @@ void clearOnGlassBrightUpdate(void) {
   // Without the runtime's clear slot its handler stays registered, and so
   // does the managed callback.
   if (!rt::Call<&RuntimeApi::clearOnGlassBrightUpdate>()) return;
-  ClearUnderLock(notifyCSharpBright, mutexBright);
+  ClearLockedKind(notifyCSharpBright, mutexBright);
 }
 
 void setOnSensorUpdate(KavroSensorCallback callback) {
@@ -152,7 +165,7 @@ void setOnSensorUpdate(KavroSensorCallback callback) {
 void clearOnSensorUpdate(void) {
   KAVRO_LOGI("clearOnSensorUpdate");
   if (!rt::Call<&RuntimeApi::clearOnSensorUpdate>()) return;
-  ClearUnderLock(notifyCSharpSensor, mutexSensor);
+  ClearLockedKind(notifyCSharpSensor, mutexSensor);
 }
 
 void setOnRotationUpdate(KavroRotationCallback callback) {
@@ -162,7 +175,7 @@ void setOnRotationUpdate(KavroRotationCallback callback) {
 
 void clearOnRotationUpdate(void) {
   KAVRO_LOGI("clearOnRotationUpdate");
-  ClearUnderLock(notifyCSharpRotation, mutexRotation);
+  ClearLockedKind(notifyCSharpRotation, mutexRotation);
 }
 
 void onUsbStatusUpdate(int32_t status, void* /*user_data*/) {
@@ -180,6 +193,7 @@ void onGlassBrightUpdate(int32_t brightness, void* /*user_data*/) {
   PthreadMutexGuard hold(mutexBright);
   KAVRO_LOGI("call notifyCSharpBright");
   if (const KavroGlassBrightCallback callback = LoadShared(notifyCSharpBright)) {
+    HandlerScope inside;
     callback(brightness);
   }
 }

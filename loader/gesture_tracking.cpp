@@ -17,7 +17,9 @@ namespace {
 
 namespace rt = kavro::rt;
 
-kavro::TrackerSwitch g_gesture_tracker(&isGestureTrackerInit);
+kavro::TrackerSwitch g_gesture_tracker(&isGestureTrackerInit,
+                                       &rt::Get<&RuntimeApi::openGestureTracker>,
+                                       &rt::Get<&RuntimeApi::closeGestureTracker>);
 
 template <auto Slot>
 inline void ForwardBuffer(void* buffer, int32_t hand) {
@@ -35,14 +37,14 @@ extern "C" {
 
 void openGestureTracker(void) {
   KAVRO_LOGI("openGestureTracker-%d", g_gesture_tracker.IsOpen() ? 1 : 0);
-  g_gesture_tracker.Open(rt::Get<&RuntimeApi::openGestureTracker>());
+  g_gesture_tracker.Open();
 }
 
 void closeGestureTracker(void) {
   KAVRO_LOGI("closeGestureTracker-%d", g_gesture_tracker.IsOpen() ? 1 : 0);
   // Asked on every call: while the screen is off the tracker stays open.
   if (kavro::IsScreenOffPaused()) return;
-  g_gesture_tracker.Close(rt::Get<&RuntimeApi::closeGestureTracker>());
+  g_gesture_tracker.Close();
 }
 
 // A runtime that cannot prepare is taken to see no hands.

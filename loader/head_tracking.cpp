@@ -30,7 +30,8 @@ constexpr int32_t kOrientationOnly = 1;
 constexpr int32_t kPositionOnly = 2;
 constexpr int32_t kNoTracking = 3;
 
-kavro::TrackerSwitch g_head_tracker(&isHeadTrackerInit);
+kavro::TrackerSwitch g_head_tracker(&isHeadTrackerInit, &rt::Get<&RuntimeApi::openHeadTracker>,
+                                    &rt::Get<&RuntimeApi::closeHeadTracker>);
 
 void Blank(RuntimePose* pose) {
   pose->orientation = kavro::kIdentityOrientation;
@@ -70,14 +71,14 @@ void setSlamCoordinateSystem(int32_t value) {
 
 void openHeadTracker(void) {
   KAVRO_LOGI("openHeadTracker-%d", g_head_tracker.IsOpen() ? 1 : 0);
-  g_head_tracker.Open(rt::Get<&RuntimeApi::openHeadTracker>());
+  g_head_tracker.Open();
 }
 
 void closeHeadTracker(void) {
   KAVRO_LOGI("closeHeadTracker-%d", g_head_tracker.IsOpen() ? 1 : 0);
   // Asked on every call: while the screen is off the tracker stays open.
   if (kavro::IsScreenOffPaused()) return;
-  g_head_tracker.Close(rt::Get<&RuntimeApi::closeHeadTracker>());
+  g_head_tracker.Close();
 }
 
 void recenterHeadPose(void) {

@@ -323,6 +323,83 @@ TEST_F(CameraFramesTest, AFrameOfANewSizeIsHandledLikeAFirstFrame) {
   }
 }
 
+// A change of the width alone or of the height alone is a new size too, in
+// every delivery form: the buffers prepared for the old size would be too
+// small (the conversion would write past the ARGB buffer) or the wrong size.
+// Smaller sizes come first: a missed change then fails on the delivered size
+// before a larger one could overrun a buffer.
+struct SizeChange {
+  const char* name;
+  uint16_t width;
+  uint16_t height;
+};
+constexpr uint16_t kFirstWidth = 64;
+constexpr uint16_t kFirstHeight = 48;
+const SizeChange kSizeChanges[] = {
+    {"narrower", 32, kFirstHeight},
+    {"shorter", kFirstWidth, 24},
+    {"wider", 96, kFirstHeight},
+    {"taller", kFirstWidth, 72},
+};
+
+struct FormCase {
+  const char* name;
+  uint8_t form;
+  bool luminance_only;  // frames of w x h bytes rather than the NV21 size
+};
+const FormCase kFormCases[] = {
+    {"argb converting the frame", kArgb, false},
+    {"argb converting a copy", kArgb, true},
+    {"nv21 copy", kNv21, true},
+    {"nv21 direct", kNv21, false},
+    {"direct", kDirect, false},
+};
+
+TEST_F(CameraFramesTest, AChangeOfTheWidthOrTheHeightAloneIsANewSize) {
+  for (const FormCase& f : kFormCases) {
+    for (const SizeChange& change : kSizeChanges) {
+      SCOPED_TRACE(testing::Message() << f.name << ", " << change.name);
+      const auto frame_of = [&](uint16_t w, uint16_t h, uint32_t seed) {
+        return Pattern(f.luminance_only ? size_t{w} * h : Nv21Size(w, h), seed);
+      };
+      Register(f.form);
+      const std::vector<uint8_t> first = frame_of(kFirstWidth, kFirstHeight, 30);
+      Fire(first, kFirstWidth, kFirstHeight);
+      Fire(first, kFirstWidth, kFirstHeight);
+      TakeDeliveries();
+
+      const std::vector<uint8_t> changed = frame_of(change.width, change.height, 31);
+      Fire(changed, change.width, change.height, 1);
+      Fire(changed, change.width, change.height, 2);
+      std::vector<Delivery> got = TakeDeliveries();
+      if (f.form == kDirect) {
+        ASSERT_EQ(got.size(), 2u);  // every frame, as the runtime sent it
+        EXPECT_EQ(got[0].data, changed.data());
+      } else {
+        // The first frame of the new size prepares; the next is delivered.
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].value, 2);
+      }
+      const Delivery& d = got.back();
+      EXPECT_EQ(d.width, change.width);
+      EXPECT_EQ(d.height, change.height);
+      if (f.form == kArgb) {
+        ASSERT_EQ(d.size, uint32_t{change.width} * change.height * 4);
+        EXPECT_EQ(d.bytes, ArgbOf(changed, change.width, change.height));
+      } else if (f.form == kNv21 && f.luminance_only) {
+        ASSERT_EQ(d.size, Nv21Size(change.width, change.height));
+        EXPECT_TRUE(std::equal(changed.begin(), changed.end(), d.bytes.begin()));
+        EXPECT_EQ(std::count(d.bytes.begin() + changed.size(), d.bytes.end(), 0x80),
+                  static_cast<std::ptrdiff_t>(d.size - changed.size()));
+      } else {
+        EXPECT_EQ(d.data, changed.data());
+        ASSERT_EQ(d.size, changed.size());
+      }
+      clearOnCameraDataUpdate();
+    }
+  }
+}
+
 TEST_F(CameraFramesTest, ARegistrationWithAnotherFormStartsAtTheFirstFrame) {
   const std::vector<uint8_t> frame = Pattern(460800, 16);
   Register(kNv21);

@@ -2,7 +2,8 @@
 // can while the managed thread registers and clears each kind thousands of
 // times. Checked: nothing crashes, no callback of a kind runs after its
 // clearing returned, callbacks of a locked kind never overlap, and every
-// delivered frame is readable to the size it claims.
+// delivered frame is readable to the size it claims. A second scenario has
+// the callbacks themselves set and clear every kind meanwhile.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "hostile/hostile_runtime.h"
 #include "kavroxr/loader_api.h"
+#include "rig/watchdog.h"
 #include "stress/stress_support.h"
 
 namespace {
@@ -70,6 +72,9 @@ struct Shape {
 };
 constexpr Shape kShapes[] = {{24, 4, 4}, {16, 4, 4}, {13, 3, 3}, {40, 4, 4}, {0, 2, 2}};
 
+// The frame the runtime thread is delivering right now.
+thread_local const uint8_t* t_frame = nullptr;
+
 void RuntimeThread(const std::atomic<bool>& running, int index) {
   std::vector<uint8_t> frames[std::size(kShapes)];
   for (std::size_t i = 0; i < std::size(kShapes); ++i) frames[i].assign(kShapes[i].size, 0x40);
@@ -77,15 +82,19 @@ void RuntimeThread(const std::atomic<bool>& running, int index) {
   while (running.load(std::memory_order_relaxed)) {
     ++n;
     void* word = reinterpret_cast<void*>(n);
-    if (KavroUsbStatusHandler usb = hostile::UsbHandler()) usb(static_cast<int32_t>(n & 1), nullptr);
+    if (KavroUsbStatusHandler usb = hostile::UsbHandler())
+      usb(static_cast<int32_t>(n & 1), nullptr);
     if (KavroGlassBrightHandler bright = hostile::BrightHandler()) bright(50, nullptr);
-    if (KavroSensorHandler sensor = hostile::SensorHandler()) sensor(word, word, word, word, nullptr);
-    if (KavroRotationHandler rotation = hostile::RotationHandler()) rotation(word, word, word, nullptr);
+    if (KavroSensorHandler sensor = hostile::SensorHandler())
+      sensor(word, word, word, word, nullptr);
+    if (KavroRotationHandler rotation = hostile::RotationHandler())
+      rotation(word, word, word, nullptr);
     if (KavroCameraDataHandler camera = hostile::CameraHandler()) {
       const std::size_t which = n % std::size(kShapes);
       const Shape& shape = kShapes[which];
-      camera(shape.size == 0 ? nullptr : frames[which].data(), shape.size, shape.width,
-             shape.height, static_cast<int64_t>(n), nullptr);
+      t_frame = shape.size == 0 ? nullptr : frames[which].data();
+      camera(const_cast<uint8_t*>(t_frame), shape.size, shape.width, shape.height,
+             static_cast<int64_t>(n), nullptr);
     }
   }
 }
@@ -104,24 +113,31 @@ TEST(EventsStress, RegistrationsComeAndGoWhileEventsPourIn) {
   hostile::Install();
   std::atomic<bool> running{true};
   std::vector<std::thread> runtime;
-  for (int i = 0; i < kRuntimeThreads; ++i) runtime.emplace_back(RuntimeThread, std::cref(running), i);
+  for (int i = 0; i < kRuntimeThreads; ++i)
+    runtime.emplace_back(RuntimeThread, std::cref(running), i);
 
   stress::Budget budget(kCycles, 20s);
   uint8_t data_type = 0;
   while (budget.Next()) {
-    Cycle(kUsb, [] { setOnUsbStatusUpdate(&OnUsb); }, [] { clearOnUsbStatusUpdate(); });
-    Cycle(kBright, [] { setOnGlassBrightUpdate(&OnBright); }, [] { clearOnGlassBrightUpdate(); });
+    Cycle(
+        kUsb, [] { setOnUsbStatusUpdate(&OnUsb); }, [] { clearOnUsbStatusUpdate(); });
+    Cycle(
+        kBright, [] { setOnGlassBrightUpdate(&OnBright); }, [] { clearOnGlassBrightUpdate(); });
     // Rotation events flow only while the sensor registration is in place.
     g_kinds[kRotation].live.store(true);
-    Cycle(kSensor, [] {
-      setOnSensorUpdate(&OnSensor);
-      setOnRotationUpdate(&OnRotation);
-    }, [] { clearOnSensorUpdate(); });
+    Cycle(
+        kSensor,
+        [] {
+          setOnSensorUpdate(&OnSensor);
+          setOnRotationUpdate(&OnRotation);
+        },
+        [] { clearOnSensorUpdate(); });
     clearOnRotationUpdate();
     g_kinds[kRotation].live.store(false);
     data_type = static_cast<uint8_t>(data_type % 4 + 1);  // 1, 2, 3, 4 (none)
-    Cycle(kCamera, [&] { setOnCameraDataUpdate(&OnFrame, data_type); },
-          [] { clearOnCameraDataUpdate(); });
+    Cycle(
+        kCamera, [&] { setOnCameraDataUpdate(&OnFrame, data_type); },
+        [] { clearOnCameraDataUpdate(); });
   }
   // Leave the last registration of each kind in place while events arrive.
   g_kinds[kBright].live.store(true);  // before the registration, as in Cycle
@@ -130,14 +146,14 @@ TEST(EventsStress, RegistrationsComeAndGoWhileEventsPourIn) {
   running = false;
   for (std::thread& thread : runtime) thread.join();
 
-  std::printf("%lld cycles; callbacks: usb %lld, bright %lld, sensor %lld, rotation %lld, "
-              "camera %lld\n",
-              static_cast<long long>(budget.done()),
-              static_cast<long long>(g_kinds[kUsb].calls.load()),
-              static_cast<long long>(g_kinds[kBright].calls.load()),
-              static_cast<long long>(g_kinds[kSensor].calls.load()),
-              static_cast<long long>(g_kinds[kRotation].calls.load()),
-              static_cast<long long>(g_kinds[kCamera].calls.load()));
+  std::printf(
+      "%lld cycles; callbacks: usb %lld, bright %lld, sensor %lld, rotation %lld, "
+      "camera %lld\n",
+      static_cast<long long>(budget.done()), static_cast<long long>(g_kinds[kUsb].calls.load()),
+      static_cast<long long>(g_kinds[kBright].calls.load()),
+      static_cast<long long>(g_kinds[kSensor].calls.load()),
+      static_cast<long long>(g_kinds[kRotation].calls.load()),
+      static_cast<long long>(g_kinds[kCamera].calls.load()));
   EXPECT_GT(budget.done(), 0);
   for (int kind = 0; kind < kKinds; ++kind) {
     EXPECT_EQ(g_kinds[kind].after_clearing.load(), 0) << "kind " << kind;
@@ -147,6 +163,102 @@ TEST(EventsStress, RegistrationsComeAndGoWhileEventsPourIn) {
   EXPECT_EQ(cameraData, nullptr);
   EXPECT_EQ(cameraDataNv21, nullptr);
   clearOnGlassBrightUpdate();
+}
+
+// Callbacks that set or clear a kind, chosen afresh at every call, while
+// the managed thread does the same. Checked: nothing waits for ever, locked
+// kinds still never overlap, and every frame delivered is either the
+// runtime's frame or the work buffer of the form it was prepared for, with
+// the size that form gives for the frame's width and height.
+std::atomic<int> g_reentrant_overlaps[kKinds];
+std::atomic<int> g_reentrant_running[kKinds];
+std::atomic<int64_t> g_reentrant_calls{0};
+std::atomic<int> g_bad_frames{0};
+
+void SetOrClearSomething();
+
+class InReentrantCallback {
+ public:
+  InReentrantCallback(Kind kind, bool locked) : kind_(kind) {
+    if (g_reentrant_running[kind].fetch_add(1) != 0 && locked) g_reentrant_overlaps[kind]++;
+    g_reentrant_calls.fetch_add(1, std::memory_order_relaxed);
+    SetOrClearSomething();
+  }
+  ~InReentrantCallback() { g_reentrant_running[kind_].fetch_sub(1); }
+
+ private:
+  Kind kind_;
+};
+
+void OnUsbSetting(bool) { InReentrantCallback in(kUsb, false); }
+void OnBrightSetting(int32_t) { InReentrantCallback in(kBright, true); }
+void OnSensorSetting(void*, void*, void*, void*) { InReentrantCallback in(kSensor, true); }
+void OnRotationSetting(void*, void*, void*) { InReentrantCallback in(kRotation, true); }
+void OnFrameSetting(uint8_t* data, uint32_t size, int32_t width, int32_t height, int64_t) {
+  // Runs under mutexCamera: the work buffers cannot change meanwhile.
+  const uint32_t pixels = static_cast<uint32_t>(width * height);
+  const bool fits =
+      data == t_frame || (data == cameraData && data != nullptr && size == pixels * 4) ||
+      (data == cameraDataNv21 && data != nullptr && size == static_cast<uint32_t>(pixels * 1.5));
+  if (!fits) g_bad_frames++;
+  volatile uint8_t sink = 0;
+  if (data != nullptr && size > 0) sink = sink + data[0] + data[size - 1];
+  InReentrantCallback in(kCamera, true);
+}
+
+void SetOrClear(uint32_t choice) {
+  const Kind kind = static_cast<Kind>(choice % kKinds);
+  const bool set = (choice / kKinds) % 2 == 0;
+  switch (kind) {
+    case kUsb:
+      return set ? setOnUsbStatusUpdate(&OnUsbSetting) : clearOnUsbStatusUpdate();
+    case kBright:
+      return set ? setOnGlassBrightUpdate(&OnBrightSetting) : clearOnGlassBrightUpdate();
+    case kSensor:
+      return set ? setOnSensorUpdate(&OnSensorSetting) : clearOnSensorUpdate();
+    case kRotation:
+      return set ? setOnRotationUpdate(&OnRotationSetting) : clearOnRotationUpdate();
+    default:
+      return set ? setOnCameraDataUpdate(&OnFrameSetting, static_cast<uint8_t>(choice / 10 % 4))
+                 : clearOnCameraDataUpdate();
+  }
+}
+
+// Most callbacks only count; one in eight sets or clears a kind.
+void SetOrClearSomething() {
+  thread_local uint32_t state = 0x9e3779b9u;
+  state = state * 1664525u + 1013904223u;
+  if ((state >> 28) % 8 == 0) SetOrClear(state >> 8);
+}
+
+TEST(EventsStress, CallbacksSetAndClearEveryKindWhileEventsPourIn) {
+  stress::DiscardLogs();
+  hostile::Install();
+  rig::Watchdog watchdog("callbacks setting and clearing every kind", 200s);
+  for (uint32_t kind = 0; kind < kKinds; ++kind) SetOrClear(kind);  // registers every kind
+  std::atomic<bool> running{true};
+  std::vector<std::thread> runtime;
+  for (int i = 0; i < kRuntimeThreads; ++i)
+    runtime.emplace_back(RuntimeThread, std::cref(running), i);
+  stress::Budget budget(5 * kCycles, 5s);
+  uint32_t choice = 0;
+  while (budget.Next()) {
+    SetOrClear(choice += 7);
+    std::this_thread::yield();
+  }
+  running = false;
+  for (std::thread& thread : runtime) thread.join();
+  for (uint32_t kind = 0; kind < kKinds; ++kind) SetOrClear(kKinds + kind);  // clears every kind
+
+  std::printf("%lld managed calls, %lld callbacks\n", static_cast<long long>(budget.done()),
+              static_cast<long long>(g_reentrant_calls.load()));
+  EXPECT_GT(g_reentrant_calls.load(), 0);
+  for (int kind = 0; kind < kKinds; ++kind) {
+    EXPECT_EQ(g_reentrant_overlaps[kind].load(), 0) << "kind " << kind;
+  }
+  EXPECT_EQ(g_bad_frames.load(), 0);
+  EXPECT_EQ(cameraData, nullptr);
+  EXPECT_EQ(cameraDataNv21, nullptr);
 }
 
 }  // namespace

@@ -12,8 +12,13 @@
 //   any other value: nothing is delivered.
 // Forms 1 and 2 use the first frame after a registration (and the first frame
 // of a new width or height) to prepare and do not deliver it. Pointers handed
-// to the callback are valid only while it runs. The callback must not
-// register or clear the camera callback itself.
+// to the callback are valid only while it runs.
+//
+// A callback of any kind, the frame callback included, may register or clear
+// the camera callback: inside a callback these take no lock and do not wait.
+// The work buffers a clearing drops there are freed under mutexCamera once
+// the frame in delivery has been delivered, or at the latest by the next
+// frame or the next registration or clearing.
 #ifndef KAVROXR_API_CAMERA_H
 #define KAVROXR_API_CAMERA_H
 
@@ -30,8 +35,10 @@ KAVRO_EXTERN_C_BEGIN
 typedef void (*KavroCameraDataCallback)(uint8_t* data, uint32_t size, int32_t width, int32_t height,
                                         int64_t value);
 
-/* Frame-delivery state, zero or null at load. The library changes it only
- * while holding mutexCamera. */
+/* Frame-delivery state, zero or null at load. The library changes the work
+ * buffers, their sizes and direct mode only while holding mutexCamera; a
+ * registration or clearing from inside a callback changes the callback and
+ * the form without it. */
 KAVRO_EXPORT extern KavroCameraDataCallback notifyCSharpCamera;
 KAVRO_EXPORT extern uint8_t cameraDataType;
 /* Frames go to the callback without copy or conversion. */
@@ -70,7 +77,8 @@ KAVRO_EXPORT float getUpForwardInfluencePow(void);
  * with the runtime. */
 KAVRO_EXPORT void setOnCameraDataUpdate(KavroCameraDataCallback callback, uint8_t data_type);
 /* Drops the callback and frees the work buffers, once a frame in delivery has
- * been delivered. The runtime is not told. */
+ * been delivered. The runtime is not told. Called from inside a callback, it
+ * drops the callback at once and leaves the freeing to the frame handler. */
 KAVRO_EXPORT void clearOnCameraDataUpdate(void);
 
 /* Converts a width x height NV21 image (luminance plane with row stride

@@ -6,9 +6,15 @@
 // own handlers (the on...Update functions) with the runtime, which calls them
 // on threads of its own; each handler calls the managed callback synchronously
 // on that thread. Brightness, sensor and rotation callbacks run while their
-// kind's lock is held: callbacks of one kind never overlap, and a clearing
-// returns only once a running callback of its kind has finished. A managed
-// callback must not register or clear its own kind.
+// kind's lock is held: callbacks of one kind never overlap. A clearing made
+// outside every callback returns only once a running callback of its kind
+// has finished, and no callback of that kind runs after it returns.
+//
+// A callback may set or clear callbacks of any kind, its own included, and
+// the camera callback too. Inside a callback these calls never wait and take
+// no lock: a clearing drops the callback at once (and still tells the
+// runtime where the runtime can unregister), but a callback of that kind
+// that another runtime thread had already picked up may still run once more.
 #ifndef KAVROXR_API_EVENT_CALLBACKS_H
 #define KAVROXR_API_EVENT_CALLBACKS_H
 
@@ -44,7 +50,8 @@ KAVRO_EXPORT extern pthread_mutex_t mutexRotation;
 KAVRO_EXPORT void setOnUsbStatusUpdate(KavroUsbStatusCallback callback);
 /* The runtime is not told. Returns once every USB handler that may still
  * call the cleared callback has finished, so it is not called after this
- * returns (when called from inside a USB callback, it does not wait). */
+ * returns (when called from inside a callback of any kind, it does not
+ * wait). */
 KAVRO_EXPORT void clearOnUsbStatusUpdate(void);
 KAVRO_EXPORT void setOnGlassBrightUpdate(KavroGlassBrightCallback callback);
 /* Does nothing but log when the runtime offers no way to unregister. */

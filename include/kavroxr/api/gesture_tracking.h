@@ -17,6 +17,9 @@ KAVRO_EXTERN_C_BEGIN
 /* The runtime's gesture tracker was opened here and not closed since. */
 KAVRO_EXPORT extern bool isGestureTrackerInit;
 
+/* As for the head tracker: a request made while an open or a close is under
+ * way returns at once, and the switching thread carries out the latest
+ * request once the runtime's slot has returned. */
 KAVRO_EXPORT void openGestureTracker(void);
 /* Leaves the tracker open while the application is paused with the screen
  * off. */

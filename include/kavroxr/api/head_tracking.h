@@ -36,6 +36,11 @@ KAVRO_EXPORT extern int32_t count;
 KAVRO_EXPORT void setHeadTrackingType(int32_t type);
 KAVRO_EXPORT int32_t getHeadTrackingType(void);
 KAVRO_EXPORT void setSlamCoordinateSystem(int32_t value);
+/* Open and close never wait for each other: while an open or a close of the
+ * tracker is under way (on another thread, or further up this thread, from
+ * inside the runtime's slot), a request returns at once, and the thread
+ * switching the tracker carries out the latest request once the runtime's
+ * slot has returned. */
 KAVRO_EXPORT void openHeadTracker(void);
 /* Leaves the tracker open while the application is paused with the screen
  * off. */

@@ -1,0 +1,69 @@
+// Whether the calling thread is inside one of the library's event or frame
+// handlers, i.e. running a managed callback.
+//
+// A managed callback may set or clear callbacks of any kind, its own
+// included. Such a call must neither wait for handlers nor take a lock that
+// a handler may hold: the handler it would wait for may itself be waiting
+// for this thread (a brightness callback clearing sensor while a sensor
+// callback clears brightness), or be this very thread. So the set and clear
+// functions ask this first, and inside a handler they only drop or store the
+// callback.
+#ifndef KAVRO_LOADER_HANDLER_SCOPE_H
+#define KAVRO_LOADER_HANDLER_SCOPE_H
+
+#include <atomic>
+
+namespace kavro {
+
+// How many handlers are on this thread's stack: a runtime may call a handler
+// from inside a slot that a managed callback called.
+inline thread_local int t_handler_depth = 0;
+
+// Counts the calling thread as inside a handler for its scope; wraps each
+// call of a managed event callback.
+class HandlerScope {
+ public:
+  HandlerScope() : depth_(&t_handler_depth) {
+    // In a shared library each lookup of a thread-local variable may be a
+    // call, which the compiler would rather repeat after the callback than
+    // keep the address: hide where the address came from, so it is kept.
+    asm("" : "+r"(depth_));
+    ++*depth_;
+  }
+  ~HandlerScope() { --*depth_; }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+
+ private:
+  int* depth_;
+};
+
+// The frame handler, the one handler on a per-frame path, marks itself
+// apart: it records the thread running the frame callback by its thread
+// pointer, which is read in one instruction, where a thread-local variable
+// of a shared library is reached through a call (and through an emulation
+// on older Android versions). Only the holder of mutexCamera writes it, so
+// a thread finds its own pointer here exactly while it runs the frame
+// callback; null while no frame callback runs.
+inline std::atomic<const void*> g_frame_callback_thread{nullptr};
+
+inline const void* ThisThread() { return __builtin_thread_pointer(); }
+
+// Marks the calling thread as running the frame callback for its scope.
+// Called with mutexCamera held.
+class FrameCallbackScope {
+ public:
+  FrameCallbackScope() { g_frame_callback_thread.store(ThisThread(), std::memory_order_relaxed); }
+  ~FrameCallbackScope() { g_frame_callback_thread.store(nullptr, std::memory_order_relaxed); }
+  FrameCallbackScope(const FrameCallbackScope&) = delete;
+  FrameCallbackScope& operator=(const FrameCallbackScope&) = delete;
+};
+
+inline bool IsInsideHandler() {
+  return t_handler_depth > 0 ||
+         g_frame_callback_thread.load(std::memory_order_relaxed) == ThisThread();
+}
+
+}  // namespace kavro
+
+#endif  // KAVRO_LOADER_HANDLER_SCOPE_H
