@@ -18,7 +18,7 @@ cross_packages=(
   libc6:arm64 libstdc++6:arm64
   android-liblog-dev:arm64 libyuv-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 )
-extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime)
+extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime valgrind)
 
 wanted=("${host_packages[@]}")
 if [[ "${1:-}" != "--host" ]]; then
