@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -32,18 +33,29 @@ namespace kavro::simhost {
 namespace {
 
 // Frames looked at per allocation before it is taken as someone else's.
-// A library frame is found within a few; other stacks end earlier anyway
-// where the unwinder meets the JVM's generated code, which has no frame data.
+// The owner is found within a few; other stacks end earlier anyway where the
+// unwinder meets the JVM's generated code, which has no frame data.
 constexpr int kMaxDepth = 64;
-constexpr int kMaxCodeRanges = 8;
+constexpr int kMaxCodeRanges = 32;
 // Open addressing with linear probing; a power of two. Kept below three
 // quarters full: blocks beyond that are counted as untracked.
 constexpr size_t kTableSlots = size_t{1} << 16;
 constexpr int64_t kTableLimit = static_cast<int64_t>(kTableSlots / 4 * 3);
 
+// Who a frame belongs to. Allocations go through layers that act for their
+// caller (the C and C++ runtimes, and what the library links for its
+// platform: liblog, libyuv, the Android stand-in); the first frame outside
+// them, past the hook's own, owns the block.
+enum class Owner { kLibrary, kLayer, kOther };
+
+constexpr const char* kLayers[] = {
+    "libc.so",  "libstdc++.so", "libgcc_s.so", "libm.so",
+    "ld-linux", "liblog.so",    "libyuv.so",   "libkavro_android_layer.so"};
+
 struct CodeRange {
   uintptr_t begin;
   uintptr_t end;
+  Owner owner;
 };
 CodeRange g_code[kMaxCodeRanges];
 int g_code_ranges = 0;
@@ -106,36 +118,52 @@ bool EraseLocked(uintptr_t address, size_t* size) {
   return true;
 }
 
+// The hook's own code: every function that runs between an allocator entry
+// point and the unwinder lies in this section of the executable.
+#define KAVRO_HEAP_HOOK __attribute__((section("kavro_heap_hook"), noinline))
+extern "C" const char __start_kavro_heap_hook[];
+extern "C" const char __stop_kavro_heap_hook[];
+
+Owner OwnerOf(uintptr_t ip) {
+  // A return address: the call it follows lies just before it.
+  for (int i = 0; i < g_code_ranges; ++i) {
+    if (ip > g_code[i].begin && ip <= g_code[i].end) return g_code[i].owner;
+  }
+  return Owner::kOther;
+}
+
 struct Walk {
   int depth = 0;
-  bool found = false;
+  bool library = false;
 };
 
 _Unwind_Reason_Code Step(_Unwind_Context* context, void* argument) {
   auto* walk = static_cast<Walk*>(argument);
-  // A return address: the call it follows lies just before it.
   const uintptr_t ip = _Unwind_GetIP(context);
-  for (int i = 0; i < g_code_ranges; ++i) {
-    if (ip > g_code[i].begin && ip <= g_code[i].end) {
-      walk->found = true;
+  const bool in_hook = ip > reinterpret_cast<uintptr_t>(__start_kavro_heap_hook) &&
+                       ip <= reinterpret_cast<uintptr_t>(__stop_kavro_heap_hook);
+  if (!in_hook) {
+    const Owner owner = OwnerOf(ip);
+    if (owner != Owner::kLayer) {
+      walk->library = owner == Owner::kLibrary;
       return _URC_END_OF_STACK;
     }
   }
   return ++walk->depth < kMaxDepth ? _URC_NO_REASON : _URC_END_OF_STACK;
 }
 
-bool CalledFromLibrary() {
+KAVRO_HEAP_HOOK bool AllocatedByLibrary() {
   Walk walk;
   _Unwind_Backtrace(&Step, &walk);
-  return walk.found;
+  return walk.library;
 }
 
-// Records a new block when the library is on the stack. t_inside_hook keeps
+// Records a new block when the library owns it. t_inside_hook keeps
 // anything the unwinder might allocate from coming back here.
-void Allocated(void* pointer, size_t size) {
+KAVRO_HEAP_HOOK void Allocated(void* pointer, size_t size) {
   if (pointer == nullptr || !g_started.load(std::memory_order_acquire) || t_inside_hook) return;
   t_inside_hook = true;
-  if (CalledFromLibrary()) {
+  if (AllocatedByLibrary()) {
     std::lock_guard<std::mutex> lock(g_table.mutex);
     ++g_table.figures.allocations;
     InsertLocked(reinterpret_cast<uintptr_t>(pointer), size);
@@ -157,38 +185,44 @@ void Reinstate(void* pointer, size_t size) {
   InsertLocked(reinterpret_cast<uintptr_t>(pointer), size);
 }
 
-struct Search {
-  uintptr_t address;
-  bool found;
-};
+bool IsLayer(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash != nullptr ? slash + 1 : path;
+  for (const char* layer : kLayers) {
+    if (std::strncmp(name, layer, std::strlen(layer)) == 0) return true;
+  }
+  return false;
+}
 
+// The code of the library (the loaded object that holds `address`) and of
+// the layers.
 int CollectCode(dl_phdr_info* info, size_t, void* argument) {
-  auto* search = static_cast<Search*>(argument);
+  const uintptr_t address = *static_cast<const uintptr_t*>(argument);
   bool contains = false;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];
     const uintptr_t begin = info->dlpi_addr + p.p_vaddr;
-    if (p.p_type == PT_LOAD && search->address >= begin && search->address < begin + p.p_memsz)
-      contains = true;
+    if (p.p_type == PT_LOAD && address >= begin && address < begin + p.p_memsz) contains = true;
   }
-  if (!contains) return 0;
+  const bool layer = info->dlpi_name != nullptr && IsLayer(info->dlpi_name);
+  if (!contains && !layer) return 0;
   for (int i = 0; i < info->dlpi_phnum && g_code_ranges < kMaxCodeRanges; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];
     if (p.p_type != PT_LOAD || (p.p_flags & PF_X) == 0) continue;
     const uintptr_t begin = info->dlpi_addr + p.p_vaddr;
-    g_code[g_code_ranges++] = CodeRange{begin, begin + p.p_memsz};
+    g_code[g_code_ranges++] =
+        CodeRange{begin, begin + p.p_memsz, contains ? Owner::kLibrary : Owner::kLayer};
   }
-  search->found = g_code_ranges > 0;
-  return 1;
+  return 0;
 }
 
 }  // namespace
 
 bool LibraryHeap::Start(const void* address_in_library) {
   if (g_started.load()) return true;
-  Search search{reinterpret_cast<uintptr_t>(address_in_library), false};
-  dl_iterate_phdr(&CollectCode, &search);
-  if (!search.found) return false;
+  uintptr_t address = reinterpret_cast<uintptr_t>(address_in_library);
+  dl_iterate_phdr(&CollectCode, &address);
+  if (OwnerOf(address + 1) != Owner::kLibrary) return false;
   // Make the whole table resident now, so that its first use of a page later
   // in the session does not read as the process's growth.
   auto* bytes = reinterpret_cast<volatile unsigned char*>(g_table.slots);
@@ -212,19 +246,20 @@ using kavro::simhost::Released;
 
 extern "C" {
 
-__attribute__((visibility("default"))) void* malloc(size_t size) {
+__attribute__((visibility("default"))) KAVRO_HEAP_HOOK void* malloc(size_t size) {
   void* pointer = __libc_malloc(size);
   Allocated(pointer, size);
   return pointer;
 }
 
-__attribute__((visibility("default"))) void* calloc(size_t count, size_t size) {
+__attribute__((visibility("default"))) KAVRO_HEAP_HOOK void* calloc(size_t count, size_t size) {
   void* pointer = __libc_calloc(count, size);
   Allocated(pointer, count * size);  // no overflow: glibc refused that
   return pointer;
 }
 
-__attribute__((visibility("default"))) void* realloc(void* old_pointer, size_t size) {
+__attribute__((visibility("default"))) KAVRO_HEAP_HOOK void* realloc(void* old_pointer,
+                                                                     size_t size) {
   size_t old_size = 0;
   const bool was_library = Released(old_pointer, &old_size);
   void* pointer = __libc_realloc(old_pointer, size);
@@ -237,26 +272,29 @@ __attribute__((visibility("default"))) void* realloc(void* old_pointer, size_t s
   return pointer;
 }
 
-__attribute__((visibility("default"))) void free(void* pointer) {
+__attribute__((visibility("default"))) KAVRO_HEAP_HOOK void free(void* pointer) {
   size_t size = 0;
   Released(pointer, &size);
   __libc_free(pointer);
 }
 
-__attribute__((visibility("default"))) void* memalign(size_t alignment, size_t size) {
+__attribute__((visibility("default"))) KAVRO_HEAP_HOOK void* memalign(size_t alignment,
+                                                                      size_t size) {
   void* pointer = __libc_memalign(alignment, size);
   Allocated(pointer, size);
   return pointer;
 }
 
-__attribute__((visibility("default"))) void* aligned_alloc(size_t alignment, size_t size) {
+__attribute__((visibility("default"))) KAVRO_HEAP_HOOK void* aligned_alloc(size_t alignment,
+                                                                           size_t size) {
   void* pointer = __libc_memalign(alignment, size);
   Allocated(pointer, size);
   return pointer;
 }
 
-__attribute__((visibility("default"))) int posix_memalign(void** out, size_t alignment,
-                                                          size_t size) {
+__attribute__((visibility("default"))) KAVRO_HEAP_HOOK int posix_memalign(void** out,
+                                                                          size_t alignment,
+                                                                          size_t size) {
   if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
   void* pointer = __libc_memalign(alignment, size);
   if (pointer == nullptr && size != 0) return ENOMEM;

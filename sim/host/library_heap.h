@@ -1,17 +1,19 @@
 // The library's own heap, as a soak session measures it: the live blocks
-// that were allocated while a frame of the library was on the allocating
-// thread's call stack. kavro-xr-sim interposes the C allocator (malloc,
+// the library allocated. kavro-xr-sim interposes the C allocator (malloc,
 // calloc, realloc, the aligned forms and free; operator new and the rest of
 // libstdc++ come through them) for the whole process. Until Start the hook
 // only forwards to glibc; afterwards it unwinds the stack of each
-// allocation, looks for a return address inside the library's code and
-// keeps the blocks it finds in a fixed table until they are freed.
+// allocation and keeps the blocks the library owns in a fixed table until
+// they are freed.
 //
-// So a block counts as the library's when the library asked for it, directly
-// or through the C and C++ runtimes, liblog or libyuv, and also when code the
-// library called made it (the JVM behind a JNI call, the host's managed
-// callbacks). The JVM's, the runtime's and the host's own allocations made
-// on their own paths never count.
+// The owner of a block is the first frame on its stack, past the hook's
+// own, outside the layers that allocate for their caller: the C and C++
+// runtimes and what the library links for its platform (liblog, libyuv, the
+// Android stand-in). So a block the library asks for directly or through
+// those layers (a std::string, a thread) is the library's; a block that
+// code the library calls makes for itself (the host's managed callbacks,
+// the JVM behind a JNI call, the runtime's slots) is not, nor is anything
+// allocated on the JVM's, the runtime's or the host's own paths.
 #ifndef KAVRO_SIM_HOST_LIBRARY_HEAP_H
 #define KAVRO_SIM_HOST_LIBRARY_HEAP_H
 

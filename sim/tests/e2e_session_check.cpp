@@ -70,6 +70,10 @@ class Summary {
     if (Number(key) < minimum)
       Fail(key + " is " + Text(key) + ", expected at least " + Format(minimum));
   }
+  void AtMost(const std::string& key, double maximum) const {
+    if (Number(key) > maximum)
+      Fail(key + " is " + Text(key) + ", expected at most " + Format(maximum));
+  }
 
  private:
   static std::string Format(double v) {
@@ -235,14 +239,17 @@ void CheckSoakSession(const Summary& s, int exit_code, const std::string& out_di
   s.Equals("jni_warnings", 0);
   s.Equals("unexpected_error_lines", 0);
 
-  // The library's heap was counted, and holds at least the ARGB frame it
-  // converts into while the camera runs.
+  // The library's heap was counted. While the camera runs it holds the ARGB
+  // frame it converts into and its NV21 copy, and not the managed
+  // callback's copy of the ARGB frame: the host makes that one, inside the
+  // library's frame handler.
   s.Equals("soak_heap_counted", 1);
   s.Equals("soak_library_heap_untracked", 0);
   const std::string size = OptionValue(args, "--size", "640x480");
-  const double width = std::atof(size.c_str());
-  const double height = std::atof(size.substr(size.find('x') + 1).c_str());
-  s.AtLeast("soak_library_heap_bytes_end", width * height * 4);
+  const double pixels =
+      std::atof(size.c_str()) * std::atof(size.substr(size.find('x') + 1).c_str());
+  s.AtLeast("soak_library_heap_bytes_end", pixels * 4);
+  s.AtMost("soak_library_heap_bytes_end", pixels * 6 + 256 * 1024);
   s.AtLeast("soak_library_allocations", s.Number("soak_library_heap_blocks_end"));
   for (const char* point : {"start", "settled", "end"}) {
     s.AtLeast(std::string("soak_rss_kib_") + point, 1024);
