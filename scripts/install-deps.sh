@@ -21,7 +21,7 @@ cross_packages=(
   # and the arm64 JVM they run (at the host JDK's version, see jvm_specs).
   libpng-dev:arm64 openjdk-17-jre-headless:arm64
 )
-extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime)
+extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime valgrind)
 # npm packs the Unity package's tarball. Any npm on the PATH does (a Node.js
 # installed from elsewhere brings its own and conflicts with Debian's).
 command -v npm >/dev/null || extra_packages+=(npm)

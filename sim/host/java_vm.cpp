@@ -57,10 +57,16 @@ bool JavaVm::TakeException(JNIEnv* env, const char* what) {
 }
 
 bool JavaVm::Start(const std::string& app_classes_dir, const std::string& output_file,
-                   std::string* error) {
+                   bool fixed_heap, std::string* error) {
   Out().file = std::fopen(output_file.c_str(), "w");
   std::vector<std::string> texts = {"-Xcheck:jni", "-Djava.class.path=", "-Xmx256m", "-Xss1m",
                                     "-XX:-UsePerfData"};
+  if (fixed_heap) {
+    // -Xms only reserves and commits; pre-touching makes the heap's pages
+    // resident before the session, not when the collector first uses them.
+    texts.push_back("-Xms256m");
+    texts.push_back("-XX:+AlwaysPreTouch");
+  }
   std::vector<JavaVMOption> options;
   for (const std::string& text : texts) {
     options.push_back(JavaVMOption{const_cast<char*>(text.c_str()), nullptr});

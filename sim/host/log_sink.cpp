@@ -16,6 +16,7 @@ struct SinkState {
   std::mutex mutex;
   std::FILE* file = nullptr;
   bool echo = false;
+  bool keep_texts = true;
   std::map<std::pair<std::string, int>, int64_t> counts;
   std::vector<LogLine> errors;
   // Short texts of every line, for the few checks that look for a line.
@@ -55,12 +56,13 @@ const char* PriorityName(int priority) {
   }
 }
 
-void LogSink::Install(const std::string& file_path, bool echo) {
+void LogSink::Install(const std::string& file_path, bool echo, bool keep_texts) {
   SinkState& s = State();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.file = std::fopen(file_path.c_str(), "w");
     s.echo = echo;
+    s.keep_texts = keep_texts;
   }
   __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
   __android_log_set_logger(Capture);
@@ -75,6 +77,7 @@ void LogSink::Add(int priority, const char* tag, const char* text) {
   if (s.echo)
     Terminal::PrintLine("[" + std::string(PriorityName(priority)) + " " + tag + "] " + text);
   if (priority >= ANDROID_LOG_ERROR) s.errors.push_back(line);
+  if (!s.keep_texts) return;
   if (line.text.size() > kKeptTextLength) line.text.resize(kKeptTextLength);
   s.lines.push_back(std::move(line));
 }

@@ -25,8 +25,9 @@ inline constexpr const char kXrTraceTag[] = "Unity XRTrace";
 class LogSink {
  public:
   // Starts capturing liblog; the file gets every line. echo prints each line
-  // to stderr as it comes.
-  static void Install(const std::string& file_path, bool echo);
+  // to stderr as it comes. keep_texts: keep the short text of every line
+  // for CountContaining (a soak keeps only the counts and the error lines).
+  static void Install(const std::string& file_path, bool echo, bool keep_texts = true);
 
   static void Add(int priority, const char* tag, const char* text);
 

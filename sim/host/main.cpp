@@ -13,6 +13,7 @@
 #include "host/app_install.h"
 #include "host/java_vm.h"
 #include "host/library_api.h"
+#include "host/library_heap.h"
 #include "host/log_sink.h"
 #include "host/options.h"
 #include "host/output_files.h"
@@ -125,17 +126,24 @@ void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
       record->notes.push_back(error);
     }
   }
-  const std::string csv = out_dir + "/frames.csv";
-  if (WriteFramesCsv(*record, csv, &error)) {
-    record->files.push_back(csv + "  (render poses, vsync estimates, frame times)");
+  if (record->options.soak_minutes > 0) {
+    // A soak keeps no per-frame samples: its memory samples went to soak.csv
+    // as they came.
+    record->files.push_back(out_dir + "/soak.csv  (memory samples every " +
+                            std::to_string(static_cast<int>(kSoakSampleSeconds)) + " s)");
   } else {
-    record->notes.push_back(error);
-  }
-  const std::string svg = out_dir + "/plot.svg";
-  if (WritePlotSvg(*record, svg, &error)) {
-    record->files.push_back(svg + "  (head yaw/pitch/roll and vsync period over time)");
-  } else {
-    record->notes.push_back(error);
+    const std::string csv = out_dir + "/frames.csv";
+    if (WriteFramesCsv(*record, csv, &error)) {
+      record->files.push_back(csv + "  (render poses, vsync estimates, frame times)");
+    } else {
+      record->notes.push_back(error);
+    }
+    const std::string svg = out_dir + "/plot.svg";
+    if (WritePlotSvg(*record, svg, &error)) {
+      record->files.push_back(svg + "  (head yaw/pitch/roll and vsync period over time)");
+    } else {
+      record->notes.push_back(error);
+    }
   }
   record->files.push_back(out_dir + "/log.txt  (every log line)");
   record->files.push_back(out_dir + "/jvm-output.txt  (the Java VM's output)");
@@ -153,9 +161,17 @@ int Main(int argc, char** argv) {
     std::fputs(Usage().c_str(), stdout);
     return kExitClean;
   }
+  const bool soak = options.soak_minutes > 0;
+  // The library was loaded with the executable: its heap is counted from
+  // here on, before the VM and the runtime start.
+  if (soak && !LibraryHeap::Start(reinterpret_cast<const void*>(&JNI_OnLoad)))
+    std::fprintf(stderr,
+                 "kavro-xr-sim: the library's code was not found: its heap is not counted\n");
   if (!MakeDirectories(options.out_dir, &error)) return Fail(error);
   const std::string out_dir = AbsolutePath(options.out_dir);
-  LogSink::Install(out_dir + "/log.txt", options.log);
+  // A soak keeps the counts of the log lines, not their texts (log.txt has
+  // them all).
+  LogSink::Install(out_dir + "/log.txt", options.log, !soak);
 
   static SessionSetup setup;  // read by the session from the Java thread
   setup.options = options;
@@ -172,10 +188,16 @@ int Main(int argc, char** argv) {
   setenv(KAVRO_SIM_ENV_DATA_DIR, (sim_dir + "/data").c_str(), 1);
   if (options.terrabox) RedirectSystemLibraryDir(setup.install.system_lib_dir);
 
-  std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
-              options.runtime.empty() ? "the simulated glasses" : options.runtime.c_str());
+  const char* against = options.runtime.empty() ? "the simulated glasses" : options.runtime.c_str();
+  if (soak) {
+    std::printf("kavro-xr-sim: a soak of %g minutes at %d Hz against %s\n", options.soak_minutes,
+                options.hz, against);
+  } else {
+    std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
+                against);
+  }
   std::fflush(stdout);
-  if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/jvm-output.txt", &error))
+  if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/jvm-output.txt", soak, &error))
     return Fail(error);
 
   static SessionRecord record;

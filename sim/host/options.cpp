@@ -33,6 +33,24 @@ bool ParseSize(const std::string& text, uint16_t* w, uint16_t* h) {
   return true;
 }
 
+// Minutes as "10" or "0.5": a decimal number with at most two decimals.
+bool ParseMinutes(const std::string& text, double min, double max, double* out) {
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+  long units = 0, hundredths = 0;
+  if (!ParseInt(whole, 0, 100000, &units)) return false;
+  if (dot != std::string::npos) {
+    if (fraction.empty() || fraction.size() > 2 || !ParseInt(fraction, 0, 99, &hundredths))
+      return false;
+    if (fraction.size() == 1) hundredths *= 10;
+  }
+  const double value = static_cast<double>(units * 100 + hundredths) / 100.0;
+  if (value < min || value > max) return false;
+  *out = value;
+  return true;
+}
+
 }  // namespace
 
 const char* CameraModeName(CameraMode mode) {
@@ -54,6 +72,10 @@ const char* CameraModeName(CameraMode mode) {
 std::string Usage() {
   return "usage: kavro-xr-sim [options]\n"
          "  --frames N        frames to render (1-100000, default 240)\n"
+         "  --soak MINUTES    a soak: render for this wall time (0.1-1440 minutes, e.g. 10\n"
+         "                    or 0.5) instead of a frame count, keep no per-frame records,\n"
+         "                    print the memory figures every 5 s and judge their growth\n"
+         "                    after the first minute (exit 3 when it fails)\n"
          "  --hz 60|72|90     display refresh rate of the simulated glasses (default 60)\n"
          "  --camera FORM     argb, nv21, direct or off; default: the three forms in turn\n"
          "  --size WxH        camera frame size, even sizes of 16 to 4096 (default 640x480)\n"
@@ -66,6 +88,7 @@ std::string Usage() {
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   Options o;
+  bool frames_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](std::string* out) {
@@ -85,6 +108,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         return false;
       }
       o.frames = static_cast<int>(n);
+      frames_given = true;
+    } else if (arg == "--soak") {
+      if (!value(&v)) return false;
+      if (!ParseMinutes(v, 0.1, 1440, &o.soak_minutes)) {
+        *error = "--soak takes minutes from 0.1 to 1440 (e.g. 10 or 0.5), not '" + v + "'";
+        return false;
+      }
     } else if (arg == "--hz") {
       if (!value(&v)) return false;
       if (v != "60" && v != "72" && v != "90") {
@@ -137,6 +167,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       *error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (frames_given && o.soak_minutes > 0) {
+    *error = "--soak runs for a time, not a frame count: leave out --frames";
+    return false;
   }
   *options = o;
   return true;

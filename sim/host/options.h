@@ -14,6 +14,9 @@ enum class CameraMode { kAll, kArgb, kNv21, kDirect, kOff };
 
 struct Options {
   int frames = 240;
+  // A soak session: the frame loop runs for this many minutes instead of
+  // `frames` frames, and no per-frame record is kept. 0: no soak.
+  double soak_minutes = 0;
   int hz = 60;
   CameraMode camera = CameraMode::kAll;
   uint16_t camera_width = 640;

@@ -25,8 +25,12 @@ std::string Format(const char* format, ...) {
 }
 
 double VsyncEstimateNs(const SessionRecord& r) {
-  return r.frames.empty() ? 0.0 : r.frames.back().vsync_period_ns;
+  return r.frame_totals.rendered == 0 ? 0.0 : r.frame_totals.last.vsync_period_ns;
 }
+
+bool IsSoak(const SessionRecord& r) { return r.options.soak_minutes > 0; }
+
+double Mib(int64_t kib) { return static_cast<double>(kib) / 1024.0; }
 
 double VsyncErrorPercent(const SessionRecord& r) {
   const double configured = 1e9 / r.options.hz;
@@ -56,6 +60,61 @@ void Row(const char* label, const std::string& text) {
 }
 void More(const std::string& text) { std::printf("%-12s%s\n", "", text.c_str()); }
 
+std::string MemoryAt(const char* when, const MemorySample& m) {
+  return Format(
+      "%-22s rss %9.2f MiB  library heap %10lld B in %5lld blocks  process heap %7.2f MiB", when,
+      Mib(m.rss_kib), static_cast<long long>(m.library_heap_bytes),
+      static_cast<long long>(m.library_heap_blocks),
+      static_cast<double>(m.process_heap_bytes) / (1024.0 * 1024.0));
+}
+
+void PrintSoak(const SoakRecord& soak) {
+  const SoakFigures& f = soak.figures;
+  Row("Soak", Format("%d memory samples over %.0f s, growth measured from %.0f s", f.samples(),
+                     f.last().time_s, f.at_settling().time_s));
+  More(MemoryAt("at the start", f.first()));
+  if (f.settled())
+    More(MemoryAt(Format("at %.0f s", f.at_settling().time_s).c_str(), f.at_settling()));
+  More(MemoryAt("at the end", f.last()));
+  const SoakVerdict& v = soak.verdict;
+  More(Format(
+      "after settling: resident memory %+lld KiB at most (limit %lld), library heap "
+      "%+lld bytes at most (limit %lld); %lld library allocations in all",
+      static_cast<long long>(v.rss_growth_kib), static_cast<long long>(kSoakRssGrowthLimitKib),
+      static_cast<long long>(v.heap_growth_bytes),
+      static_cast<long long>(kSoakHeapGrowthLimitBytes),
+      static_cast<long long>(soak.heap_end.allocations)));
+  More(v.passed() ? std::string("verdict: passed") : "verdict: FAILED: " + Join(v.problems, "; "));
+}
+
+void WriteSoakSummary(const SoakRecord& soak, std::FILE* f, double minutes) {
+  const SoakFigures& s = soak.figures;
+  auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
+  std::fprintf(f, "soak_minutes %g\n", minutes);
+  std::fprintf(f, "soak_seconds %.3f\n", s.last().time_s);
+  std::fprintf(f, "soak_settle_seconds %.3f\n", s.at_settling().time_s);
+  num("soak_samples", s.samples());
+  const std::pair<const char*, const MemorySample*> points[] = {
+      {"start", &s.first()}, {"settled", &s.at_settling()}, {"end", &s.last()}};
+  for (const auto& [name, m] : points) {
+    std::fprintf(f, "soak_rss_kib_%s %lld\n", name, static_cast<long long>(m->rss_kib));
+    std::fprintf(f, "soak_library_heap_bytes_%s %lld\n", name,
+                 static_cast<long long>(m->library_heap_bytes));
+    std::fprintf(f, "soak_library_heap_blocks_%s %lld\n", name,
+                 static_cast<long long>(m->library_heap_blocks));
+    std::fprintf(f, "soak_process_heap_bytes_%s %lld\n", name,
+                 static_cast<long long>(m->process_heap_bytes));
+  }
+  num("soak_rss_peak_after_settling_kib", s.rss_peak_after_settling_kib());
+  num("soak_library_heap_peak_after_settling_bytes", s.heap_peak_after_settling_bytes());
+  num("soak_rss_growth_kib", soak.verdict.rss_growth_kib);
+  num("soak_library_heap_growth_bytes", soak.verdict.heap_growth_bytes);
+  num("soak_library_allocations", soak.heap_end.allocations);
+  num("soak_library_heap_untracked", soak.heap_end.untracked);
+  num("soak_heap_counted", soak.heap_counted);
+  std::fprintf(f, "soak_verdict %s\n", soak.verdict.passed() ? "passed" : "failed");
+}
+
 }  // namespace
 
 bool IsUsbHandlerLine(const std::string& tag, const std::string& text) {
@@ -81,15 +140,20 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
                                 static_cast<long long>(c.bad_size), CameraFormName(c.form)));
     }
   }
+  if (IsSoak(r)) {
+    for (const std::string& p : r.soak.verdict.problems) problems.push_back("soak: " + p);
+  }
   return problems;
 }
 
 void PrintReport(const SessionRecord& r) {
   std::printf("\n");
   Row("Session",
-      Format("%d frames at %d Hz, camera %s %ux%u%s", r.options.frames, r.options.hz,
-             CameraModeName(r.options.camera), r.options.camera_width, r.options.camera_height,
-             r.options.terrabox ? ", as on the Terrabox host device" : ""));
+      (IsSoak(r) ? Format("a soak of %g minutes", r.options.soak_minutes)
+                 : Format("%d frames", r.options.frames)) +
+          Format(" at %d Hz, camera %s %ux%u%s", r.options.hz, CameraModeName(r.options.camera),
+                 r.options.camera_width, r.options.camera_height,
+                 r.options.terrabox ? ", as on the Terrabox host device" : ""));
   Row("Library", r.library_path);
   Row("Runtime",
       r.runtime_path + (r.simulated_runtime ? " (simulated glasses)" : " (not the simulator's)"));
@@ -121,15 +185,13 @@ void PrintReport(const SessionRecord& r) {
               r.slam_state_after, r.debug_info.c_str()));
 
   // Frames and vsync.
-  double mean = 0, longest = 0;
-  for (size_t i = 1; i < r.frames.size(); ++i) {
-    mean += r.frames[i].interval_ms;
-    longest = std::max(longest, r.frames[i].interval_ms);
-  }
-  if (r.frames.size() > 1) mean /= static_cast<double>(r.frames.size() - 1);
-  const double span = r.frames.empty() ? 0.0 : r.frames.back().time_s;
-  Row("Frames", Format("%zu rendered in %.2f s; frame interval %.2f ms on average, %.2f ms at most",
-                       r.frames.size(), span, mean, longest));
+  const FrameTotals& totals = r.frame_totals;
+  const double mean =
+      totals.rendered > 1 ? totals.interval_sum_ms / static_cast<double>(totals.rendered - 1) : 0.0;
+  const double span = totals.rendered == 0 ? 0.0 : totals.last.time_s;
+  Row("Frames",
+      Format("%lld rendered in %.2f s; frame interval %.2f ms on average, %.2f ms at most",
+             static_cast<long long>(totals.rendered), span, mean, totals.interval_max_ms));
   const double estimate = VsyncEstimateNs(r);
   if (estimate > 0) {
     const double off = VsyncErrorPercent(r);
@@ -156,8 +218,8 @@ void PrintReport(const SessionRecord& r) {
                       ? "all equal"
                       : Format("largest difference %.3g", r.derived_pose_max_error).c_str()));
     }
-  } else if (!r.frames.empty()) {
-    const FrameSample& last = r.frames.back();
+  } else if (totals.rendered > 0) {
+    const FrameSample& last = totals.last;
     Row("Head pose",
         Format("last render pose (%.4f, %.4f, %.4f) (%.4f, %.4f, %.4f, %.4f); not compared: "
                "another runtime's motion is unknown",
@@ -235,6 +297,7 @@ void PrintReport(const SessionRecord& r) {
     while (std::getline(lines, line)) More(line);
   }
   if (!r.java_calls.empty()) Row("Java calls", r.java_calls);
+  if (IsSoak(r)) PrintSoak(r.soak);
   if (!r.missing_exports.empty()) {
     Row("Missing",
         Format("the library lacks %zu functions the session uses:", r.missing_exports.size()));
@@ -262,8 +325,8 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
   };
   auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
   auto real = [&](const char* key, double value) { std::fprintf(f, "%s %.9g\n", key, value); };
-  num("frames_requested", r.options.frames);
-  num("frames_rendered", static_cast<long long>(r.frames.size()));
+  num("frames_requested", IsSoak(r) ? 0 : r.options.frames);
+  num("frames_rendered", static_cast<long long>(r.frame_totals.rendered));
   num("configured_hz", r.options.hz);
   put("camera_mode", CameraModeName(r.options.camera));
   num("simulated_runtime", r.simulated_runtime);
@@ -283,8 +346,8 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
   real("pose_max_error", r.pose_max_error);
   num("derived_pose_checked", r.derived_pose_checked);
   real("derived_pose_max_error", r.derived_pose_max_error);
-  if (!r.frames.empty()) {
-    const FrameSample& last = r.frames.back();
+  if (r.frame_totals.rendered > 0) {
+    const FrameSample& last = r.frame_totals.last;
     put("last_pose", Format("%.7g %.7g %.7g %.7g %.7g %.7g %.7g", last.position.x, last.position.y,
                             last.position.z, last.orientation.x, last.orientation.y,
                             last.orientation.z, last.orientation.w));
@@ -314,6 +377,7 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
   num("jni_warnings", r.jni_warnings);
   put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
   num("notes", static_cast<long long>(r.notes.size()));
+  if (IsSoak(r)) WriteSoakSummary(r.soak, f, r.options.soak_minutes);
   num("problems", static_cast<long long>(SessionProblems(r).size()));
   const bool ok = std::ferror(f) == 0;
   std::fclose(f);

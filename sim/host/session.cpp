@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/boot_clock.h"
 #include "common/scripted_motion.h"
 #include "host/java_vm.h"
 #include "host/managed_callbacks.h"
+#include "host/soak_monitor.h"
 #include "host/terminal.h"
 #include "host/unity_host.h"
 
@@ -29,6 +31,9 @@ constexpr int64_t kSettleNs = 3000000000;
 // The frame loop wakes this long after the vsync it waits for, so that the
 // runtime already reports it.
 constexpr int64_t kVsyncMarginNs = 500000;
+// In a soak the app's scripts keep using the device: this often they change
+// the brightness, send a key and read the device's texts and figures again.
+constexpr double kSoakActivityPeriodS = 10;
 
 using ::kavro::sim::BootTimeNs;
 using ::kavro::sim::SleepUntil;
@@ -163,7 +168,7 @@ class Session {
       case CameraMode::kOff:
         break;
     }
-    if (static_cast<int>(forms_.size()) > options_.frames)
+    if (options_.soak_minutes <= 0 && static_cast<int>(forms_.size()) > options_.frames)
       forms_.resize(static_cast<size_t>(options_.frames));
     if (!forms_.empty() &&
         (lib_.setOnCameraDataUpdate == nullptr || lib_.startCameraPreview == nullptr)) {
@@ -325,26 +330,48 @@ class Session {
     record_.derived_pose_max_error = std::max(record_.derived_pose_max_error, derived_error);
   }
 
+  // A session renders options_.frames frames; a soak renders for
+  // options_.soak_minutes, samples the memory as it goes and keeps no
+  // per-frame record.
   void FrameLoop() {
+    const bool soak = options_.soak_minutes > 0;
+    const double soak_s = options_.soak_minutes * 60.0;
+    std::unique_ptr<SoakMonitor> monitor;
+    if (soak) {
+      monitor = std::make_unique<SoakMonitor>(soak_s, options_.out_dir + "/soak.csv");
+      if (!monitor->csv_error().empty()) Note(monitor->csv_error());
+    }
     const int n = options_.frames;
     const double configured_period = 1e9 / options_.hz;
     const size_t segments = forms_.size();
     int64_t first_start = 0, previous_start = 0;
     double last_target = 0;
-    for (int i = 0; i < n; ++i) {
+    double next_activity_s = kSoakActivityPeriodS;
+    int activities = 0;
+    for (int i = 0; soak || i < n; ++i) {
+      const double elapsed_s =
+          soak && i > 0 ? static_cast<double>(BootTimeNs() - first_start) * 1e-9 : 0.0;
+      if (soak && elapsed_s >= soak_s) break;
       // Camera form changes at the segment boundaries.
       if (segments > 1) {
         const size_t wanted =
-            static_cast<size_t>(static_cast<int64_t>(i) * static_cast<int64_t>(segments) / n);
+            soak
+                ? std::min(segments - 1,
+                           static_cast<size_t>(elapsed_s / soak_s * static_cast<double>(segments)))
+                : static_cast<size_t>(static_cast<int64_t>(i) * static_cast<int64_t>(segments) / n);
         if (wanted != segment_) {
           EndCameraSegment();
           BeginCameraSegment(wanted);
         }
       }
-      if (i == n / 4 || i == (3 * n) / 4) SetBrightness(i == n / 4 ? 70 : 35);
-      if (i == n / 2 && lib_.setKeyEvent != nullptr) {
-        lib_.setKeyEvent(kKeyCode, 1);
-        lib_.setKeyEvent(kKeyCode, 0);
+      if (soak) {
+        if (elapsed_s >= next_activity_s) {
+          ScriptActivity(activities++);
+          next_activity_s += kSoakActivityPeriodS;
+        }
+      } else {
+        if (i == n / 4 || i == (3 * n) / 4) SetBrightness(i == n / 4 ? 70 : 35);
+        if (i == n / 2) SendKey();
       }
 
       FrameSample sample;
@@ -365,9 +392,11 @@ class Session {
         sample.display_time_ns = frame.display_time_ns;
         sample.hands = frame.hand_count;
         if (lib_.getHeadPoseRHS != nullptr) CheckPose(&sample);
-        record_.frames.push_back(sample);
+        CountFrame(sample);
+        if (!soak) record_.frames.push_back(sample);
       }
-      Progress(i + 1, sample);
+      Progress(i + 1, sample, soak_s);
+      if (monitor) monitor->Tick(sample.time_s, record_.frame_totals.rendered);
 
       // Pace by the display: wake just after the next vsync the runtime
       // will report; without vsync timing, at the configured rate.
@@ -382,17 +411,61 @@ class Session {
       SleepUntil(static_cast<int64_t>(target) + (vsync_known ? kVsyncMarginNs : 0));
     }
     Terminal::EndProgress();
+    if (monitor) FinishSoak(monitor.get(), static_cast<double>(BootTimeNs() - first_start) * 1e-9);
   }
 
-  void Progress(int done, const FrameSample& sample) {
+  void CountFrame(const FrameSample& sample) {
+    FrameTotals& t = record_.frame_totals;
+    if (t.rendered++ > 0) {
+      t.interval_sum_ms += sample.interval_ms;
+      t.interval_max_ms = std::max(t.interval_max_ms, sample.interval_ms);
+    }
+    t.last = sample;
+  }
+
+  // The soak's last sample, before anything of the session is torn down,
+  // and its verdict.
+  void FinishSoak(SoakMonitor* monitor, double elapsed_s) {
+    monitor->Finish(elapsed_s, record_.frame_totals.rendered);
+    SoakRecord& soak = record_.soak;
+    soak.figures = monitor->figures();
+    soak.heap_end = LibraryHeap::Figures();
+    soak.heap_counted = LibraryHeap::Started() && soak.heap_end.untracked == 0;
+    soak.verdict = JudgeSoak(soak.figures, soak.heap_counted);
+  }
+
+  void Progress(int done, const FrameSample& sample, double soak_s) {
     if (done % 6 != 0 && done != options_.frames) return;
     char text[256];
     const double period_ms = sample.vsync_period_ns * 1e-6;
-    std::snprintf(
-        text, sizeof(text), "kavro-xr-sim: frame %d/%d  %.2f s  vsync %.3f ms (%.2f Hz)  camera %s",
-        done, options_.frames, sample.time_s, period_ms, period_ms > 0 ? 1000.0 / period_ms : 0.0,
-        segment_open_ ? CameraFormName(forms_[segment_]) : "off");
+    const char* camera = segment_open_ ? CameraFormName(forms_[segment_]) : "off";
+    if (soak_s > 0) {
+      std::snprintf(text, sizeof(text),
+                    "kavro-xr-sim: soak %.0f/%.0f s  frame %d  vsync %.3f ms (%.2f Hz)  camera %s",
+                    sample.time_s, soak_s, done, period_ms,
+                    period_ms > 0 ? 1000.0 / period_ms : 0.0, camera);
+    } else {
+      std::snprintf(text, sizeof(text),
+                    "kavro-xr-sim: frame %d/%d  %.2f s  vsync %.3f ms (%.2f Hz)  camera %s", done,
+                    options_.frames, sample.time_s, period_ms,
+                    period_ms > 0 ? 1000.0 / period_ms : 0.0, camera);
+    }
     Terminal::Progress(text);
+  }
+
+  void SendKey() {
+    if (lib_.setKeyEvent == nullptr) return;
+    lib_.setKeyEvent(kKeyCode, 1);
+    lib_.setKeyEvent(kKeyCode, 0);
+  }
+
+  // What the app's scripts do now and then during a soak.
+  void ScriptActivity(int count) {
+    SetBrightness(count % 2 == 0 ? 70 : 35);
+    SendKey();
+    const int32_t brightness_start = record_.brightness_start;  // the session's, kept
+    QueryDevice();
+    record_.brightness_start = brightness_start;
   }
 
   void SetBrightness(int32_t value) {

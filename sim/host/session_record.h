@@ -1,5 +1,5 @@
-// What a session measured: one sample per rendered frame and the totals the
-// report, the output files and the end-to-end test read.
+// What a session measured: one sample per rendered frame (none in a soak)
+// and the totals the report, the output files and the end-to-end test read.
 #ifndef KAVRO_SIM_HOST_SESSION_RECORD_H
 #define KAVRO_SIM_HOST_SESSION_RECORD_H
 
@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "common/sim_interfaces.h"
+#include "host/library_heap.h"
 #include "host/managed_callbacks.h"
 #include "host/options.h"
+#include "host/soak_figures.h"
 
 namespace kavro::simhost {
 
@@ -30,6 +32,22 @@ struct FrameSample {
   int32_t hands = 0;
 };
 
+// The rendered frames in sum, kept in every session.
+struct FrameTotals {
+  int64_t rendered = 0;
+  double interval_sum_ms = 0;  // over the rendered frames after the first
+  double interval_max_ms = 0;
+  FrameSample last;  // the last rendered frame
+};
+
+// What a soak session found (options.soak_minutes > 0).
+struct SoakRecord {
+  SoakFigures figures;
+  bool heap_counted = false;    // the allocator hook ran and tracked every block
+  LibraryHeapFigures heap_end;  // the library's heap at the end of the frame loop
+  SoakVerdict verdict;
+};
+
 struct CameraSegment {
   CameraForm form = CameraForm::kArgb;
   int64_t produced = -1;  // -1: the runtime does not say
@@ -46,7 +64,9 @@ struct SessionRecord {
   std::vector<std::string> missing_exports;
   std::vector<std::string> notes;  // steps left out or that went wrong, in order
 
-  std::vector<FrameSample> frames;
+  std::vector<FrameSample> frames;  // every rendered frame; empty in a soak
+  FrameTotals frame_totals;
+  SoakRecord soak;
   double session_s = 0;
   bool plugin_loaded = false;
   KavroSimPluginStats plugin{};

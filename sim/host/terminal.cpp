@@ -48,6 +48,14 @@ void Terminal::PrintLine(const std::string& text) {
   }
 }
 
+void Terminal::Record(const std::string& text) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  ClearProgressLocked();
+  std::fprintf(stdout, "%s\n", text.c_str());
+  if (g_progress_shown && IsTerminal()) std::fputs(g_progress.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 void Terminal::Progress(const std::string& text) {
   std::lock_guard<std::mutex> lock(Mutex());
   g_progress = text;

@@ -12,6 +12,8 @@ class Terminal {
  public:
   // A line of its own (log echo, warnings), on stderr.
   static void PrintLine(const std::string& text);
+  // A line of its own on stdout, among the progress lines (soak figures).
+  static void Record(const std::string& text);
   // Replaces the progress line.
   static void Progress(const std::string& text);
   // Ends the progress line so that what follows starts on a fresh line.

@@ -5,6 +5,9 @@
 //     a session against the simulated glasses: every figure as it must be
 //   sim_e2e_check defaults <out dir> <host command...> --runtime <lib>
 //     a runtime without entry points: the session ends cleanly on defaults
+//   sim_e2e_check soak <out dir> <host command...> --soak <minutes> --camera argb [options...]
+//     a short soak: its files, its memory figures and a verdict that agrees
+//     with them and with the exit code
 //   sim_e2e_check bad-options <out dir> <host command...>
 //     each bad option gives exit 2 and a message that names it
 //
@@ -70,6 +73,10 @@ class Summary {
   void AtLeast(const std::string& key, double minimum) const {
     if (Number(key) < minimum)
       Fail(key + " is " + Text(key) + ", expected at least " + Format(minimum));
+  }
+  void AtMost(const std::string& key, double maximum) const {
+    if (Number(key) > maximum)
+      Fail(key + " is " + Text(key) + ", expected at most " + Format(maximum));
   }
 
  private:
@@ -200,6 +207,86 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+// The value after an option, or the fallback.
+std::string OptionValue(const std::vector<std::string>& args, const std::string& option,
+                        const std::string& fallback) {
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == option) return args[i + 1];
+  }
+  return fallback;
+}
+
+void CheckSoakSession(const Summary& s, int exit_code, const std::string& out_dir,
+                      const std::vector<std::string>& args) {
+  // No per-frame file; the memory samples, one row each.
+  for (const char* file : {"frames.csv", "plot.svg"}) {
+    if (FileExists(out_dir + "/" + file)) Fail(std::string("a soak wrote ") + file);
+  }
+  std::istringstream csv(ReadFile(out_dir + "/soak.csv"));
+  std::string line;
+  int rows = -1;  // less the header
+  while (std::getline(csv, line)) ++rows;
+  s.AtLeast("soak_samples", 4);  // the start, a periodic one, the settle sample, the end
+  s.Equals("soak_samples", rows);
+
+  // The frame loop ran for the time, and every frame was checked as in a
+  // counted session.
+  s.Equals("frames_requested", 0);
+  s.AtLeast("frames_rendered", 1);
+  s.AtLeast("soak_seconds", s.Number("soak_minutes") * 60);
+  s.Equals("pose_samples", s.Number("frames_rendered"));
+  s.Equals("pose_max_error", 0);
+  s.Equals("plugin_frames", s.Number("frames_rendered"));
+  s.Equals("camera_argb_bad_size", 0);
+  s.AtLeast("camera_argb_delivered", 1);
+  s.Equals("jni_warnings", 0);
+  s.Equals("unexpected_error_lines", 0);
+
+  // The library's heap was counted. While the camera runs it holds the ARGB
+  // frame it converts into and its NV21 copy, and not the managed
+  // callback's copy of the ARGB frame: the host makes that one, inside the
+  // library's frame handler.
+  s.Equals("soak_heap_counted", 1);
+  s.Equals("soak_library_heap_untracked", 0);
+  const std::string size = OptionValue(args, "--size", "640x480");
+  const double pixels =
+      std::atof(size.c_str()) * std::atof(size.substr(size.find('x') + 1).c_str());
+  s.AtLeast("soak_library_heap_bytes_end", pixels * 4);
+  s.AtMost("soak_library_heap_bytes_end", pixels * 6 + 256 * 1024);
+  s.AtLeast("soak_library_allocations", s.Number("soak_library_heap_blocks_end"));
+  for (const char* point : {"start", "settled", "end"}) {
+    s.AtLeast(std::string("soak_rss_kib_") + point, 1024);
+    s.AtLeast(std::string("soak_process_heap_bytes_") + point, 1);
+  }
+
+  // The verdict follows from the figures, and the exit code from the verdict.
+  s.Equals("soak_rss_growth_kib",
+           s.Number("soak_rss_peak_after_settling_kib") - s.Number("soak_rss_kib_settled"));
+  s.Equals("soak_library_heap_growth_bytes",
+           s.Number("soak_library_heap_peak_after_settling_bytes") -
+               s.Number("soak_library_heap_bytes_settled"));
+  const bool pass =
+      s.Number("soak_rss_growth_kib") <= 1024 && s.Number("soak_library_heap_growth_bytes") <= 0;
+  s.EqualsText("soak_verdict", pass ? "passed" : "failed");
+  if (pass) {
+    s.Equals("problems", 0);
+  } else {
+    s.AtLeast("problems", 1);
+  }
+  const int expected_exit = pass ? 0 : 3;
+  if (exit_code != expected_exit) {
+    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected " +
+         std::to_string(expected_exit) + " for a soak that " + (pass ? "passed" : "failed"));
+  }
+  if (!pass) {
+    std::printf("note: this short soak's verdict failed (resident memory %s KiB, heap %s bytes)\n",
+                s.Text("soak_rss_growth_kib").c_str(),
+                s.Text("soak_library_heap_growth_bytes").c_str());
+  }
+}
+
 int CheckBadOptions(const std::vector<std::string>& host, const std::string& out_dir) {
   struct Case {
     std::vector<std::string> args;
@@ -214,6 +301,14 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--size", "640"}, "--size takes WxH"},
       {{"--runtime", out_dir + "/no-such-library.so"}, "--runtime: no library file"},
       {{"--frames"}, "--frames needs a value"},
+      {{"--soak", "0"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "0.05"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "1441"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "1.234"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "1."}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "ten"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "10", "--frames", "5"}, "leave out --frames"},
+      {{"--frames", "5", "--soak", "10"}, "leave out --frames"},
       {{"--fast"}, "unknown option '--fast'"},
   };
   const std::string err_file = out_dir + "/bad-option.err";
@@ -246,7 +341,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = host;
   args.push_back("--out");
   args.push_back(out_dir);
-  std::remove((out_dir + "/summary.txt").c_str());
+  for (const char* file : {"summary.txt", "frames.csv", "plot.svg", "soak.csv"})
+    std::remove((out_dir + "/" + file).c_str());
 
   const int exit_code = RunHost(args);
   Summary summary;
@@ -262,6 +358,8 @@ int main(int argc, char** argv) {
     CheckFullSession(summary, exit_code);
   } else if (kind == "defaults") {
     CheckDefaultsSession(summary, exit_code);
+  } else if (kind == "soak") {
+    CheckSoakSession(summary, exit_code, out_dir, args);
   } else {
     std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
     return 1;
