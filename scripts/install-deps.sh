@@ -10,15 +10,16 @@ set -euo pipefail
 host_packages=(
   cmake ninja-build g++ pkg-config
   openjdk-17-jdk-headless
-  android-liblog-dev libyuv-dev libpng-dev
+  android-liblog-dev libyuv-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 cross_packages=(
   g++-aarch64-linux-gnu qemu-user binutils-aarch64-linux-gnu
   libc6:arm64 libstdc++6:arm64
   android-liblog-dev:arm64 libyuv-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+  zlib1g-dev:arm64
 )
-extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime)
+extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime protobuf-compiler)
 
 wanted=("${host_packages[@]}")
 if [[ "${1:-}" != "--host" ]]; then
