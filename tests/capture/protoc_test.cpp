@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "capture_test_support.h"
@@ -37,8 +38,14 @@ TEST(CaptureProtoc, ProtocDecodesACompleteCaptureByName) {
   const int status = pclose(pipe);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << text;
 
-  // Unknown fields print as their numbers: there must be none.
-  EXPECT_FALSE(std::regex_search(text, std::regex(R"((^|\n)\s*[0-9]+[:{ ])"))) << text;
+  // Unknown fields print as their numbers instead of a name: there must be none.
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t start = line.find_first_not_of(' ');
+    EXPECT_FALSE(start != std::string::npos &&
+                 std::isdigit(static_cast<unsigned char>(line[start])))
+        << line;
+  }
   for (const char* expected : {"magic: \"kavro-xr-capture\"",
                                "format_major: 1",
                                "recorder: \"kavro_capture 1.0\"",
