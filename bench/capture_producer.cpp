@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/allocation_counter.h"
 #include "capture/capture_settings.h"
@@ -121,22 +122,44 @@ void CameraFrame(benchmark::State& state) {
 }
 
 // The bare copy the frame append makes: into successive places of memory as
-// large as the queue, written once before timing as the queue is.
-void FrameMemcpy(benchmark::State& state) {
+// large as the queue, written once before timing as the queue is. With
+// `drained`, another thread does to each batch what the writer does to the
+// queue between batches: copies each frame out and zeroes its place. The
+// places then come back from another core's cache, which costs the copy
+// more than memory last written by the copying thread itself.
+void FrameMemcpy(benchmark::State& state, bool drained) {
   const std::unique_ptr<uint8_t[]> frame = Frame();
   const std::unique_ptr<uint8_t[]> memory(new uint8_t[kQueueBytes]());
+  const std::unique_ptr<uint8_t[]> scratch(new uint8_t[kFrameBytes]());
   const size_t places = kQueueBytes / kFrameBytes;
   size_t place = 0;
+  size_t undrained = 0;
+  int in_batch = 0;
+  uint64_t untimed_allocations = 0;
   const uint64_t allocations = alloc_count::OnThisThread();
   for (auto _ : state) {
     benchmark::DoNotOptimize(frame.get());
     std::memcpy(memory.get() + place * kFrameBytes, frame.get(), kFrameBytes);
     place = place + 1 == places ? 0 : place + 1;
     benchmark::ClobberMemory();
+    if (drained && ++in_batch == 64) {
+      state.PauseTiming();
+      const uint64_t before_drain = alloc_count::OnThisThread();
+      std::thread([&] {
+        for (; undrained != place; undrained = undrained + 1 == places ? 0 : undrained + 1) {
+          uint8_t* at = memory.get() + undrained * kFrameBytes;
+          std::memcpy(scratch.get(), at, kFrameBytes);
+          std::memset(at, 0, kFrameBytes);
+        }
+      }).join();
+      untimed_allocations += alloc_count::OnThisThread() - before_drain;  // the thread's
+      in_batch = 0;
+      state.ResumeTiming();
+    }
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(alloc_count::OnThisThread() - allocations),
-                         benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(alloc_count::OnThisThread() - allocations - untimed_allocations),
+      benchmark::Counter::kAvgIterations);
 }
 
 // A full queue: the writer never drains it, every append is a drop.
@@ -170,7 +193,10 @@ void Register(double min_time_s, std::vector<comparisons::Group>* groups,
       {"capture_append/event/sensor", SensorEvent},
       {"capture_append/slot_call/dropped_queue_full", DroppedCall},
       {"capture_append/camera_frame/640x480", CameraFrame},
-      {"capture_append/camera_frame/640x480_memcpy", FrameMemcpy},
+      {"capture_append/camera_frame/640x480_memcpy_drained",
+       [](benchmark::State& s) { FrameMemcpy(s, true); }},
+      {"capture_append/camera_frame/640x480_memcpy",
+       [](benchmark::State& s) { FrameMemcpy(s, false); }},
   };
   comparisons::Group group{"Capture producer", {}};
   for (const Member& m : members) {
@@ -181,6 +207,9 @@ void Register(double min_time_s, std::vector<comparisons::Group>* groups,
     group.members.push_back(m.name);
   }
   groups->push_back(group);
+  ratios->push_back({"Capture frame append / memcpy of the frame into drained memory, 640x480",
+                     "capture_append/camera_frame/640x480",
+                     "capture_append/camera_frame/640x480_memcpy_drained", 0});
   ratios->push_back({"Capture frame append / memcpy of the frame, 640x480",
                      "capture_append/camera_frame/640x480",
                      "capture_append/camera_frame/640x480_memcpy", 0});

@@ -11,8 +11,8 @@ namespace capture_producer {
 
 // Registers the group "Capture producer": appending a pose slot call, a
 // vsync slot call, a sensor event and a 640x480 NV21 camera frame, a record
-// dropped by a full queue, and a bare memcpy of the frame into memory as
-// large as the queue.
+// dropped by a full queue, and bare memcpys of the frame into memory as
+// large as the queue, drained between batches as the queue is, and not.
 void Register(double min_time_s, std::vector<comparisons::Group>* groups,
               std::vector<comparisons::Ratio>* ratios);
 
