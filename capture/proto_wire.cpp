@@ -13,18 +13,21 @@ void Writer::Varint(uint64_t value) {
   out_.insert(out_.end(), bytes, bytes + n);
 }
 
+template <typename T>
+void Writer::LittleEndian(T value) {
+  uint8_t bytes[sizeof(T)];
+  for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  Raw(bytes, sizeof bytes);
+}
+
 void Writer::Fixed64Always(uint32_t field, uint64_t value) {
   Tag(field, kFixed64);
-  uint8_t bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-  Raw(bytes, sizeof bytes);
+  LittleEndian(value);
 }
 
 void Writer::Fixed32Always(uint32_t field, uint32_t value) {
   Tag(field, kFixed32);
-  uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-  Raw(bytes, sizeof bytes);
+  LittleEndian(value);
 }
 
 void Writer::Bytes(uint32_t field, const void* data, size_t size) {
@@ -51,11 +54,7 @@ void Writer::PackedFixed64(uint32_t field, const uint64_t* values, size_t count)
   if (count == 0) return;
   Tag(field, kLengthDelimited);
   Varint(count * 8);
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t bytes[8];
-    for (int b = 0; b < 8; ++b) bytes[b] = static_cast<uint8_t>(values[i] >> (8 * b));
-    Raw(bytes, sizeof bytes);
-  }
+  for (size_t i = 0; i < count; ++i) LittleEndian(values[i]);
 }
 
 bool Reader::NextField(uint32_t* field, WireType* type) {
@@ -88,23 +87,18 @@ bool Reader::Varint(uint64_t* value) {
   return Fail();
 }
 
-bool Reader::Fixed64(uint64_t* value) {
-  if (remaining() < 8) return Fail();
-  uint64_t result = 0;
-  for (int i = 0; i < 8; ++i) result |= uint64_t{at_[i]} << (8 * i);
-  at_ += 8;
+template <typename T>
+bool Reader::LittleEndian(T* value) {
+  if (remaining() < sizeof(T)) return Fail();
+  T result = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) result |= static_cast<T>(T{at_[i]} << (8 * i));
+  at_ += sizeof(T);
   *value = result;
   return true;
 }
 
-bool Reader::Fixed32(uint32_t* value) {
-  if (remaining() < 4) return Fail();
-  uint32_t result = 0;
-  for (int i = 0; i < 4; ++i) result |= uint32_t{at_[i]} << (8 * i);
-  at_ += 4;
-  *value = result;
-  return true;
-}
+bool Reader::Fixed64(uint64_t* value) { return LittleEndian(value); }
+bool Reader::Fixed32(uint32_t* value) { return LittleEndian(value); }
 
 bool Reader::Bytes(const uint8_t** data, size_t* size) {
   uint64_t length = 0;

@@ -70,6 +70,9 @@ class Writer {
   size_t size() const { return out_.size(); }
 
  private:
+  template <typename T>
+  void LittleEndian(T value);
+
   std::vector<uint8_t>& out_;
 };
 
@@ -101,6 +104,9 @@ class Reader {
   }
 
  private:
+  template <typename T>
+  bool LittleEndian(T* value);
+
   const uint8_t* at_;
   const uint8_t* end_;
   bool ok_ = true;

@@ -201,6 +201,18 @@ Appended Recorder::Dropped(DropKind kind) {
   return Appended::kDropped;
 }
 
+Appended Recorder::Reserve(uint64_t length, DropKind kind, uint64_t* position) {
+  if (length > UINT32_MAX) return Dropped(kind);
+  switch (ring_.TryReserve(static_cast<uint32_t>(length), position)) {
+    case ByteRing::Reserve::kOk:
+      return Appended::kQueued;
+    case ByteRing::Reserve::kClosed:
+      return Appended::kClosed;
+    default:
+      return Dropped(kind);
+  }
+}
+
 Appended Recorder::Append(const SlotCall& call) {
   const int arguments = call.argument_count();
   const int outputs = call.output_count();
@@ -210,16 +222,9 @@ Appended Recorder::Append(const SlotCall& call) {
   for (int i = 0; i < arguments; ++i) length += call.argument(i).text_length;
   if (call.has_result()) length += call.result().text_length;
   for (int i = 0; i < outputs; ++i) length += call.output(i).size;
-  if (length > UINT32_MAX) return Dropped(kDropSlotCall);
   uint64_t position = 0;
-  switch (ring_.TryReserve(static_cast<uint32_t>(length), &position)) {
-    case ByteRing::Reserve::kOk:
-      break;
-    case ByteRing::Reserve::kClosed:
-      return Appended::kClosed;
-    default:
-      return Dropped(kDropSlotCall);
-  }
+  const Appended reserved = Reserve(length, kDropSlotCall, &position);
+  if (reserved != Appended::kQueued) return reserved;
   Fill fill(ring_, position);
   fill.Put(RawSlotCallHead{CurrentThreadId(),
                            call.begin_ns(),
@@ -251,14 +256,8 @@ Appended Recorder::AppendEvent(EventKind kind, const uint64_t* words, uint32_t c
   if (count > kMaxEventWords) count = kMaxEventWords;
   const uint32_t length = sizeof(RawEventHead) + count * 8;
   uint64_t position = 0;
-  switch (ring_.TryReserve(length, &position)) {
-    case ByteRing::Reserve::kOk:
-      break;
-    case ByteRing::Reserve::kClosed:
-      return Appended::kClosed;
-    default:
-      return Dropped(kDropEvent);
-  }
+  const Appended reserved = Reserve(length, kDropEvent, &position);
+  if (reserved != Appended::kQueued) return reserved;
   Fill fill(ring_, position);
   fill.Put(RawEventHead{CurrentThreadId(), time_ns, kind, count});
   fill.Put(words, count * 8);
@@ -277,16 +276,9 @@ Appended Recorder::AppendCameraFrame(const uint8_t* frame, uint32_t size, uint16
   }
   const uint32_t bytes = frame != nullptr ? size : 0;
   const uint64_t length = sizeof(RawFrameHead) + uint64_t{bytes};
-  if (length > UINT32_MAX) return Dropped(kDropCameraFrame);
   uint64_t position = 0;
-  switch (ring_.TryReserve(static_cast<uint32_t>(length), &position)) {
-    case ByteRing::Reserve::kOk:
-      break;
-    case ByteRing::Reserve::kClosed:
-      return Appended::kClosed;
-    default:
-      return Dropped(kDropCameraFrame);
-  }
+  const Appended reserved = Reserve(length, kDropCameraFrame, &position);
+  if (reserved != Appended::kQueued) return reserved;
   Fill fill(ring_, position);
   fill.Put(RawFrameHead{CurrentThreadId(),
                         time_ns,

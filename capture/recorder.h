@@ -99,6 +99,9 @@ class Recorder {
   enum DropKind { kDropSlotCall, kDropEvent, kDropCameraFrame, kDropKinds };
 
   Appended Dropped(DropKind kind);
+  // Reserves a record's bytes in the queue: kQueued when reserved, else
+  // kClosed, or kDropped (counted as a drop of `kind`).
+  Appended Reserve(uint64_t length, DropKind kind, uint64_t* position);
   void WriterLoop();
   // Takes the queued records (at most one ring's worth) into out_.
   void Drain();
