@@ -10,7 +10,7 @@ set -euo pipefail
 host_packages=(
   cmake ninja-build g++ pkg-config
   openjdk-17-jdk-headless
-  android-liblog-dev libyuv-dev libpng-dev
+  android-liblog-dev libyuv-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 cross_packages=(
@@ -20,8 +20,10 @@ cross_packages=(
   # The simulator and the JVM scenarios of the arm64 build: its PNG writer,
   # and the arm64 JVM they run (at the host JDK's version, see jvm_specs).
   libpng-dev:arm64 openjdk-17-jre-headless:arm64
+  # The capture library's compression.
+  zlib1g-dev:arm64
 )
-extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime valgrind)
+extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime valgrind protobuf-compiler)
 # npm packs the Unity package's tarball. Any npm on the PATH does (a Node.js
 # installed from elsewhere brings its own and conflicts with Debian's).
 command -v npm >/dev/null || extra_packages+=(npm)

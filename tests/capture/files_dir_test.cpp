@@ -1,0 +1,105 @@
+// The app's files folder asked of a context through JNI, in a real JVM under
+// -Xcheck:jni: the absolute path for a context that answers, and a reason
+// with no exception left pending for one that lacks the method, throws or
+// answers null.
+#include "capture/files_dir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rig/jvm_rig.h"
+
+#ifndef KAVRO_CAPTURE_TEST_CLASSES
+#error "the build names the folder of the compiled test contexts"
+#endif
+
+namespace {
+
+// Defines a compiled fixture class from its class file.
+jclass DefineFixture(JNIEnv* env, const std::string& name) {
+  const std::string file = std::string(KAVRO_CAPTURE_TEST_CLASSES) + "/" + name + ".class";
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << file;
+  jclass cls = env->DefineClass(name.c_str(), nullptr, reinterpret_cast<const jbyte*>(bytes.data()),
+                                static_cast<jsize>(bytes.size()));
+  EXPECT_NE(cls, nullptr) << name;
+  return cls;
+}
+
+class CaptureFilesDir : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    JNIEnv* env = rig::MainEnv();
+    files_ = static_cast<jclass>(
+        env->NewGlobalRef(DefineFixture(env, "com/kavro/test/capture/FilesContext")));
+    throwing_ = static_cast<jclass>(
+        env->NewGlobalRef(DefineFixture(env, "com/kavro/test/capture/ThrowingContext")));
+    null_ = static_cast<jclass>(
+        env->NewGlobalRef(DefineFixture(env, "com/kavro/test/capture/NullContext")));
+  }
+  static jobject NewFilesContext(JNIEnv* env, const char* dir) {
+    return env->NewObject(files_, env->GetMethodID(files_, "<init>", "(Ljava/lang/String;)V"),
+                          env->NewStringUTF(dir));
+  }
+  static jobject New(JNIEnv* env, jclass cls) {
+    return env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
+  }
+  static jclass files_;
+  static jclass throwing_;
+  static jclass null_;
+};
+jclass CaptureFilesDir::files_ = nullptr;
+jclass CaptureFilesDir::throwing_ = nullptr;
+jclass CaptureFilesDir::null_ = nullptr;
+
+TEST_F(CaptureFilesDir, AnswersTheContextsAbsoluteFilesFolder) {
+  JNIEnv* env = rig::MainEnv();
+  std::string path, error;
+  jobject context = NewFilesContext(env, "/data/user/0/com.example.app/files");
+  EXPECT_TRUE(kavro::capture::FilesDirectory(env, context, &path, &error)) << error;
+  EXPECT_EQ(path, "/data/user/0/com.example.app/files");
+  env->DeleteLocalRef(context);
+
+  // A relative folder comes back absolute, as getAbsolutePath makes it.
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  context = NewFilesContext(env, "files");
+  EXPECT_TRUE(kavro::capture::FilesDirectory(env, context, &path, &error)) << error;
+  EXPECT_EQ(path, std::string(cwd) + "/files");
+  env->DeleteLocalRef(context);
+}
+
+TEST_F(CaptureFilesDir, AContextThatCannotAnswerGivesAReasonAndNoPendingException) {
+  JNIEnv* env = rig::MainEnv();
+  jclass object_class = env->FindClass("java/lang/Object");
+  struct Case {
+    const char* what;
+    jobject context;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no such method", New(env, object_class), "has no method getFilesDir()Ljava/io/File;"},
+      {"a throwing method", New(env, throwing_), "getFilesDir threw"},
+      {"a null answer", New(env, null_), "getFilesDir answered null"},
+      {"no context", nullptr, "no Java environment or context"},
+  };
+  for (const Case& c : cases) {
+    std::string path = "unchanged", error;
+    EXPECT_FALSE(kavro::capture::FilesDirectory(env, c.context, &path, &error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(path, "unchanged") << c.what;
+    EXPECT_FALSE(env->ExceptionCheck()) << c.what;
+    if (c.context != nullptr) env->DeleteLocalRef(c.context);
+  }
+  env->DeleteLocalRef(object_class);
+}
+
+}  // namespace
