@@ -7,14 +7,13 @@
 // the size the frame's picture size gives; an NV21 copy starts with the
 // frame's bytes; and nothing is delivered while no callback is registered.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#include <sanitizer/asan_interface.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "fuzz_support.h"
 #include "kavroxr/loader_api.h"
@@ -52,8 +51,8 @@ uint8_t* FrameEndingAtGuard(uint32_t size) {
   static uint8_t* const guard = [] {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t usable = (kLargestFrame + page - 1) / page * page;
-    void* base = mmap(nullptr, usable + page, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* base =
+        mmap(nullptr, usable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) fuzz::Fail("mmap");
     uint8_t* end = static_cast<uint8_t*>(base) + usable;
     if (mprotect(end, page, PROT_NONE) != 0) fuzz::Fail("mprotect");
@@ -111,10 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
         const uint32_t nv21 = Nv21Size(width, height);
         uint32_t size = 0;
         switch (input.ConsumeIntegralInRange<int>(0, 3)) {
-          case 0: size = nv21; break;
-          case 1: size = uint32_t{width} * height; break;
-          case 2: size = input.ConsumeIntegralInRange<uint32_t>(0, nv21 + 64); break;
-          default: size = input.ConsumeIntegralInRange<uint32_t>(0, 64); break;
+          case 0:
+            size = nv21;
+            break;
+          case 1:
+            size = uint32_t{width} * height;
+            break;
+          case 2:
+            size = input.ConsumeIntegralInRange<uint32_t>(0, nv21 + 64);
+            break;
+          default:
+            size = input.ConsumeIntegralInRange<uint32_t>(0, 64);
+            break;
         }
         const bool null_frame = size == 0 && input.ConsumeBool();
         uint8_t* frame = FrameEndingAtGuard(size);

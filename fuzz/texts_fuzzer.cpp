@@ -47,8 +47,7 @@ bool g_surface = false;
 
 void SetSurface(bool present) {
   if (present) {
-    Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(nullptr, nullptr,
-                                                                         nullptr);
+    Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(nullptr, nullptr, nullptr);
   } else {
     Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeDestroySurface(nullptr, nullptr,
                                                                           nullptr);

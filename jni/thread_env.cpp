@@ -12,9 +12,7 @@ pthread_once_t g_detach_key_once = PTHREAD_ONCE_INIT;
 
 // Runs at the end of every thread the library attached; the key's value is
 // the VM the thread was attached to.
-void DetachAtThreadExit(void* vm) {
-  static_cast<JavaVM*>(vm)->DetachCurrentThread();
-}
+void DetachAtThreadExit(void* vm) { static_cast<JavaVM*>(vm)->DetachCurrentThread(); }
 
 void CreateDetachKey() { pthread_key_create(&g_detach_key, DetachAtThreadExit); }
 

@@ -41,8 +41,7 @@ struct StaticMethod {
   ScopedLocalRef<jclass> clazz;
   jmethodID method;
 };
-std::optional<StaticMethod> FindControlMethod(JNIEnv* env, const char* name,
-                                              const char* signature);
+std::optional<StaticMethod> FindControlMethod(JNIEnv* env, const char* name, const char* signature);
 
 // Calls a static "()Z" method of the control class; false when it is missing
 // or throws.

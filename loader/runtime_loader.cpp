@@ -4,6 +4,8 @@
 // Records, descriptions and tables are allocated per initialisation and never
 // freed: the runtime may keep pointers to the record and the table, and a call
 // already under way on another thread must keep a valid table.
+#include "kavroxr/api/runtime_loader.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,7 +16,6 @@
 
 #include "jni/scoped_jni.h"
 #include "kavroxr/api/java_bridge.h"
-#include "kavroxr/api/runtime_loader.h"
 #include "loader/dynamic_library.h"
 #include "loader/java_env.h"
 #include "loader/java_queries.h"
@@ -136,7 +137,8 @@ void SearchAndOpenRuntime() {
     return;
   }
   KAVRO_LOGI("addRuntimeApi succeed");
-  getApiVersion = kavro::FindFunction<KavroGetApiVersionFn>(handleRuntimeApi, "getKavroXRAPIVersion");
+  getApiVersion =
+      kavro::FindFunction<KavroGetApiVersionFn>(handleRuntimeApi, "getKavroXRAPIVersion");
   getRuntimeInfo =
       kavro::FindFunction<KavroGetRuntimeInfoFn>(handleRuntimeApi, "getKavroXRRuntimeInfo");
   getRuntimeApi =

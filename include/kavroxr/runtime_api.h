@@ -71,89 +71,89 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
 /* The slot list: SLOT(index, name, result, (parameter types)) for every slot
  * the library calls, RESERVED(index, name) for the five it never touches
  * (they keep their place so that every later slot keeps its offset). */
-#define KAVRO_RUNTIME_SLOTS(SLOT, RESERVED)                                              \
-  SLOT(0, setOnUsbStatusUpdate, void, (KavroUsbStatusHandler, void*))                    \
-  SLOT(1, openHeadTracker, void, (void))                                                 \
-  SLOT(2, closeHeadTracker, void, (void))                                                \
-  SLOT(3, getHeadPose, int32_t, (int64_t, RuntimePose*))                                 \
-  SLOT(4, recenterHeadPose, void, (int32_t))                                             \
-  SLOT(5, openPhoneTracker, void, (void))                                                \
-  SLOT(6, closePhoneTracker, void, (void))                                               \
-  SLOT(7, getPhonePose, int32_t, (int64_t, RuntimePose*))                                \
-  SLOT(8, recenterPhonePose, void, (int32_t))                                            \
-  SLOT(9, setUseDsp, void, (int32_t))                                                    \
-  SLOT(10, setUseFishEyeDistort, void, (int32_t))                                        \
-  SLOT(11, openGestureTracker, void, (void))                                             \
-  SLOT(12, closeGestureTracker, void, (void))                                            \
-  SLOT(13, prepareTrackingHandNum, void, (void))                                         \
-  SLOT(14, getTrackingHandNum, int32_t, (void))                                          \
-  SLOT(15, getTrackingHandLrHand, int32_t, (int32_t))                                    \
-  SLOT(16, getTrackingHandOrientation, int32_t, (int32_t))                               \
-  SLOT(17, getTrackingGestureType, int32_t, (int32_t))                                   \
-  SLOT(18, getTrackingHandCombineGestureType, int32_t, (int32_t))                        \
-  SLOT(19, getTrackingHandPinchState, int32_t, (int32_t))                                \
-  SLOT(20, getTrackingHandPinchDistance, float, (int32_t))                               \
-  SLOT(21, getTrackingHandVertsNum, int32_t, (void))                                     \
-  SLOT(22, getTrackingHandSkeletonNum, int32_t, (void))                                  \
-  SLOT(23, getTrackingHandVertsNDC, void, (int32_t, void*))                              \
-  SLOT(24, getTrackingHandVertsCAM, void, (int32_t, void*))                              \
-  SLOT(25, getTrackingHandSkeletonNDC, void, (int32_t, void*))                           \
-  SLOT(26, getTrackingHandSkeletonCAM, void, (int32_t, void*))                           \
-  SLOT(27, getTrackingHandRootRotation, void, (int32_t, void*))                          \
-  SLOT(28, getTrackingHandRootRotationEuler, void, (int32_t, void*))                     \
-  SLOT(29, getTrackingHandRootRotationAxisCAM, void, (int32_t, void*))                   \
-  SLOT(30, getTrackingHandStableAnchorPoint, void, (int32_t, void*))                     \
-  RESERVED(31, reserved31)                                                               \
-  SLOT(32, setOnSensorUpdate, void, (KavroSensorHandler, KavroRotationHandler, void*))   \
-  SLOT(33, clearOnSensorUpdate, void, (void))                                            \
-  RESERVED(34, reserved34)                                                               \
-  SLOT(35, getConfigByName, int32_t, (const char*, char*, int32_t))                      \
-  SLOT(36, startCameraPreview, void, (void))                                             \
-  SLOT(37, stopCameraPreview, void, (void))                                              \
-  SLOT(38, setOnCameraDataUpdate, void, (KavroCameraDataHandler, void*))                 \
-  SLOT(39, getPreviewDimen, void, (uint16_t*, uint16_t*))                                \
-  SLOT(40, isPreviewing, int32_t, (void))                                                \
-  SLOT(41, getVsyncData, int64_t, (void))                                                \
-  SLOT(42, getGlassTypeId, int32_t, (char*, int32_t))                                    \
-  SLOT(43, getGlassSeed, int32_t, (char*, int32_t))                                      \
-  SLOT(44, getGlassSn, int32_t, (char*, int32_t))                                        \
-  SLOT(45, setGlassBrightness, void, (int32_t))                                          \
-  SLOT(46, getGlassBrightness, int32_t, (void))                                          \
-  SLOT(47, isUsbConnect, int32_t, (void))                                                \
-  SLOT(48, getGlassProductId, int32_t, (void))                                           \
-  SLOT(49, getGlassName, int32_t, (char*, int32_t))                                      \
-  SLOT(50, getGlassFirmwareVersion, int32_t, (char*, int32_t))                           \
-  SLOT(51, getSlamState, int32_t, (void))                                                \
-  SLOT(52, getDebugInfo, int32_t, (char*, int32_t))                                      \
-  SLOT(53, getCurrentFrameTimeStamp, int64_t, (void))                                    \
-  SLOT(54, setMaxHandNum, void, (int32_t))                                               \
-  SLOT(55, getTrackingHandSkeletonRotationAll, void, (int32_t, int32_t, void*))          \
-  SLOT(56, getHistoryHeadPosePysRHS, int32_t, (int64_t, RuntimePose*))                   \
-  SLOT(57, getFocalLength, void, (void*))                                                \
-  SLOT(58, getPrincipalPoint, void, (void*))                                             \
-  SLOT(59, getImageDimensions, void, (void*))                                            \
-  SLOT(60, getDistortion, void, (void*))                                                 \
-  SLOT(61, setHeadTrackingType, void, (int32_t))                                         \
-  RESERVED(62, reserved62)                                                               \
-  SLOT(63, setGestureLogLevel, void, (const char*))                                      \
-  RESERVED(64, reserved64)                                                               \
-  RESERVED(65, reserved65)                                                               \
-  SLOT(66, getHistoryHeadPoseRHS, int32_t, (int64_t, RuntimePose*))                      \
-  SLOT(67, setSlamCoordinateSystem, void, (int32_t))                                     \
-  SLOT(68, getCameraYPR, void, (void*))                                                  \
-  SLOT(69, getUpForwardInfluencePow, float, (void))                                      \
-  SLOT(70, getHeadPosePys, int32_t, (int64_t, RuntimePose*))                             \
-  SLOT(71, setUseSkeletonAdjustor, void, (int32_t, int32_t))                             \
-  SLOT(72, setPinchSensitivity, void, (float, float))                                    \
-  SLOT(73, getTrackingHandVertsCAM_GLAxis, void, (int32_t, void*))                       \
-  SLOT(74, getTrackingHandSkeletonCAM_GLAxis, void, (int32_t, void*))                    \
-  SLOT(75, getTrackingHandRootRotation_GLAxis, void, (int32_t, void*))                   \
-  SLOT(76, getTrackingHandRootRotationEuler_GLAxis, void, (int32_t, void*))              \
-  SLOT(77, getTrackingHandRootRotationAxisCAM_GLAxis, void, (int32_t, void*))            \
-  SLOT(78, getTrackingHandSkeletonRotationAll_GLAxis, void, (int32_t, int32_t, void*))   \
-  SLOT(79, setOnGlassBrightUpdate, void, (KavroGlassBrightHandler, void*))               \
-  SLOT(80, clearOnGlassBrightUpdate, void, (void))                                       \
-  SLOT(81, getHeadPoseOriginRHS, int32_t, (int64_t, RuntimePose*))                       \
+#define KAVRO_RUNTIME_SLOTS(SLOT, RESERVED)                                            \
+  SLOT(0, setOnUsbStatusUpdate, void, (KavroUsbStatusHandler, void*))                  \
+  SLOT(1, openHeadTracker, void, (void))                                               \
+  SLOT(2, closeHeadTracker, void, (void))                                              \
+  SLOT(3, getHeadPose, int32_t, (int64_t, RuntimePose*))                               \
+  SLOT(4, recenterHeadPose, void, (int32_t))                                           \
+  SLOT(5, openPhoneTracker, void, (void))                                              \
+  SLOT(6, closePhoneTracker, void, (void))                                             \
+  SLOT(7, getPhonePose, int32_t, (int64_t, RuntimePose*))                              \
+  SLOT(8, recenterPhonePose, void, (int32_t))                                          \
+  SLOT(9, setUseDsp, void, (int32_t))                                                  \
+  SLOT(10, setUseFishEyeDistort, void, (int32_t))                                      \
+  SLOT(11, openGestureTracker, void, (void))                                           \
+  SLOT(12, closeGestureTracker, void, (void))                                          \
+  SLOT(13, prepareTrackingHandNum, void, (void))                                       \
+  SLOT(14, getTrackingHandNum, int32_t, (void))                                        \
+  SLOT(15, getTrackingHandLrHand, int32_t, (int32_t))                                  \
+  SLOT(16, getTrackingHandOrientation, int32_t, (int32_t))                             \
+  SLOT(17, getTrackingGestureType, int32_t, (int32_t))                                 \
+  SLOT(18, getTrackingHandCombineGestureType, int32_t, (int32_t))                      \
+  SLOT(19, getTrackingHandPinchState, int32_t, (int32_t))                              \
+  SLOT(20, getTrackingHandPinchDistance, float, (int32_t))                             \
+  SLOT(21, getTrackingHandVertsNum, int32_t, (void))                                   \
+  SLOT(22, getTrackingHandSkeletonNum, int32_t, (void))                                \
+  SLOT(23, getTrackingHandVertsNDC, void, (int32_t, void*))                            \
+  SLOT(24, getTrackingHandVertsCAM, void, (int32_t, void*))                            \
+  SLOT(25, getTrackingHandSkeletonNDC, void, (int32_t, void*))                         \
+  SLOT(26, getTrackingHandSkeletonCAM, void, (int32_t, void*))                         \
+  SLOT(27, getTrackingHandRootRotation, void, (int32_t, void*))                        \
+  SLOT(28, getTrackingHandRootRotationEuler, void, (int32_t, void*))                   \
+  SLOT(29, getTrackingHandRootRotationAxisCAM, void, (int32_t, void*))                 \
+  SLOT(30, getTrackingHandStableAnchorPoint, void, (int32_t, void*))                   \
+  RESERVED(31, reserved31)                                                             \
+  SLOT(32, setOnSensorUpdate, void, (KavroSensorHandler, KavroRotationHandler, void*)) \
+  SLOT(33, clearOnSensorUpdate, void, (void))                                          \
+  RESERVED(34, reserved34)                                                             \
+  SLOT(35, getConfigByName, int32_t, (const char*, char*, int32_t))                    \
+  SLOT(36, startCameraPreview, void, (void))                                           \
+  SLOT(37, stopCameraPreview, void, (void))                                            \
+  SLOT(38, setOnCameraDataUpdate, void, (KavroCameraDataHandler, void*))               \
+  SLOT(39, getPreviewDimen, void, (uint16_t*, uint16_t*))                              \
+  SLOT(40, isPreviewing, int32_t, (void))                                              \
+  SLOT(41, getVsyncData, int64_t, (void))                                              \
+  SLOT(42, getGlassTypeId, int32_t, (char*, int32_t))                                  \
+  SLOT(43, getGlassSeed, int32_t, (char*, int32_t))                                    \
+  SLOT(44, getGlassSn, int32_t, (char*, int32_t))                                      \
+  SLOT(45, setGlassBrightness, void, (int32_t))                                        \
+  SLOT(46, getGlassBrightness, int32_t, (void))                                        \
+  SLOT(47, isUsbConnect, int32_t, (void))                                              \
+  SLOT(48, getGlassProductId, int32_t, (void))                                         \
+  SLOT(49, getGlassName, int32_t, (char*, int32_t))                                    \
+  SLOT(50, getGlassFirmwareVersion, int32_t, (char*, int32_t))                         \
+  SLOT(51, getSlamState, int32_t, (void))                                              \
+  SLOT(52, getDebugInfo, int32_t, (char*, int32_t))                                    \
+  SLOT(53, getCurrentFrameTimeStamp, int64_t, (void))                                  \
+  SLOT(54, setMaxHandNum, void, (int32_t))                                             \
+  SLOT(55, getTrackingHandSkeletonRotationAll, void, (int32_t, int32_t, void*))        \
+  SLOT(56, getHistoryHeadPosePysRHS, int32_t, (int64_t, RuntimePose*))                 \
+  SLOT(57, getFocalLength, void, (void*))                                              \
+  SLOT(58, getPrincipalPoint, void, (void*))                                           \
+  SLOT(59, getImageDimensions, void, (void*))                                          \
+  SLOT(60, getDistortion, void, (void*))                                               \
+  SLOT(61, setHeadTrackingType, void, (int32_t))                                       \
+  RESERVED(62, reserved62)                                                             \
+  SLOT(63, setGestureLogLevel, void, (const char*))                                    \
+  RESERVED(64, reserved64)                                                             \
+  RESERVED(65, reserved65)                                                             \
+  SLOT(66, getHistoryHeadPoseRHS, int32_t, (int64_t, RuntimePose*))                    \
+  SLOT(67, setSlamCoordinateSystem, void, (int32_t))                                   \
+  SLOT(68, getCameraYPR, void, (void*))                                                \
+  SLOT(69, getUpForwardInfluencePow, float, (void))                                    \
+  SLOT(70, getHeadPosePys, int32_t, (int64_t, RuntimePose*))                           \
+  SLOT(71, setUseSkeletonAdjustor, void, (int32_t, int32_t))                           \
+  SLOT(72, setPinchSensitivity, void, (float, float))                                  \
+  SLOT(73, getTrackingHandVertsCAM_GLAxis, void, (int32_t, void*))                     \
+  SLOT(74, getTrackingHandSkeletonCAM_GLAxis, void, (int32_t, void*))                  \
+  SLOT(75, getTrackingHandRootRotation_GLAxis, void, (int32_t, void*))                 \
+  SLOT(76, getTrackingHandRootRotationEuler_GLAxis, void, (int32_t, void*))            \
+  SLOT(77, getTrackingHandRootRotationAxisCAM_GLAxis, void, (int32_t, void*))          \
+  SLOT(78, getTrackingHandSkeletonRotationAll_GLAxis, void, (int32_t, int32_t, void*)) \
+  SLOT(79, setOnGlassBrightUpdate, void, (KavroGlassBrightHandler, void*))             \
+  SLOT(80, clearOnGlassBrightUpdate, void, (void))                                     \
+  SLOT(81, getHeadPoseOriginRHS, int32_t, (int64_t, RuntimePose*))                     \
   SLOT(82, getHeadPoseOffsetRHS, void, (RuntimePose*))
 
 #define KAVRO_RUNTIME_SLOT_COUNT 83
@@ -178,8 +178,8 @@ typedef struct RuntimeApi {
 } RuntimeApi;
 
 /* The runtime's three entry points, resolved by name. */
-typedef int32_t (*KavroGetApiVersionFn)(void);                 /* "getKavroXRAPIVersion" */
-typedef void (*KavroGetRuntimeInfoFn)(RuntimeInfo* info);      /* "getKavroXRRuntimeInfo" */
+typedef int32_t (*KavroGetApiVersionFn)(void);            /* "getKavroXRAPIVersion" */
+typedef void (*KavroGetRuntimeInfoFn)(RuntimeInfo* info); /* "getKavroXRRuntimeInfo" */
 typedef void (*KavroGetEnvironmentFn)(RuntimeApi* table, JavaEnvInfo* java_env, int32_t a,
                                       int32_t b); /* "getKavroXREnvironment2", called (…, 1, 12) */
 

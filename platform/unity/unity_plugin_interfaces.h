@@ -73,7 +73,8 @@ typedef struct IUnityXRTrace {
 #ifdef __cplusplus
 }  // extern "C"
 
-inline constexpr UnityInterfaceGUID kUnityGraphicsGuid{0x7CBA0A9CA4DDB544ULL, 0x8C5AD4926EB17B11ULL};
+inline constexpr UnityInterfaceGUID kUnityGraphicsGuid{0x7CBA0A9CA4DDB544ULL,
+                                                       0x8C5AD4926EB17B11ULL};
 inline constexpr UnityInterfaceGUID kUnityXRTraceGuid{0xC633A7C9398B4A95ULL, 0xC225399ED5A2328FULL};
 
 static_assert(sizeof(UnityInterfaceGUID) == 16, "a GUID is two 64-bit halves");

@@ -106,8 +106,7 @@ TEST(CardboardJni, LoadsClassesAndThrowsRuntimeExceptions) {
   JNIEnv* env = rig::Env();
   rig::ClearLogs();
   // The main thread has no app frames: app classes are invisible to FindClass.
-  EXPECT_EQ(cardboard::jni::LoadJClass(env, "com/google/cardboard/sdk/qvsagl/QvsAglCtrl"),
-            nullptr);
+  EXPECT_EQ(cardboard::jni::LoadJClass(env, "com/google/cardboard/sdk/qvsagl/QvsAglCtrl"), nullptr);
   EXPECT_FALSE(env->ExceptionCheck());
   jclass string_class = cardboard::jni::LoadJClass(env, "java/lang/String");
   ASSERT_NE(string_class, nullptr);

@@ -42,22 +42,22 @@ class Initialisation : public testing::Test {
 jobject Initialisation::context_ = nullptr;
 
 TEST_F(Initialisation, LoadsTheRuntimeAndLetsItFillTheTable) {
-  rig::control::SetString("soList",
-                          support::WriteList("two-on-one-line.txt",
-                                             "libpreload_a.so libpreload_b.so\n").c_str());
+  rig::control::SetString(
+      "soList",
+      support::WriteList("two-on-one-line.txt", "libpreload_a.so libpreload_b.so\n").c_str());
   // A runtime that offers only some operations.
   recrt::FillOnly({KAVRO_SLOT_getHeadPose, KAVRO_SLOT_getVsyncData});
   rig::ClearLogs();
   support::InitializeFromScripts(context_);
 
-  EXPECT_EQ(rig::LogTexts(),
-            (std::vector<std::string>{
-                "initRuntimeApi", "addRuntimeApi", "isZQTerrabox", "isZQTerrabox-0",
-                "isTerrabox-0", "lib_path-" + kDir, "env_path-" + kDsp, "setenv_result-1",
-                "so_name-libpreload_a.so", "result_name-" + kDir + "/libpreload_a.so",
-                "so_name-libpreload_b.so", "result_name-" + kDir + "/libpreload_b.so",
-                "addRuntimeApi succeed", "version-7", "name-recording runtime",
-                "author-kavro tests"}));
+  EXPECT_EQ(
+      rig::LogTexts(),
+      (std::vector<std::string>{
+          "initRuntimeApi", "addRuntimeApi", "isZQTerrabox", "isZQTerrabox-0", "isTerrabox-0",
+          "lib_path-" + kDir, "env_path-" + kDsp, "setenv_result-1", "so_name-libpreload_a.so",
+          "result_name-" + kDir + "/libpreload_a.so", "so_name-libpreload_b.so",
+          "result_name-" + kDir + "/libpreload_b.so", "addRuntimeApi succeed", "version-7",
+          "name-recording runtime", "author-kavro tests"}));
   for (const rig::LogLine& line : rig::LogsWithTag("loader_api")) EXPECT_EQ(line.priority, 4);
   EXPECT_STREQ(std::getenv("ADSP_LIBRARY_PATH"), kDsp.c_str());
   EXPECT_EQ(g_dsp_path_settings.load(), 1);
@@ -159,9 +159,8 @@ TEST_F(Initialisation, AJavaExceptionIsClearedAndAnswersFalse) {
 TEST_F(Initialisation, ASecondInitialisationRepeatsEverything) {
   RuntimeApi* first_table = runtimeApi;
   JavaEnvInfo* first_record = javaEnv;
-  rig::control::SetString("soList",
-                          support::WriteList("two-lines.txt",
-                                             "libpreload_a.so\nlibpreload_b.so\n").c_str());
+  rig::control::SetString(
+      "soList", support::WriteList("two-lines.txt", "libpreload_a.so\nlibpreload_b.so\n").c_str());
   recrt::FillAll();
   rig::ClearLogs();
   support::InitializeFromScripts(context_);

@@ -64,9 +64,10 @@ TEST(PreloadList, AcceptsOnlyFileNamesOfTheDirectory) {
     const char* name;
     bool plain;
   } cases[] = {
-      {"libfoo.so", true},      {"lib.with.dots.so", true}, {"..libfoo.so", true},
-      {"/system/lib64/x.so", false}, {"../evil.so", false},  {"sub/lib.so", false},
-      {"..", false},            {"", false},
+      {"libfoo.so", true},   {"lib.with.dots.so", true},
+      {"..libfoo.so", true}, {"/system/lib64/x.so", false},
+      {"../evil.so", false}, {"sub/lib.so", false},
+      {"..", false},         {"", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kavro::paths::IsPlainLibraryName(c.name), c.plain) << c.name;

@@ -71,7 +71,9 @@ TEST_F(RuntimeSearch, NullOrThrowingAnswersAreTreatedAsAMissingList) {
     Initialize();
     EXPECT_NE(runtimeApi, before);
     EXPECT_TRUE(support::AllSlotsEmpty(runtimeApi));
-    EXPECT_FALSE(Logged("addRuntimeApi"  " succeed"));
+    EXPECT_FALSE(
+        Logged("addRuntimeApi"
+               " succeed"));
     EXPECT_FALSE(Logged("so_name-"));
   }
   rig::control::SetString("throwIn", nullptr);
@@ -145,10 +147,12 @@ TEST_F(RuntimeSearch, ARuntimeWithoutTheEnvironmentCallDescribesItselfOnly) {
 TEST_F(RuntimeSearch, ListWordsThatLeaveTheDirectoryOrOverflowAreNotLoaded) {
   rig::control::SetString("nativeLibPath", kDir.c_str());
   const std::string long_word(120, 'x');
-  rig::control::SetString(
-      "soList", support::WriteList("hostile.txt", "/system/lib64/libc.so ../nativelib/libpreload_a.so "
-                                                  ".. " + long_word + " libpreload_b.so\n")
-                    .c_str());
+  rig::control::SetString("soList",
+                          support::WriteList("hostile.txt",
+                                             "/system/lib64/libc.so ../nativelib/libpreload_a.so "
+                                             ".. " +
+                                                 long_word + " libpreload_b.so\n")
+                              .c_str());
   Initialize();
   std::vector<std::string> loads;
   int refused = 0;

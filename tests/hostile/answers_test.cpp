@@ -129,13 +129,11 @@ TEST_F(HostileAnswers, VsyncTimeStampsAtTheEndsOfTheirRange) {
       {INT64_MIN, 16666666.666666666},  // first: the default period
       {INT64_MAX, 16666666.666666666},  // a gap far too large
       {INT64_MIN, 16666666.666666666},  // backwards
-      {-1, 16666666.666666666},
-      {0, 16666666.666666666},
-      {16000000, 16666666.666666666},   // the stored 0 counts as no vsync
-      {32000000, 16000000.0},
-      {32000000, 16000000.0},           // repeated
-      {31999999, 16000000.0},           // backwards by one
-      {51999998, 19999999.0},           // the largest gap taken
+      {-1, 16666666.666666666},        {0, 16666666.666666666},
+      {16000000, 16666666.666666666},                           // the stored 0 counts as no vsync
+      {32000000, 16000000.0},          {32000000, 16000000.0},  // repeated
+      {31999999, 16000000.0},                                   // backwards by one
+      {51999998, 19999999.0},                                   // the largest gap taken
   };
   for (const Step& step : steps) {
     hostile::SetVsync(step.timestamp);

@@ -59,27 +59,27 @@ uint32_t Nv21Size(uint16_t w, uint16_t h) {
 // Odd, degenerate and changing shapes, all in one registration.
 std::vector<FrameShape> HostileSequence() {
   return {
-      {0, 640, 480},          // empty first frame
+      {0, 640, 480},  // empty first frame
       {0, 640, 480},
-      {100, 640, 480},        // shorter than the luminance plane
-      {307200, 640, 480},     // the luminance plane alone
-      {460800, 640, 480},     // exactly the NV21 size
-      {900000, 640, 480},     // longer than the NV21 size
-      {13, 3, 3},             // odd size: 3 x 3 x 1.5 = 13.5, truncated
+      {100, 640, 480},     // shorter than the luminance plane
+      {307200, 640, 480},  // the luminance plane alone
+      {460800, 640, 480},  // exactly the NV21 size
+      {900000, 640, 480},  // longer than the NV21 size
+      {13, 3, 3},          // odd size: 3 x 3 x 1.5 = 13.5, truncated
       {13, 3, 3},
       {14, 3, 3},
-      {1, 1, 1},              // width and height 1
+      {1, 1, 1},  // width and height 1
       {1, 1, 1},
       {5, 1, 5},
       {5, 5, 1},
-      {0, 0, 480},            // width 0
+      {0, 0, 480},  // width 0
       {10, 0, 480},
-      {0, 640, 0},            // height 0
+      {0, 640, 0},  // height 0
       {0, 0, 0},
       {Nv21Size(641, 479), 641, 479},  // odd both ways, exact size
       {Nv21Size(641, 479), 641, 479},
       {Nv21Size(641, 479) + 1, 641, 479},
-      {77, 1, 65535},         // the largest height with a sliver of a frame
+      {77, 1, 65535},  // the largest height with a sliver of a frame
   };
 }
 

@@ -165,8 +165,7 @@ void FillTable(RuntimeApi* table) {
     Count(KAVRO_SLOT_setOnGlassBrightUpdate);
     g_bright.store(handler);
   };
-  table->setOnSensorUpdate = [](KavroSensorHandler sensor, KavroRotationHandler rotation,
-                                void*) {
+  table->setOnSensorUpdate = [](KavroSensorHandler sensor, KavroRotationHandler rotation, void*) {
     Count(KAVRO_SLOT_setOnSensorUpdate);
     g_sensor.store(sensor);
     g_rotation.store(rotation);

@@ -26,10 +26,10 @@ namespace hostile {
 // What a text slot (getGlassName and the other 50-byte texts, getDebugInfo,
 // getConfigByName) writes into the buffer it is given.
 enum class Fill {
-  kTerminated,      // bytes, cut to capacity - 1, then a zero
-  kWholeBuffer,     // bytes repeated over every byte of the capacity, no zero
-  kAsGiven,         // bytes cut at the capacity, nothing added
-  kNothing,         // the buffer is not touched
+  kTerminated,   // bytes, cut to capacity - 1, then a zero
+  kWholeBuffer,  // bytes repeated over every byte of the capacity, no zero
+  kAsGiven,      // bytes cut at the capacity, nothing added
+  kNothing,      // the buffer is not touched
 };
 
 struct TextBehaviour {

@@ -30,8 +30,7 @@ class HostileJavaAnswers : public testing::Test {
     jobject context = env->NewGlobalRef(local);  // kept for the process
     env->DeleteLocalRef(local);
     rig::OnScriptsThread([&](JNIEnv*) { QVSUnity_initializeAndroid(context); });
-    Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(nullptr, nullptr,
-                                                                         nullptr);
+    Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     rig::control::SetString("throwIn", nullptr);

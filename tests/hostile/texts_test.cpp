@@ -44,8 +44,7 @@ class HostileTexts : public testing::Test {
   static void SetUpTestSuite() {
     hostile::Install();
     // A surface without a window: the output buffers exist.
-    Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(nullptr, nullptr,
-                                                                         nullptr);
+    Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(nullptr, nullptr, nullptr);
   }
 };
 
@@ -150,8 +149,7 @@ TEST_F(HostileTexts, TheTextLengthLineOfAnUnterminatedConfigurationStopsAtTheCap
 }
 
 TEST_F(HostileTexts, WithoutTheBuffersNoGetterReachesTheRuntime) {
-  Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeDestroySurface(nullptr, nullptr,
-                                                                          nullptr);
+  Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeDestroySurface(nullptr, nullptr, nullptr);
   for (const TextGetter& getter : kGetters) {
     hostile::SetText(getter.slot, TextBehaviour{"x", Fill::kWholeBuffer, INT32_MAX});
     const int calls = hostile::Calls(getter.slot);
@@ -163,8 +161,7 @@ TEST_F(HostileTexts, WithoutTheBuffersNoGetterReachesTheRuntime) {
     }
     EXPECT_EQ(hostile::Calls(getter.slot), calls) << getter.name << " was handed no buffer";
   }
-  Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(nullptr, nullptr,
-                                                                       nullptr);
+  Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeCreateSurface(nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -95,12 +95,15 @@ void CreateJvm() {
   env->PushLocalFrame(16);
   // new URLClassLoader(new URL[] { new File(dir).toURI().toURL() }, systemLoader)
   jclass file_class = env->FindClass("java/io/File");
-  jobject file = env->NewObject(file_class, env->GetMethodID(file_class, "<init>", "(Ljava/lang/String;)V"),
-                                env->NewStringUTF(AppClassesDir().c_str()));
-  jobject uri = env->CallObjectMethod(file, env->GetMethodID(file_class, "toURI", "()Ljava/net/URI;"));
+  jobject file =
+      env->NewObject(file_class, env->GetMethodID(file_class, "<init>", "(Ljava/lang/String;)V"),
+                     env->NewStringUTF(AppClassesDir().c_str()));
+  jobject uri =
+      env->CallObjectMethod(file, env->GetMethodID(file_class, "toURI", "()Ljava/net/URI;"));
   Check(env, uri != nullptr, "File.toURI");
   jclass uri_class = env->FindClass("java/net/URI");
-  jobject url = env->CallObjectMethod(uri, env->GetMethodID(uri_class, "toURL", "()Ljava/net/URL;"));
+  jobject url =
+      env->CallObjectMethod(uri, env->GetMethodID(uri_class, "toURL", "()Ljava/net/URL;"));
   Check(env, url != nullptr, "URI.toURL");
   jclass url_class = env->FindClass("java/net/URL");
   jobjectArray urls = env->NewObjectArray(1, url_class, url);
@@ -116,7 +119,8 @@ void CreateJvm() {
       urls, system_loader);
   Check(env, loader != nullptr, "new URLClassLoader");
   g_app_loader = env->NewGlobalRef(loader);
-  g_load_class = env->GetMethodID(loader_class, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+  g_load_class =
+      env->GetMethodID(loader_class, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
   env->PopLocalFrame(nullptr);
 
   JNINativeMethod invoke =
@@ -286,8 +290,9 @@ int Calls(const char* method) {
   JNIEnv* env = Env();
   env->PushLocalFrame(4);
   jclass cls = AppClass(kClass);
-  jint n = env->CallStaticIntMethod(cls, env->GetStaticMethodID(cls, "calls", "(Ljava/lang/String;)I"),
-                                    env->NewStringUTF(method));
+  jint n =
+      env->CallStaticIntMethod(cls, env->GetStaticMethodID(cls, "calls", "(Ljava/lang/String;)I"),
+                               env->NewStringUTF(method));
   Check(env, true, "calls");
   env->DeleteGlobalRef(cls);
   env->PopLocalFrame(nullptr);

@@ -282,8 +282,8 @@ SHIM_API int kshim_fire_sensor_series(int32_t count, int64_t first, SeriesProbe 
 }
 
 // The same frame count times, with value i for frame i.
-SHIM_API int kshim_fire_camera_series(uint8_t* frame, uint32_t size, uint16_t width, uint16_t height,
-                                      int32_t count, SeriesProbe probe) {
+SHIM_API int kshim_fire_camera_series(uint8_t* frame, uint32_t size, uint16_t width,
+                                      uint16_t height, int32_t count, SeriesProbe probe) {
   auto handler = RegisteredHandler<KavroCameraDataHandler>(KAVRO_SLOT_setOnCameraDataUpdate, 0);
   if (handler == nullptr) return 0;
   recrt::RunOnRuntimeThread([&] {
