@@ -32,13 +32,13 @@
 #include <new>
 #include <optional>
 
+#include "base/log.h"
+#include "base/mutex_guard.h"
+#include "base/shared_global.h"
 #include "kavroxr/api/camera.h"
 #include "kavroxr/runtime_api.h"
 #include "loader/handler_scope.h"
-#include "loader/log.h"
-#include "loader/mutex_guard.h"
 #include "loader/runtime_table.h"
-#include "loader/shared_global.h"
 
 extern "C" {
 KAVRO_EXPORT KavroCameraDataCallback notifyCSharpCamera = nullptr;

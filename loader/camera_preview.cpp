@@ -3,9 +3,9 @@
 // no table) gives the documented default.
 #include <cstdint>
 
+#include "base/log.h"
 #include "kavroxr/api/camera.h"
 #include "kavroxr/runtime_api.h"
-#include "loader/log.h"
 #include "loader/runtime_table.h"
 
 namespace rt = kavro::rt;

@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
+#include "base/log.h"
 #include "loader/config_keys.h"
-#include "loader/log.h"
 #include "loader/output_buffers.h"
 #include "loader/runtime_table.h"
 

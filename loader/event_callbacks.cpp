@@ -17,19 +17,19 @@
 // managed callback asked.
 //
 // The locks are statically initialised and never destroyed (see
-// loader/mutex_guard.h): a second registration, a clearing without
+// base/mutex_guard.h): a second registration, a clearing without
 // registration and a handler racing with a clearing all find a live lock.
 #include "kavroxr/api/event_callbacks.h"
 
 #include <atomic>
 #include <thread>
 
+#include "base/log.h"
+#include "base/mutex_guard.h"
+#include "base/shared_global.h"
 #include "kavroxr/runtime_api.h"
 #include "loader/handler_scope.h"
-#include "loader/log.h"
-#include "loader/mutex_guard.h"
 #include "loader/runtime_table.h"
-#include "loader/shared_global.h"
 
 extern "C" {
 KAVRO_EXPORT KavroUsbStatusCallback notifyCSharpUsb = nullptr;

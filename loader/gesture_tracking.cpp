@@ -4,8 +4,8 @@
 // hand, second) and hand it (hand, second, buffer).
 #include "kavroxr/api/gesture_tracking.h"
 
+#include "base/log.h"
 #include "loader/java_queries.h"
-#include "loader/log.h"
 #include "loader/runtime_table.h"
 #include "loader/tracker_switch.h"
 

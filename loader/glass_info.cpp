@@ -1,7 +1,7 @@
 // The connected glasses' connection, identifiers, texts and brightness.
 #include "kavroxr/api/glass_info.h"
 
-#include "loader/log.h"
+#include "base/log.h"
 #include "loader/output_buffers.h"
 #include "loader/runtime_table.h"
 

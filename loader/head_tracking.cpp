@@ -3,9 +3,9 @@
 // poses by type and warm-up.
 #include "kavroxr/api/head_tracking.h"
 
+#include "base/log.h"
 #include "kavroxr/api/runtime_loader.h"
 #include "loader/java_queries.h"
-#include "loader/log.h"
 #include "loader/output_buffers.h"
 #include "loader/pose_fetch.h"
 #include "loader/render_pose_cache.h"

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/kept_records.h"
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
-#include "loader/kept_records.h"
 
 namespace kavro {
 namespace {

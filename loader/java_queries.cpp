@@ -2,9 +2,9 @@
 // class or the method: the application may replace its answers at any time.
 #include "loader/java_queries.h"
 
+#include "base/log.h"
 #include "kavroxr/api/java_bridge.h"
 #include "loader/java_env.h"
-#include "loader/log.h"
 
 namespace kavro {
 namespace {

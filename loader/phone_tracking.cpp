@@ -4,7 +4,7 @@
 
 #include <time.h>
 
-#include "loader/log.h"
+#include "base/log.h"
 #include "loader/pose_fetch.h"
 #include "loader/runtime_table.h"
 

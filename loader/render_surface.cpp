@@ -6,7 +6,7 @@
 #include <android/native_window_jni.h>
 #include <jni.h>
 
-#include "loader/log.h"
+#include "base/log.h"
 #include "loader/output_buffers.h"
 
 extern "C" {

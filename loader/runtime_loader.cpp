@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "base/dynamic_library.h"
+#include "base/kept_records.h"
+#include "base/log.h"
 #include "jni/scoped_jni.h"
 #include "kavroxr/api/java_bridge.h"
-#include "loader/dynamic_library.h"
 #include "loader/java_env.h"
 #include "loader/java_queries.h"
-#include "loader/kept_records.h"
-#include "loader/log.h"
 #include "loader/runtime_paths.h"
 
 extern "C" {

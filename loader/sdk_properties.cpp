@@ -12,10 +12,10 @@
 #include <cstring>
 #include <optional>
 
+#include "base/log.h"
 #include "jni/modified_utf8.h"
 #include "jni/scoped_jni.h"
 #include "loader/java_env.h"
-#include "loader/log.h"
 #include "loader/output_buffers.h"
 
 namespace {

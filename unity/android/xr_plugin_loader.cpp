@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/dynamic_library.h"
 #include "kavroxr/api/unity_plugin.h"
-#include "loader/dynamic_library.h"
 #include "loader/java_env.h"
 #include "unity/android/launcher_package.h"
 #include "unity/android/unity_trace.h"

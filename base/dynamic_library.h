@@ -1,8 +1,8 @@
 // Every dlopen, dlsym and dlerror of the library goes through here. Libraries
 // the library opens are never closed: the runtime and the XR plug-in keep
 // pointers into each other and into this library for the life of the process.
-#ifndef KAVRO_LOADER_DYNAMIC_LIBRARY_H
-#define KAVRO_LOADER_DYNAMIC_LIBRARY_H
+#ifndef KAVRO_BASE_DYNAMIC_LIBRARY_H
+#define KAVRO_BASE_DYNAMIC_LIBRARY_H
 
 #include <string>
 
@@ -23,4 +23,4 @@ Fn FindFunction(void* handle, const char* name) {
 
 }  // namespace kavro
 
-#endif  // KAVRO_LOADER_DYNAMIC_LIBRARY_H
+#endif  // KAVRO_BASE_DYNAMIC_LIBRARY_H

@@ -6,8 +6,8 @@
 // the newest is held here, so all of them stay reachable whatever becomes of
 // the globals that point to them. They are kept on purpose, and a leak
 // checker sees them as kept instead of lost.
-#ifndef KAVRO_LOADER_KEPT_RECORDS_H
-#define KAVRO_LOADER_KEPT_RECORDS_H
+#ifndef KAVRO_BASE_KEPT_RECORDS_H
+#define KAVRO_BASE_KEPT_RECORDS_H
 
 #include <atomic>
 #include <new>
@@ -45,4 +45,4 @@ T* NewKeptRecord(const T& initial) {
 
 }  // namespace kavro
 
-#endif  // KAVRO_LOADER_KEPT_RECORDS_H
+#endif  // KAVRO_BASE_KEPT_RECORDS_H

@@ -5,8 +5,8 @@
 // interface), and the library touches them only through these atomic
 // accesses, so a handler's first test, made without its lock, never races
 // with a registration or a clearing.
-#ifndef KAVRO_LOADER_SHARED_GLOBAL_H
-#define KAVRO_LOADER_SHARED_GLOBAL_H
+#ifndef KAVRO_BASE_SHARED_GLOBAL_H
+#define KAVRO_BASE_SHARED_GLOBAL_H
 
 namespace kavro {
 
@@ -22,4 +22,4 @@ inline void StoreShared(T& global, V value) {
 
 }  // namespace kavro
 
-#endif  // KAVRO_LOADER_SHARED_GLOBAL_H
+#endif  // KAVRO_BASE_SHARED_GLOBAL_H

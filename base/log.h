@@ -1,6 +1,6 @@
 // Log tags and priorities of the library's lines, all through liblog.
-#ifndef KAVRO_LOADER_LOG_H
-#define KAVRO_LOADER_LOG_H
+#ifndef KAVRO_BASE_LOG_H
+#define KAVRO_BASE_LOG_H
 
 #include <android/log.h>
 
@@ -16,4 +16,4 @@ inline constexpr const char kCardboardUtilTag[] = "CardbaordUtil";
 #define KAVRO_LOGI(...) __android_log_print(ANDROID_LOG_INFO, ::kavro::kLoaderTag, __VA_ARGS__)
 #define KAVRO_LOGE(...) __android_log_print(ANDROID_LOG_ERROR, ::kavro::kLoaderTag, __VA_ARGS__)
 
-#endif  // KAVRO_LOADER_LOG_H
+#endif  // KAVRO_BASE_LOG_H

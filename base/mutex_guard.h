@@ -7,8 +7,8 @@
 // registration, between a clearing and the next registration, or in a handler
 // that raced with a clearing. Registration and clearing never re-initialise
 // or destroy them.
-#ifndef KAVRO_LOADER_MUTEX_GUARD_H
-#define KAVRO_LOADER_MUTEX_GUARD_H
+#ifndef KAVRO_BASE_MUTEX_GUARD_H
+#define KAVRO_BASE_MUTEX_GUARD_H
 
 #include <pthread.h>
 
@@ -33,4 +33,4 @@ class PthreadMutexGuard {
 
 }  // namespace kavro
 
-#endif  // KAVRO_LOADER_MUTEX_GUARD_H
+#endif  // KAVRO_BASE_MUTEX_GUARD_H
