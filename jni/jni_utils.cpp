@@ -1,8 +1,7 @@
 // The JNI and initialisation utilities of namespace cardboard. The library
 // itself calls only IsArgNull, LoadJNIEnv and SetIsInitialized; the rest is
 // exported for other native code of the application.
-#include <android/log.h>
-
+#include "base/log.h"
 #include "jni/scoped_jni.h"
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
@@ -13,16 +12,15 @@ KAVRO_EXPORT jclass runtimeExceptionClass = nullptr;
 }
 
 namespace {
-constexpr const char kCardboardTag[] = "CardboardSDK";
+using kavro::log::kCardboardTag;
 }  // namespace
-
-#define CARDBOARD_LOGE(...) __android_log_print(ANDROID_LOG_ERROR, kCardboardTag, __VA_ARGS__)
 
 namespace cardboard {
 
 bool IsArgNull(const void* arg, const char* name, const char* file, int32_t line) {
   if (arg != nullptr) return false;
-  CARDBOARD_LOGE("[%s : %d] Argument %s was passed as a nullptr.", file, line, name);
+  KAVRO_LOG(ANDROID_LOG_ERROR, kCardboardTag, "[%s : %d] Argument %s was passed as a nullptr.",
+            file, line, name);
   return true;
 }
 
@@ -60,7 +58,7 @@ void initializeAndroid(JavaVM* vm, jobject /*context*/) {
 }
 
 void ThrowJavaRuntimeException(JNIEnv* env, const char* message) {
-  CARDBOARD_LOGE("Throw Java RuntimeException: %s", message);
+  KAVRO_LOG(ANDROID_LOG_ERROR, kCardboardTag, "Throw Java RuntimeException: %s", message);
   if (env == nullptr || runtimeExceptionClass == nullptr) return;
   env->ThrowNew(runtimeExceptionClass, message);
 }
@@ -75,10 +73,10 @@ void SetIsInitialized() { __atomic_store_n(&sdkInitialized, true, __ATOMIC_RELEA
 
 bool IsInitialized(const char* file, int32_t line) {
   if (__atomic_load_n(&sdkInitialized, __ATOMIC_ACQUIRE)) return true;
-  CARDBOARD_LOGE(
-      "[%s : %d] Cardboard SDK is not initialized yet. Please call "
-      "Cardboard_initializeAndroid().",
-      file, line);
+  KAVRO_LOG(ANDROID_LOG_ERROR, kCardboardTag,
+            "[%s : %d] Cardboard SDK is not initialized yet. Please call "
+            "Cardboard_initializeAndroid().",
+            file, line);
   return false;
 }
 

@@ -2,8 +2,6 @@
 // through the runtime's getConfigByName slot.
 #include "kavroxr/api/config_data.h"
 
-#include <android/log.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -40,8 +38,8 @@ void FetchConfigText(const char* name, const char* key, int32_t capacity, LogTex
   KAVRO_LOGI("len-%d", length);
   if (length <= 0) return;
   if (log_text == LogTextLength::kYes) {
-    __android_log_print(ANDROID_LOG_DEBUG, kavro::kCardboardUtilTag, "len-%zu",
-                        strnlen(buffer.get(), static_cast<size_t>(capacity)));
+    KAVRO_LOG(ANDROID_LOG_DEBUG, kavro::log::kCardboardUtilTag, "len-%zu",
+              strnlen(buffer.get(), static_cast<size_t>(capacity)));
   }
   std::string text(buffer.get(), static_cast<size_t>(std::min(length, capacity)));
   buffer.reset();
