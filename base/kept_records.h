@@ -28,7 +28,9 @@ std::atomic<const KeptRecord<T>*>& NewestKeptRecord() {
 }
 
 // A new record initialised from initial, kept for the life of the process.
-// Null when memory is exhausted.
+// Null when memory is exhausted. The chain is linked with a release
+// compare-and-swap, so a thread that followed it would find each record's
+// link set; only a leak checker follows it, at exit.
 template <typename T>
 T* NewKeptRecord(const T& initial) {
   static_assert(std::is_standard_layout_v<KeptRecord<T>>, "the record must lead its block");

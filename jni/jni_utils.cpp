@@ -2,6 +2,7 @@
 // itself calls only IsArgNull, LoadJNIEnv and SetIsInitialized; the rest is
 // exported for other native code of the application.
 #include "base/log.h"
+#include "base/shared_global.h"
 #include "jni/scoped_jni.h"
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
@@ -69,10 +70,12 @@ namespace util {
 
 // Set on the initialising thread and read by native code on any thread:
 // atomic, since the managed scripts may initialise again while others ask.
-void SetIsInitialized() { __atomic_store_n(&sdkInitialized, true, __ATOMIC_RELEASE); }
+// A flag alone: initialisation goes on after it is set, so its release store
+// and acquire load publish no finished initialisation with it.
+void SetIsInitialized() { kavro::StoreShared<kavro::kRelease>(sdkInitialized, true); }
 
 bool IsInitialized(const char* file, int32_t line) {
-  if (__atomic_load_n(&sdkInitialized, __ATOMIC_ACQUIRE)) return true;
+  if (kavro::LoadShared<kavro::kAcquire>(sdkInitialized)) return true;
   KAVRO_LOG(ANDROID_LOG_ERROR, kCardboardTag,
             "[%s : %d] Cardboard SDK is not initialized yet. Please call "
             "Cardboard_initializeAndroid().",

@@ -22,6 +22,16 @@
 // delivery path allocates nothing, copies nothing in direct delivery, and
 // converts straight from the runtime's frame when that frame holds exactly
 // the bytes the conversion reads. It logs nothing.
+//
+// Ordering. Outside a handler, registration and clearing change the state
+// under mutexCamera, which orders them with the frame handler. Inside a
+// handler they take no lock: the form (cameraDataType) is stored before the
+// callback, and the callback is stored with release and loaded with acquire,
+// so a handler that reads the new callback also reads its form (a relaxed
+// load suffices for the form after that acquire), and a handler that finds
+// the callback gone also finds the release request stored before it. The
+// other globals of the frame state are read and written only under
+// mutexCamera.
 #include <libyuv/convert_argb.h>
 
 #include <algorithm>
@@ -55,6 +65,9 @@ namespace {
 
 using kavro::FrameCallbackScope;
 using kavro::IsInsideHandler;
+using kavro::kAcquire;
+using kavro::kRelaxed;
+using kavro::kRelease;
 using kavro::LoadShared;
 using kavro::PthreadMutexGuard;
 using kavro::StoreShared;
@@ -143,7 +156,8 @@ void ReleaseDeliveryState() {
 // Carries out a release asked for inside a handler. Called with mutexCamera
 // held; one relaxed load when nothing was asked.
 void ReleaseIfRequested() {
-  if (g_release_requested.load(std::memory_order_relaxed) && g_release_requested.exchange(false)) {
+  if (g_release_requested.load(std::memory_order_relaxed) &&
+      g_release_requested.exchange(false, std::memory_order_seq_cst)) {
     ReleaseDeliveryState();
   }
 }
@@ -264,8 +278,8 @@ void setOnCameraDataUpdate(KavroCameraDataCallback callback, uint8_t data_type) 
   KAVRO_LOGI("setOnCameraDataUpdate");
   if (IsInsideHandler()) {
     // The form first: a handler that reads the new callback reads its form.
-    StoreShared(cameraDataType, data_type);
-    StoreShared(notifyCSharpCamera, callback);
+    StoreShared<kRelease>(cameraDataType, data_type);
+    StoreShared<kRelease>(notifyCSharpCamera, callback);
   } else {
     PthreadMutexGuard hold(mutexCamera);
     ReleaseIfRequested();
@@ -273,8 +287,8 @@ void setOnCameraDataUpdate(KavroCameraDataCallback callback, uint8_t data_type) 
     // one (an ARGB registration would find no ARGB buffer): start again at
     // the first frame. The same form keeps what was prepared.
     if (IsPrepared() && data_type != g_prepared.form) ReleaseDeliveryState();
-    StoreShared(cameraDataType, data_type);
-    StoreShared(notifyCSharpCamera, callback);
+    StoreShared<kRelease>(cameraDataType, data_type);
+    StoreShared<kRelease>(notifyCSharpCamera, callback);
   }
   rt::Call<&RuntimeApi::setOnCameraDataUpdate>(&onCameraDataUpdate, nullptr);
 }
@@ -284,30 +298,29 @@ void clearOnCameraDataUpdate(void) {
   if (IsInsideHandler()) {
     // The request first: a handler that finds the callback gone also finds
     // the buffers to free.
-    g_release_requested.store(true);
-    StoreShared(notifyCSharpCamera, nullptr);
+    g_release_requested.store(true, std::memory_order_seq_cst);
+    StoreShared<kRelease>(notifyCSharpCamera, nullptr);
     return;
   }
   PthreadMutexGuard hold(mutexCamera);
-  g_release_requested.store(false);
-  StoreShared(notifyCSharpCamera, nullptr);
+  g_release_requested.store(false, std::memory_order_seq_cst);
+  StoreShared<kRelease>(notifyCSharpCamera, nullptr);
   ReleaseDeliveryState();
 }
 
 void onCameraDataUpdate(uint8_t* frame, uint32_t size, uint16_t width, uint16_t height,
                         int64_t value, void* /*user_data*/) {
-  if (LoadShared(notifyCSharpCamera) == nullptr &&
+  if (LoadShared<kAcquire>(notifyCSharpCamera) == nullptr &&
       !g_release_requested.load(std::memory_order_relaxed)) {
     return;
   }
   PthreadMutexGuard hold(mutexCamera);
-  const KavroCameraDataCallback callback = LoadShared(notifyCSharpCamera);
+  const KavroCameraDataCallback callback = LoadShared<kAcquire>(notifyCSharpCamera);
   // Before the test: a clearing inside a handler asks for the release before
   // it drops the callback.
   ReleaseIfRequested();
   if (callback == nullptr) return;  // cleared meanwhile
-  HandleFrame(callback, LoadShared<__ATOMIC_RELAXED>(cameraDataType), frame, size, width, height,
-              value);
+  HandleFrame(callback, LoadShared<kRelaxed>(cameraDataType), frame, size, width, height, value);
   // A clearing inside a handler while the frame was delivered (this frame's
   // callback, or another kind's on another thread) left the release to this
   // thread, now that the callback no longer uses the buffers.

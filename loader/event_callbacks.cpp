@@ -19,6 +19,16 @@
 // The locks are statically initialised and never destroyed (see
 // base/mutex_guard.h): a second registration, a clearing without
 // registration and a handler racing with a clearing all find a live lock.
+//
+// Ordering. A set function stores the managed callback with release and a
+// handler loads it with acquire (its first test, and again under the lock),
+// so a handler on a runtime thread that finds a callback also finds what the
+// managed side prepared before registering it. The USB callback has no lock
+// and is a store-then-load place instead: a clearing nulls it and then looks
+// at the handlers counted inside, a handler counts itself inside and then
+// loads it; one of the two must see the other's store, so the USB callback's
+// accesses and the count's are all sequentially consistent
+// (base/inside_counter.h).
 #include "kavroxr/api/event_callbacks.h"
 
 #include <atomic>
@@ -46,6 +56,9 @@ namespace {
 
 using kavro::HandlerScope;
 using kavro::IsInsideHandler;
+using kavro::kAcquire;
+using kavro::kRelease;
+using kavro::kSeqCst;
 using kavro::LoadShared;
 using kavro::PthreadMutexGuard;
 using kavro::StoreShared;
@@ -105,11 +118,11 @@ void WaitForUsbHandlersInFlight() {
 template <typename Callback>
 void ClearLockedKind(Callback& global, pthread_mutex_t& lock) {
   if (IsInsideHandler()) {
-    StoreShared(global, nullptr);
+    StoreShared<kRelease>(global, nullptr);
     return;
   }
   PthreadMutexGuard hold(lock);
-  StoreShared(global, nullptr);
+  StoreShared<kRelease>(global, nullptr);
 }
 
 // A sensor or rotation event: nothing registered means the lock is not
@@ -117,9 +130,9 @@ void ClearLockedKind(Callback& global, pthread_mutex_t& lock) {
 // cleared meanwhile) gets the values unchanged and in order.
 template <typename Callback, typename... Values>
 void DeliverUnderLock(const Callback& global, pthread_mutex_t& lock, Values... values) {
-  if (LoadShared(global) == nullptr) return;
+  if (LoadShared<kAcquire>(global) == nullptr) return;
   PthreadMutexGuard hold(lock);
-  if (const Callback callback = LoadShared(global)) {
+  if (const Callback callback = LoadShared<kAcquire>(global)) {
     HandlerScope inside;
     callback(values...);
   }
@@ -131,19 +144,19 @@ extern "C" {
 
 void setOnUsbStatusUpdate(KavroUsbStatusCallback callback) {
   KAVRO_LOGI("setOnUsbStatusUpdate");
-  StoreShared<__ATOMIC_SEQ_CST>(notifyCSharpUsb, callback);
+  StoreShared<kSeqCst>(notifyCSharpUsb, callback);
   rt::Call<&RuntimeApi::setOnUsbStatusUpdate>(&onUsbStatusUpdate, nullptr);
 }
 
 void clearOnUsbStatusUpdate(void) {
   KAVRO_LOGI("clearOnUsbStatusUpdate");
-  StoreShared<__ATOMIC_SEQ_CST>(notifyCSharpUsb, nullptr);
+  StoreShared<kSeqCst>(notifyCSharpUsb, nullptr);
   if (!IsInsideHandler()) WaitForUsbHandlersInFlight();
 }
 
 void setOnGlassBrightUpdate(KavroGlassBrightCallback callback) {
   KAVRO_LOGI("setOnGlassBrightUpdate");
-  StoreShared(notifyCSharpBright, callback);
+  StoreShared<kRelease>(notifyCSharpBright, callback);
   rt::Call<&RuntimeApi::setOnGlassBrightUpdate>(&onGlassBrightUpdate, nullptr);
 }
 
@@ -157,7 +170,7 @@ void clearOnGlassBrightUpdate(void) {
 
 void setOnSensorUpdate(KavroSensorCallback callback) {
   KAVRO_LOGI("setOnSensorUpdate");
-  StoreShared(notifyCSharpSensor, callback);
+  StoreShared<kRelease>(notifyCSharpSensor, callback);
   // One runtime registration serves sensor and rotation events.
   rt::Call<&RuntimeApi::setOnSensorUpdate>(&onSensorUpdate, &onRotationUpdate, nullptr);
 }
@@ -170,7 +183,7 @@ void clearOnSensorUpdate(void) {
 
 void setOnRotationUpdate(KavroRotationCallback callback) {
   KAVRO_LOGI("setOnRotationUpdate");
-  StoreShared(notifyCSharpRotation, callback);
+  StoreShared<kRelease>(notifyCSharpRotation, callback);
 }
 
 void clearOnRotationUpdate(void) {
@@ -181,7 +194,7 @@ void clearOnRotationUpdate(void) {
 void onUsbStatusUpdate(int32_t status, void* /*user_data*/) {
   KAVRO_LOGE("onUsbStatusUpdate-%d", status);
   UsbHandlerInFlight in_flight;
-  const KavroUsbStatusCallback callback = LoadShared<__ATOMIC_SEQ_CST>(notifyCSharpUsb);
+  const KavroUsbStatusCallback callback = LoadShared<kSeqCst>(notifyCSharpUsb);
   if (callback == nullptr) return;
   KAVRO_LOGE("call notifyCSharpUsb");
   callback(status == 1);
@@ -189,10 +202,10 @@ void onUsbStatusUpdate(int32_t status, void* /*user_data*/) {
 
 void onGlassBrightUpdate(int32_t brightness, void* /*user_data*/) {
   KAVRO_LOGI("onGlassBrightUpdate-%d", brightness);
-  if (LoadShared(notifyCSharpBright) == nullptr) return;
+  if (LoadShared<kAcquire>(notifyCSharpBright) == nullptr) return;
   PthreadMutexGuard hold(mutexBright);
   KAVRO_LOGI("call notifyCSharpBright");
-  if (const KavroGlassBrightCallback callback = LoadShared(notifyCSharpBright)) {
+  if (const KavroGlassBrightCallback callback = LoadShared<kAcquire>(notifyCSharpBright)) {
     HandlerScope inside;
     callback(brightness);
   }

@@ -44,7 +44,10 @@ class HandlerScope {
 // of a shared library is reached through a call (and through an emulation
 // on older Android versions). Only the holder of mutexCamera writes it, so
 // a thread finds its own pointer here exactly while it runs the frame
-// callback; null while no frame callback runs.
+// callback; null while no frame callback runs. Relaxed accesses suffice:
+// the only question asked is whether the value is the asking thread's own
+// pointer, which only that thread stores, and a thread always sees its own
+// latest store (or a later one by another thread, which is not its pointer).
 inline std::atomic<const void*> g_frame_callback_thread{nullptr};
 
 inline const void* ThisThread() { return __builtin_thread_pointer(); }

@@ -4,6 +4,7 @@
 #include "kavroxr/api/head_tracking.h"
 
 #include "base/log.h"
+#include "base/shared_global.h"
 #include "kavroxr/api/runtime_loader.h"
 #include "loader/java_queries.h"
 #include "loader/output_buffers.h"
@@ -12,6 +13,9 @@
 #include "loader/runtime_table.h"
 #include "loader/tracker_switch.h"
 
+// Ordering: headTrackingType and count are values alone, read and written
+// on any thread with relaxed accesses (nothing else is read through them);
+// isHeadTrackerInit is the head tracker's flag (loader/tracker_switch.h).
 extern "C" {
 KAVRO_EXPORT int32_t headTrackingType = 0;
 KAVRO_EXPORT bool isHeadTrackerInit = false;
@@ -42,10 +46,10 @@ void Blank(RuntimePose* pose) {
 // The counter stops at zero, so it can never wrap back to a positive value,
 // and concurrent callers each take a step of their own.
 bool TakeWarmUpStep() {
-  int32_t remaining = __atomic_load_n(&count, __ATOMIC_RELAXED);
+  int32_t remaining = kavro::LoadShared<kavro::kRelaxed>(count);
   while (remaining > 0) {
-    if (__atomic_compare_exchange_n(&count, &remaining, remaining - 1, true, __ATOMIC_RELAXED,
-                                    __ATOMIC_RELAXED)) {
+    if (kavro::CompareExchangeShared<kavro::kRelaxed, kavro::kRelaxed>(count, &remaining,
+                                                                       remaining - 1)) {
       return true;
     }
   }
@@ -58,11 +62,11 @@ extern "C" {
 
 void setHeadTrackingType(int32_t type) {
   KAVRO_LOGI("setHeadTrackingType-%d", type);
-  __atomic_store_n(&headTrackingType, type, __ATOMIC_RELAXED);
+  kavro::StoreShared<kavro::kRelaxed>(headTrackingType, type);
   rt::Call<&RuntimeApi::setHeadTrackingType>(type);
 }
 
-int32_t getHeadTrackingType(void) { return __atomic_load_n(&headTrackingType, __ATOMIC_RELAXED); }
+int32_t getHeadTrackingType(void) { return kavro::LoadShared<kavro::kRelaxed>(headTrackingType); }
 
 void setSlamCoordinateSystem(int32_t value) {
   KAVRO_LOGI("setSlamCoordinateSystem-%d", value);
@@ -148,12 +152,13 @@ int64_t getHeadPosePysRHS(Position3f* position, Quaternion4f* orientation) {
 }
 
 void processHeadPose(RuntimePose* pose) {
-  const int32_t type = __atomic_load_n(&headTrackingType, __ATOMIC_RELAXED);
+  const int32_t type = kavro::LoadShared<kavro::kRelaxed>(headTrackingType);
   if (type == kOrientationOnly || type == kNoTracking) pose->position = kavro::kZeroPosition;
   if (type == kPositionOnly || type == kNoTracking) {
     pose->orientation = kavro::kIdentityOrientation;
   }
-  if (__atomic_load_n(&isTerrabox, __ATOMIC_ACQUIRE)) return;
+  // Acquire: pairs with the runtime search's release store (a flag alone).
+  if (kavro::LoadShared<kavro::kAcquire>(isTerrabox)) return;
   // Elsewhere the first poses after start are unreliable: the first ten
   // calls made while tracking is on come back as the identity pose.
   if (type == kNoTracking || TakeWarmUpStep()) Blank(pose);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/kept_records.h"
+#include "base/shared_global.h"
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
 
@@ -15,7 +16,9 @@ struct AppClassLoader {
   jmethodID load_class;
 };
 // One per initialisation; earlier ones stay allocated, like javaEnv records,
-// so a lookup under way on another thread keeps a valid loader.
+// so a lookup under way on another thread keeps a valid loader. Filled
+// before it is published with release; FindAppClass loads it with acquire
+// and so finds both fields set.
 std::atomic<const AppClassLoader*> g_app_loader{nullptr};
 
 }  // namespace
@@ -27,7 +30,8 @@ bool ClearPendingException(JNIEnv* env) {
 }
 
 JNIEnv* JavaEnvForThisThread() {
-  const JavaEnvInfo* info = __atomic_load_n(&javaEnv, __ATOMIC_ACQUIRE);
+  // Acquire: pairs with initRuntimeApi's release store of the record.
+  const JavaEnvInfo* info = LoadShared<kAcquire>(javaEnv);
   if (info == nullptr) return nullptr;
   // On the initialising thread GetEnv gives exactly info->env.
   return AttachedThreadEnv(info->vm);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/shared_global.h"
 #include "kavroxr/api/render_surface.h"
 
 extern "C" {
@@ -69,19 +70,22 @@ bool AllocateAll(std::array<char*, kOutputBufferCount>* memory) {
 bool InstallOutputBuffers() {
   std::lock_guard<std::mutex> turn(g_surface_turns);
   if (g_memory[0] == nullptr && !AllocateAll(&g_memory)) return false;
+  // Release: publishes the buffers' memory, allocated and zero-filled above
+  // (or by an earlier creation), to the getters' acquire loads.
   for (int i = 0; i < kOutputBufferCount; ++i) {
-    __atomic_store_n(kSlots[i].global, g_memory[i], __ATOMIC_RELEASE);
+    StoreShared<kRelease>(*kSlots[i].global, g_memory[i]);
   }
   return true;
 }
 
 void UninstallOutputBuffers() {
   std::lock_guard<std::mutex> turn(g_surface_turns);
-  for (const BufferSlot& slot : kSlots) __atomic_store_n(slot.global, nullptr, __ATOMIC_RELEASE);
+  for (const BufferSlot& slot : kSlots) StoreShared<kRelease>(*slot.global, nullptr);
 }
 
 char* InstalledBuffer(OutputBuffer which) {
-  return __atomic_load_n(SlotOf(which).global, __ATOMIC_ACQUIRE);
+  // Acquire: pairs with InstallOutputBuffers' release stores.
+  return LoadShared<kAcquire>(*SlotOf(which).global);
 }
 
 int32_t CapacityOf(OutputBuffer which) { return SlotOf(which).capacity; }

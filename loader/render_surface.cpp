@@ -7,8 +7,15 @@
 #include <jni.h>
 
 #include "base/log.h"
+#include "base/shared_global.h"
 #include "loader/output_buffers.h"
 
+// Ordering: nativeWindow is published with release (as part of an exchange)
+// once ANativeWindow_fromSurface has made the window, and read with
+// acquire, so a thread that finds the window finds it made; the exchange's
+// acquire half lets the replacing thread release the window another thread
+// stored. The viewport's width and height are values alone (relaxed): a
+// reader during setScreenParams may see the new width with the old height.
 extern "C" {
 KAVRO_EXPORT ANativeWindow* nativeWindow = nullptr;
 KAVRO_EXPORT int32_t viewportWidth = 0;
@@ -21,7 +28,7 @@ namespace {
 // the one it replaces, so that a creation without a destruction between
 // leaks nothing.
 void ReplaceWindow(ANativeWindow* window) {
-  ANativeWindow* previous = __atomic_exchange_n(&nativeWindow, window, __ATOMIC_ACQ_REL);
+  ANativeWindow* previous = kavro::ExchangeShared<kavro::kAcqRel>(nativeWindow, window);
   if (previous != nullptr) ANativeWindow_release(previous);
 }
 
@@ -50,7 +57,7 @@ void Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeDestroySurface(JNIEn
   KAVRO_LOGI("nativeDestroySurface");
   ReplaceWindow(nullptr);
   KAVRO_LOGI("nativeWindow-%p,surface-%p",
-             static_cast<void*>(__atomic_load_n(&nativeWindow, __ATOMIC_ACQUIRE)),
+             static_cast<void*>(kavro::LoadShared<kavro::kAcquire>(nativeWindow)),
              static_cast<void*>(surface));
   // Unreachable from now on, but not freed: the native XR plug-in may be
   // reading a text on a thread of its own.
@@ -60,18 +67,18 @@ void Java_com_kavro_qvsunityplugin_atw_QVSATWActivity_nativeDestroySurface(JNIEn
 
 ANativeWindow* getANativeWindow(void) {
   KAVRO_LOGI("getANativeWindow");
-  return __atomic_load_n(&nativeWindow, __ATOMIC_ACQUIRE);
+  return kavro::LoadShared<kavro::kAcquire>(nativeWindow);
 }
 
 void setScreenParams(int32_t width, int32_t height) {
   KAVRO_LOGI("setScreenParams-%d-%d", width, height);
-  __atomic_store_n(&viewportWidth, width, __ATOMIC_RELAXED);
-  __atomic_store_n(&viewportHeight, height, __ATOMIC_RELAXED);
+  kavro::StoreShared<kavro::kRelaxed>(viewportWidth, width);
+  kavro::StoreShared<kavro::kRelaxed>(viewportHeight, height);
 }
 
 void getScreenParams(int32_t* out_width, int32_t* out_height) {
-  const int32_t width = __atomic_load_n(&viewportWidth, __ATOMIC_RELAXED);
-  const int32_t height = __atomic_load_n(&viewportHeight, __ATOMIC_RELAXED);
+  const int32_t width = kavro::LoadShared<kavro::kRelaxed>(viewportWidth);
+  const int32_t height = kavro::LoadShared<kavro::kRelaxed>(viewportHeight);
   KAVRO_LOGI("getScreenParams-%d-%d", width, height);
   *out_width = width;
   *out_height = height;

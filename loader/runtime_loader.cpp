@@ -17,12 +17,31 @@
 #include "base/dynamic_library.h"
 #include "base/kept_records.h"
 #include "base/log.h"
+#include "base/shared_global.h"
 #include "jni/scoped_jni.h"
 #include "kavroxr/api/java_bridge.h"
 #include "loader/java_env.h"
 #include "loader/java_queries.h"
 #include "loader/runtime_paths.h"
 
+// Ordering. The initialising thread writes these; the records and the table
+// they point to are read on any thread. Each record is filled before its
+// pointer is published with a release store, and every reader loads the
+// pointer with acquire (kavro::JavaEnvForThisThread, getJavaVM and
+// getJObject for javaEnv; rt::Table for runtimeApi), so a reader that finds
+// a record also finds its fields as they were written.
+//  - javaEnv: published once its three fields are set.
+//  - runtimeApi: published empty before the environment call, so that a
+//    caller on another thread during that call finds a table (whose slots
+//    may still be empty, or appear one by one: they are the runtime's
+//    writes), and published again after the call, so that a reader whose
+//    acquire load reads that second store sees every slot the runtime wrote.
+//  - runtimeInfo: published before the runtime fills it, as the table is;
+//    the library itself reads it only on this thread.
+//  - isTerrabox: a flag alone, read by processHeadPose on any thread; its
+//    release store and acquire load publish nothing with it.
+// handleRuntimeApi and the three entry points are written and read only on
+// the initialising thread, inside initRuntimeApi: plain accesses.
 extern "C" {
 KAVRO_EXPORT JavaEnvInfo* javaEnv = nullptr;
 KAVRO_EXPORT RuntimeApi* runtimeApi = nullptr;
@@ -118,7 +137,7 @@ void SearchAndOpenRuntime() {
   // Read without a lock by processHeadPose on other threads, also while a
   // repeated initialisation writes it: atomic.
   const bool terrabox = kavro::IsTerraboxHost();
-  __atomic_store_n(&isTerrabox, terrabox, __ATOMIC_RELEASE);
+  kavro::StoreShared<kavro::kRelease>(isTerrabox, terrabox);
   KAVRO_LOGI("isTerrabox-%d", terrabox ? 1 : 0);
 
   std::string runtime_path;
@@ -164,7 +183,7 @@ void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
   KAVRO_LOGI("initRuntimeApi");
   JavaEnvInfo* record = kavro::NewKeptRecord(JavaEnvInfo{vm, env, context});
   if (record == nullptr) return;
-  __atomic_store_n(&javaEnv, record, __ATOMIC_RELEASE);
+  kavro::StoreShared<kavro::kRelease>(javaEnv, record);  // publishes the record's fields
   kavro::RememberAppClassLoader(env, context);
 
   addRuntimeApi();
@@ -173,7 +192,7 @@ void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
 
   RuntimeInfo* info = kavro::NewKeptRecord(RuntimeInfo{});
   if (info == nullptr) return;
-  __atomic_store_n(&runtimeInfo, info, __ATOMIC_RELEASE);
+  kavro::StoreShared<kavro::kRelease>(runtimeInfo, info);
   if (getRuntimeInfo != nullptr) getRuntimeInfo(info);
   // The precision keeps the read inside each 64-byte field even when a
   // runtime fills it without a terminator.
@@ -182,12 +201,12 @@ void initRuntimeApi(JavaVM* vm, JNIEnv* env, jobject context) {
 
   RuntimeApi* table = kavro::NewKeptRecord(RuntimeApi{});
   if (table == nullptr) return;
-  __atomic_store_n(&runtimeApi, table, __ATOMIC_RELEASE);
+  kavro::StoreShared<kavro::kRelease>(runtimeApi, table);  // every slot empty
   if (getRuntimeApi != nullptr) {
     getRuntimeApi(table, record, 1, 12);
     // Publish again, so that a reader on another thread that sees this store
     // also sees every slot the runtime wrote.
-    __atomic_store_n(&runtimeApi, table, __ATOMIC_RELEASE);
+    kavro::StoreShared<kavro::kRelease>(runtimeApi, table);
   }
 }
 

@@ -15,14 +15,16 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/shared_global.h"
 #include "kavroxr/api/runtime_loader.h"
 #include "kavroxr/runtime_api.h"
 
 namespace kavro::rt {
 
-// Published by the loader with a release store; read with acquire so that a
-// reader on another thread sees the table's memory as the runtime left it.
-inline const RuntimeApi* Table() { return __atomic_load_n(&runtimeApi, __ATOMIC_ACQUIRE); }
+// Acquire: pairs with the loader's release stores of runtimeApi (see
+// loader/runtime_loader.cpp), so that a reader on another thread sees the
+// table's slots as the runtime left them.
+inline const RuntimeApi* Table() { return LoadShared<kAcquire>(runtimeApi); }
 
 template <auto Slot>
 using SlotFn =

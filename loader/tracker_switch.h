@@ -12,11 +12,23 @@
 // runtime once, and of opposite requests the last one wins.
 //
 // Neither is a per-frame path; the flag itself is read without waiting.
+//
+// Ordering. The requests and the switch are a store-then-load place: a
+// requester records its request and then tries to take the switch; the
+// switching thread frees the switch and then looks for a request recorded
+// meanwhile. One of the two must see the other's store, so every access to
+// requests_ and switching_ is sequentially consistent (see Request). The
+// exported flag is stored with release once the slot has returned and read
+// with acquire: a thread that finds the tracker open also finds what the
+// switching thread did before (the runtime's open slot has returned).
+// Successive switchers are ordered by switching_ itself.
 #ifndef KAVRO_LOADER_TRACKER_SWITCH_H
 #define KAVRO_LOADER_TRACKER_SWITCH_H
 
 #include <atomic>
 #include <cstdint>
+
+#include "base/shared_global.h"
 
 namespace kavro {
 
@@ -33,7 +45,7 @@ class TrackerSwitch {
   TrackerSwitch(const TrackerSwitch&) = delete;
   TrackerSwitch& operator=(const TrackerSwitch&) = delete;
 
-  bool IsOpen() const { return __atomic_load_n(flag_, __ATOMIC_ACQUIRE); }
+  bool IsOpen() const { return LoadShared<kAcquire>(*flag_); }
 
   void Open() { Request(true); }
   void Close() { Request(false); }

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "base/shared_global.h"
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
 #include "kavroxr/api/runtime_loader.h"
@@ -21,7 +22,8 @@ namespace {
 constexpr const char kUnityJniSource[] = "../../../../unity/android/unity_jni";
 constexpr int32_t kUnityJniCheckLine = 69;
 
-const JavaEnvInfo* CurrentRecord() { return __atomic_load_n(&javaEnv, __ATOMIC_ACQUIRE); }
+// Acquire: pairs with initRuntimeApi's release store of the record.
+const JavaEnvInfo* CurrentRecord() { return kavro::LoadShared<kavro::kAcquire>(javaEnv); }
 
 void PrintSdkVersion(JNIEnv* env, jobject context) {
   std::optional<kavro::StaticMethod> m =

@@ -7,12 +7,16 @@
 
 #include <exception>
 
+#include "base/shared_global.h"
 #include "kavroxr/api/java_bridge.h"
 #include "unity/android/loader_api_map.h"
 #include "unity/android/unity_registry.h"
 #include "unity/android/unity_trace.h"
 #include "unity/android/xr_plugin_loader.h"
 
+// Ordering: Unity's registry is published with release by UnityPluginLoad
+// and read with acquire wherever it is used, so a thread that finds it finds
+// the registry Unity made before the call.
 extern "C" {
 KAVRO_EXPORT IUnityInterfaces* unityInterfaces = nullptr;
 }
@@ -20,14 +24,16 @@ KAVRO_EXPORT IUnityInterfaces* unityInterfaces = nullptr;
 namespace kavro {
 
 namespace unity {
-IUnityInterfaces* CurrentRegistry() { return __atomic_load_n(&unityInterfaces, __ATOMIC_ACQUIRE); }
+IUnityInterfaces* CurrentRegistry() { return LoadShared<kAcquire>(unityInterfaces); }
 }  // namespace unity
 
 namespace {
 
+// Acquire: pairs with loadNativePlugin's release stores of the entry points
+// (see unity/android/xr_plugin_loader.cpp).
 template <typename Fn>
-Fn EntryPoint(Fn* global) {
-  return __atomic_load_n(global, __ATOMIC_ACQUIRE);
+Fn EntryPoint(const Fn& global) {
+  return LoadShared<kAcquire>(global);
 }
 
 // Unity calls this on the thread that delivers graphics-device events; that
@@ -54,7 +60,7 @@ void onGraphicsDeviceEvent(UnityGfxDeviceEventType event_type) {
     KAVRO_XR_TRACE(trace, "graphics device initialisation failed: %s", "unknown error");
     return;
   }
-  if (KavroLoadXrSubsystemsFn load = EntryPoint(&loadXrSubsystems)) load(registry, &m_map);
+  if (KavroLoadXrSubsystemsFn load = EntryPoint(loadXrSubsystems)) load(registry, &m_map);
 }
 
 }  // namespace
@@ -63,7 +69,7 @@ void onGraphicsDeviceEvent(UnityGfxDeviceEventType event_type) {
 extern "C" {
 
 void UnityPluginLoad(IUnityInterfaces* unity_interfaces) {
-  __atomic_store_n(&unityInterfaces, unity_interfaces, __ATOMIC_RELEASE);
+  kavro::StoreShared<kavro::kRelease>(unityInterfaces, unity_interfaces);
   const IUnityGraphics* graphics = kavro::unity::FetchGraphics(unity_interfaces);
   if (graphics != nullptr && graphics->RegisterDeviceEventCallback != nullptr) {
     graphics->RegisterDeviceEventCallback(&kavro::onGraphicsDeviceEvent);
@@ -71,23 +77,23 @@ void UnityPluginLoad(IUnityInterfaces* unity_interfaces) {
 }
 
 void UnityPluginUnload(void) {
-  if (KavroUnLoadXrSubsystemsFn unload = kavro::EntryPoint(&unLoadXrSubsystems)) unload();
+  if (KavroUnLoadXrSubsystemsFn unload = kavro::EntryPoint(unLoadXrSubsystems)) unload();
   const IUnityGraphics* graphics = kavro::unity::FetchGraphics(kavro::unity::CurrentRegistry());
   if (graphics != nullptr && graphics->UnregisterDeviceEventCallback != nullptr) {
     graphics->UnregisterDeviceEventCallback(&kavro::onGraphicsDeviceEvent);
   }
   // The plug-in stays loaded and keeps its entry points and the map.
-  __atomic_store_n(&unityInterfaces, nullptr, __ATOMIC_RELEASE);
+  kavro::StoreShared<kavro::kRelease>(unityInterfaces, nullptr);
 }
 
 bool get_frustum(void* a, void* b) {
-  const KavroGetFrustumInfoFn frustum = kavro::EntryPoint(&getFrustumInfo);
+  const KavroGetFrustumInfoFn frustum = kavro::EntryPoint(getFrustumInfo);
   if (frustum == nullptr) return false;
   return (frustum(a, b) & 1u) != 0;  // the answer's lowest bit
 }
 
 void setKeyEvent(int32_t a, int32_t b) {
-  if (KavroSetKeyEventToInputFn forward = kavro::EntryPoint(&setKeyEventToInput)) forward(a, b);
+  if (KavroSetKeyEventToInputFn forward = kavro::EntryPoint(setKeyEventToInput)) forward(a, b);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/dynamic_library.h"
+#include "base/shared_global.h"
 #include "kavroxr/api/unity_plugin.h"
 #include "loader/java_env.h"
 #include "unity/android/launcher_package.h"
@@ -11,6 +12,11 @@
 
 // Written only on the thread of Unity's graphics-device events; the
 // entry points are read from any thread, hence the atomic accesses.
+// Ordering: each entry point is stored with release after the dlopen that
+// loaded its library (which relocated it and ran its initialisers) and read
+// with acquire (unity_plugin.cpp), so a thread that finds an entry point
+// finds its library ready. apiHandle is stored with release likewise; the
+// library itself never reads it.
 extern "C" {
 KAVRO_EXPORT void* apiHandle = nullptr;
 KAVRO_EXPORT KavroLoadXrSubsystemsFn loadXrSubsystems = nullptr;
@@ -37,7 +43,7 @@ bool AskTerrabox(JNIEnv* env) {
 
 template <typename Fn>
 void Resolve(Fn* entry_point, void* handle, const char* name) {
-  __atomic_store_n(entry_point, FindFunction<Fn>(handle, name), __ATOMIC_RELEASE);
+  StoreShared<kRelease>(*entry_point, FindFunction<Fn>(handle, name));
 }
 
 }  // namespace
@@ -71,7 +77,7 @@ void loadNativePlugin(JNIEnv* env) {
   // Never closed: the plug-in keeps the map and calls into this library
   // until the process ends. Opening it again only raises its count.
   void* handle = OpenLibrary(path.c_str(), &error);
-  __atomic_store_n(&apiHandle, handle, __ATOMIC_RELEASE);
+  StoreShared<kRelease>(apiHandle, handle);
   if (handle == nullptr) {
     KAVRO_XR_TRACE(trace, "dlopen natvie plugin lib failed %s, path : %s", error.c_str(),
                    path.c_str());
