@@ -12,9 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/always_inline.h"
+#include "base/published_record.h"
 #include "kavroxr/api/head_tracking.h"
 #include "kavroxr/runtime_api.h"
-#include "loader/sequence_lock.h"
 
 namespace kavro::pose_cache {
 
@@ -55,12 +56,13 @@ inline Cell RenderPysCell() {
 }
 
 // The exported globals are for outside readers; the library itself reads
-// only the record. Only writers touch the globals here, one at a time (the
-// record's claim orders them), so they take plain stores, whole fields at a
-// time: the time stamp, then the position, then the orientation, in program
-// order (which processors that keep stores in order, like x86, also show
-// other threads). A reader of the bare globals never had more than that: it
-// may always see parts of two updates.
+// only the record, whose ordering base/sequence_counter.h states. Only
+// writers touch the globals here, one at a time (the record's claim orders
+// them), so they take plain stores, whole fields at a time: the time stamp,
+// then the position, then the orientation, in program order (which
+// processors that keep stores in order, like x86, also show other threads;
+// arm64 may show them in any order). A reader of the bare globals never had
+// more than that: it may always see parts of two updates.
 KAVRO_ALWAYS_INLINE void Store(const Cell& cell, int64_t timestamp, const RuntimePose& pose) {
   const uint64_t words[kWords] = {Pack(timestamp, 0, 8), Pack(pose.position, 0, 8),
                                   Pack(pose.position, 8, 4), Pack(pose.orientation, 0, 8),

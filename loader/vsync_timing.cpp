@@ -5,10 +5,12 @@
 // sequence counter: concurrent callers each get a whole record and no update
 // is lost. There is no mutex on this per-frame path; the runtime is asked
 // before the update begins, so no caller waits on another's runtime call.
+// The library touches vsyncData's fields only with guarded accesses under
+// the sequence counter, whose ordering base/sequence_counter.h states.
 #include "kavroxr/api/vsync_timing.h"
 
+#include "base/sequence_lock.h"
 #include "loader/runtime_table.h"
-#include "loader/sequence_lock.h"
 
 extern "C" {
 KAVRO_EXPORT VsyncData vsyncData = {{0, 0, 0, 0, 0, 0, 0, 0}, 0.0, 0.0};
