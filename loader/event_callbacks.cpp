@@ -31,9 +31,7 @@
 // (base/inside_counter.h).
 #include "kavroxr/api/event_callbacks.h"
 
-#include <atomic>
-#include <thread>
-
+#include "base/inside_counter.h"
 #include "base/log.h"
 #include "base/mutex_guard.h"
 #include "base/shared_global.h"
@@ -68,47 +66,9 @@ namespace rt = kavro::rt;
 // at once, so there is no USB lock. Clearing from outside every handler still
 // must not return while a handler that read the callback before the clearing
 // is calling it (the managed side may release the callback once clearing
-// returns).
-//
-// Handlers count themselves in flight under the current clearing epoch
-// before they read the callback; a clearing nulls the callback, opens a new
-// epoch and waits until no handler of the old epoch is in flight. Handlers
-// arriving meanwhile count under the new epoch, so a steady stream of events
-// cannot hold a clearing up. A handler whose epoch changed while it counted
-// itself counts again under the new one, so the next clearing waits for it.
-// Every access is sequentially consistent: either a handler reads the
-// callback after the clearing's null, or the clearing sees it counted.
-std::atomic<uint32_t> g_usb_epoch{0};
-std::atomic<int> g_usb_in_flight[2] = {};
-
-class UsbHandlerInFlight {
- public:
-  UsbHandlerInFlight() {
-    for (;;) {
-      const uint32_t epoch = g_usb_epoch.load(std::memory_order_seq_cst);
-      count_ = &g_usb_in_flight[epoch & 1u];
-      count_->fetch_add(1, std::memory_order_seq_cst);
-      if (g_usb_epoch.load(std::memory_order_seq_cst) == epoch) break;
-      count_->fetch_sub(1, std::memory_order_seq_cst);
-    }
-  }
-  ~UsbHandlerInFlight() { count_->fetch_sub(1, std::memory_order_seq_cst); }
-  UsbHandlerInFlight(const UsbHandlerInFlight&) = delete;
-  UsbHandlerInFlight& operator=(const UsbHandlerInFlight&) = delete;
-
- private:
-  std::atomic<int>* count_ = nullptr;
-  // A USB callback is inside a handler too: two USB callbacks clearing at
-  // once must not wait for each other.
-  HandlerScope inside_;
-};
-
-// Called after the callback was nulled, from outside every handler.
-void WaitForUsbHandlersInFlight() {
-  const uint32_t old_epoch = g_usb_epoch.fetch_add(1, std::memory_order_seq_cst);
-  const std::atomic<int>& old_count = g_usb_in_flight[old_epoch & 1u];
-  while (old_count.load(std::memory_order_seq_cst) > 0) std::this_thread::yield();
-}
+// returns): handlers count themselves inside before they read the callback,
+// and a clearing nulls it and then waits for those inside.
+kavro::InsideCounter g_usb_handlers;
 
 // Nulls a locked kind's callback. From outside every handler this happens
 // under the kind's lock: it returns once a running callback of the kind has
@@ -151,7 +111,7 @@ void setOnUsbStatusUpdate(KavroUsbStatusCallback callback) {
 void clearOnUsbStatusUpdate(void) {
   KAVRO_LOGI("clearOnUsbStatusUpdate");
   StoreShared<kSeqCst>(notifyCSharpUsb, nullptr);
-  if (!IsInsideHandler()) WaitForUsbHandlersInFlight();
+  if (!IsInsideHandler()) g_usb_handlers.WaitForThoseInside();
 }
 
 void setOnGlassBrightUpdate(KavroGlassBrightCallback callback) {
@@ -193,7 +153,10 @@ void clearOnRotationUpdate(void) {
 
 void onUsbStatusUpdate(int32_t status, void* /*user_data*/) {
   KAVRO_LOGE("onUsbStatusUpdate-%d", status);
-  UsbHandlerInFlight in_flight;
+  // A USB callback is inside a handler too: two USB callbacks clearing at
+  // once must not wait for each other.
+  const HandlerScope inside;
+  const kavro::InsideCounter::Scope counted(g_usb_handlers);
   const KavroUsbStatusCallback callback = LoadShared<kSeqCst>(notifyCSharpUsb);
   if (callback == nullptr) return;
   KAVRO_LOGE("call notifyCSharpUsb");
