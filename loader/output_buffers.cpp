@@ -1,9 +1,11 @@
 #include "loader/output_buffers.h"
 
+#include <pthread.h>
+
 #include <array>
-#include <mutex>
 #include <new>
 
+#include "base/mutex_guard.h"
 #include "base/shared_global.h"
 #include "kavroxr/api/render_surface.h"
 
@@ -43,7 +45,7 @@ constexpr std::array<BufferSlot, kOutputBufferCount> kSlots{{
 // Creation and destruction take turns (they arrive on the activity's Java
 // thread, but nothing forbids another); getters never take this lock, and
 // nothing is called under it.
-std::mutex g_surface_turns;
+pthread_mutex_t g_surface_turns = PTHREAD_MUTEX_INITIALIZER;
 // The buffers' memory, once made: all nine or none. Never freed, and
 // reachable from here, so that it is no leak either.
 std::array<char*, kOutputBufferCount> g_memory{};
@@ -68,7 +70,7 @@ bool AllocateAll(std::array<char*, kOutputBufferCount>* memory) {
 }  // namespace
 
 bool InstallOutputBuffers() {
-  std::lock_guard<std::mutex> turn(g_surface_turns);
+  PthreadMutexGuard turn(g_surface_turns);
   if (g_memory[0] == nullptr && !AllocateAll(&g_memory)) return false;
   // Release: publishes the buffers' memory, allocated and zero-filled above
   // (or by an earlier creation), to the getters' acquire loads.
@@ -79,7 +81,7 @@ bool InstallOutputBuffers() {
 }
 
 void UninstallOutputBuffers() {
-  std::lock_guard<std::mutex> turn(g_surface_turns);
+  PthreadMutexGuard turn(g_surface_turns);
   for (const BufferSlot& slot : kSlots) StoreShared<kRelease>(*slot.global, nullptr);
 }
 
