@@ -27,13 +27,7 @@ bool IsArgNull(const void* arg, const char* name, const char* file, int32_t line
 
 namespace jni {
 
-void LoadJNIEnv(JavaVM* vm, JNIEnv** out_env) {
-  if (vm == nullptr) {
-    *out_env = nullptr;
-    return;
-  }
-  *out_env = kavro::AttachedThreadEnv(vm);
-}
+void LoadJNIEnv(JavaVM* vm, JNIEnv** out_env) { *out_env = kavro::AttachedThreadEnv(vm); }
 
 bool CheckExceptionInJava(JNIEnv* env) {
   kavro::ScopedLocalRef<jthrowable> pending(env, env->ExceptionOccurred());

@@ -1,4 +1,4 @@
-// Small move-only guards for JNI local references and UTF-8 characters,
+// Small guards for JNI local references, UTF-8 characters and local frames,
 // bound to the env (and so the thread) that made them.
 #ifndef KAVRO_JNI_SCOPED_JNI_H
 #define KAVRO_JNI_SCOPED_JNI_H
@@ -6,6 +6,8 @@
 #include <jni.h>
 
 #include <utility>
+
+#include "jni/java_exception.h"
 
 namespace kavro {
 
@@ -39,7 +41,7 @@ class ScopedUtfChars {
       : env_(env),
         string_(string),
         chars_(string != nullptr ? env->GetStringUTFChars(string, nullptr) : nullptr) {
-    if (string != nullptr && chars_ == nullptr && env->ExceptionCheck()) env->ExceptionClear();
+    if (string != nullptr && chars_ == nullptr) ClearPendingException(env);
   }
   ScopedUtfChars(const ScopedUtfChars&) = delete;
   ScopedUtfChars& operator=(const ScopedUtfChars&) = delete;
@@ -52,6 +54,28 @@ class ScopedUtfChars {
   JNIEnv* env_;
   jstring string_;
   const char* chars_;
+};
+
+// A local frame of at least capacity references, popped with the guard: a
+// query that holds many local references at once asks for room, since JNI
+// promises only 16 in all and the calling thread may already hold some.
+// When the VM cannot make room it raises an OutOfMemoryError, which is
+// cleared, and the query goes on in the frame it was in.
+class ScopedLocalFrame {
+ public:
+  ScopedLocalFrame(JNIEnv* env, jint capacity)
+      : env_(env), pushed_(env->PushLocalFrame(capacity) == JNI_OK) {
+    if (!pushed_) ClearPendingException(env);
+  }
+  ScopedLocalFrame(const ScopedLocalFrame&) = delete;
+  ScopedLocalFrame& operator=(const ScopedLocalFrame&) = delete;
+  ~ScopedLocalFrame() {
+    if (pushed_) env_->PopLocalFrame(nullptr);
+  }
+
+ private:
+  JNIEnv* env_;
+  bool pushed_;
 };
 
 }  // namespace kavro

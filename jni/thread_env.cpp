@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include "base/shared_global.h"
 #include "jni/jni_compat.h"
+#include "kavroxr/api/java_bridge.h"
 
 namespace kavro {
 namespace {
@@ -18,6 +20,13 @@ void CreateDetachKey() { pthread_key_create(&g_detach_key, DetachAtThreadExit); 
 
 }  // namespace
 
+JNIEnv* EnvIfAttached(JavaVM* vm) {
+  if (vm == nullptr) return nullptr;
+  JNIEnv* env = nullptr;
+  if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return nullptr;
+  return env;
+}
+
 JNIEnv* AttachedThreadEnv(JavaVM* vm) {
   if (vm == nullptr) return nullptr;
   JNIEnv* env = nullptr;
@@ -28,6 +37,14 @@ JNIEnv* AttachedThreadEnv(JavaVM* vm) {
   pthread_once(&g_detach_key_once, CreateDetachKey);
   pthread_setspecific(g_detach_key, vm);
   return env;
+}
+
+JNIEnv* JavaEnvForThisThread() {
+  // Acquire: pairs with initRuntimeApi's release store of the record.
+  const JavaEnvInfo* info = LoadShared<kAcquire>(javaEnv);
+  if (info == nullptr) return nullptr;
+  // On the initialising thread GetEnv gives exactly info->env.
+  return AttachedThreadEnv(info->vm);
 }
 
 }  // namespace kavro

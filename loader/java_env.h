@@ -19,21 +19,6 @@ namespace kavro {
 
 inline constexpr const char kControlClass[] = "com/google/cardboard/sdk/qvsagl/QvsAglCtrl";
 
-// The env for a Java call on the calling thread; null before initialisation.
-// On the initialising thread this is the env recorded in javaEnv.
-JNIEnv* JavaEnvForThisThread();
-
-// Takes the application's class loader from the context, as a global
-// reference kept for the life of the process (like the context itself).
-void RememberAppClassLoader(JNIEnv* env, jobject context);
-
-// A class of the application by its JNI name ("a/b/C"), or null. Never
-// leaves an exception pending.
-ScopedLocalRef<jclass> FindAppClass(JNIEnv* env, const char* jni_name);
-
-// Clears a pending Java exception; true when there was one.
-bool ClearPendingException(JNIEnv* env);
-
 // A static method of the control class: the class and the method are looked
 // up at every call. Empty when the class or method is missing; no exception
 // is left pending.

@@ -13,8 +13,10 @@
 #include <optional>
 
 #include "base/log.h"
+#include "jni/java_exception.h"
 #include "jni/modified_utf8.h"
 #include "jni/scoped_jni.h"
+#include "jni/thread_env.h"
 #include "loader/java_env.h"
 #include "loader/output_buffers.h"
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/shared_global.h"
+#include "jni/java_exception.h"
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
 #include "kavroxr/api/runtime_loader.h"
@@ -46,7 +47,7 @@ JavaVM* getJavaVm(void) { return javaVm; }
 
 void GetJniJavaEnv(JNIEnv** out_env) {
   if (javaVm == nullptr) return;
-  javaVm->GetEnv(reinterpret_cast<void**>(out_env), JNI_VERSION_1_6);
+  *out_env = kavro::EnvIfAttached(javaVm);
 }
 
 void QVSUnity_initializeAndroid(jobject context) {
@@ -65,10 +66,8 @@ void QVSUnity_initializeAndroid(jobject context) {
 void Qvs_initializeAndroid(JavaVM* vm, jobject context) {
   if (cardboard::IsArgNull(vm, "vm", kUnityJniSource, kUnityJniCheckLine)) return;
   if (cardboard::IsArgNull(context, "context", kUnityJniSource, kUnityJniCheckLine)) return;
-  JNIEnv* env = nullptr;
-  if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK || env == nullptr) {
-    return;
-  }
+  JNIEnv* const env = kavro::EnvIfAttached(vm);
+  if (env == nullptr) return;
   // The context the rest of initialisation uses, and the runtime keeps.
   jobject global_context = env->NewGlobalRef(context);
   PrintSdkVersion(env, global_context);

@@ -5,6 +5,7 @@
 
 #include "base/dynamic_library.h"
 #include "base/shared_global.h"
+#include "jni/java_exception.h"
 #include "kavroxr/api/unity_plugin.h"
 #include "loader/java_env.h"
 #include "unity/android/launcher_package.h"
