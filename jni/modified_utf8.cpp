@@ -1,5 +1,7 @@
 #include "jni/modified_utf8.h"
 
+#include "jni/java_exception.h"
+
 namespace kavro {
 
 bool IsValidJniUtf(const char* text) {
@@ -26,6 +28,13 @@ bool IsValidJniUtf(const char* text) {
     }
   }
   return true;
+}
+
+ScopedLocalRef<jstring> NewJavaString(JNIEnv* env, const char* text) {
+  if (!IsValidJniUtf(text)) return ScopedLocalRef<jstring>(env, nullptr);
+  jstring string = env->NewStringUTF(text);
+  if (ClearPendingException(env)) string = nullptr;
+  return ScopedLocalRef<jstring>(env, string);
 }
 
 }  // namespace kavro

@@ -3,14 +3,16 @@
 #include "loader/java_queries.h"
 
 #include "base/log.h"
+#include "jni/control_class.h"
+#include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
-#include "loader/java_env.h"
 
 namespace kavro {
 namespace {
 
-bool AskControlClass(const char* method, const char* answer_format) {
-  const bool answer = CallControlBoolean(method);
+// Asks on the calling thread's own env; false before initialisation.
+bool AskControlClass(bool (*question)(JNIEnv*), const char* answer_format) {
+  const bool answer = question(JavaEnvForThisThread());
   KAVRO_LOGI(answer_format, answer ? 1 : 0);
   return answer;
 }
@@ -19,12 +21,12 @@ bool AskControlClass(const char* method, const char* answer_format) {
 
 bool IsTerraboxHost() {
   KAVRO_LOGI("isZQTerrabox");
-  return AskControlClass("getPersistVexas", "isZQTerrabox-%d");
+  return AskControlClass(&control::GetPersistVexas, "isZQTerrabox-%d");
 }
 
 bool IsScreenOffPaused() {
   KAVRO_LOGI("isScreenOffPause");
-  return AskControlClass("isScreenOffPause", "isScreenOffPause-%d");
+  return AskControlClass(&control::IsScreenOffPause, "isScreenOffPause-%d");
 }
 
 }  // namespace kavro

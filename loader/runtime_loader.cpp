@@ -19,11 +19,10 @@
 #include "base/log.h"
 #include "base/shared_global.h"
 #include "jni/class_lookup.h"
-#include "jni/java_exception.h"
+#include "jni/control_class.h"
 #include "jni/scoped_jni.h"
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
-#include "loader/java_env.h"
 #include "loader/java_queries.h"
 #include "loader/runtime_paths.h"
 
@@ -60,18 +59,6 @@ namespace {
 
 using kavro::ScopedLocalRef;
 using kavro::ScopedUtfChars;
-
-// A String answer of a static "()Ljava/lang/String;" method of the control
-// class, as a local reference; null when the method is missing, throws or
-// answers null.
-ScopedLocalRef<jstring> CallControlString(JNIEnv* env, const char* name) {
-  std::optional<kavro::StaticMethod> m =
-      kavro::FindControlMethod(env, name, "()Ljava/lang/String;");
-  if (!m) return ScopedLocalRef<jstring>(env, nullptr);
-  auto answer = static_cast<jstring>(env->CallStaticObjectMethod(m->clazz.get(), m->method));
-  if (kavro::ClearPendingException(env)) answer = nullptr;
-  return ScopedLocalRef<jstring>(env, answer);
-}
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -115,7 +102,7 @@ bool SetDspSearchPath(const std::string& dsp_path) {
 std::optional<std::string> PrepareFromNativeLibDir() {
   JNIEnv* env = kavro::JavaEnvForThisThread();
   if (env == nullptr) return std::nullopt;
-  ScopedLocalRef<jstring> dir_string = CallControlString(env, "getNativeLibPath");
+  ScopedLocalRef<jstring> dir_string = kavro::control::GetNativeLibPath(env);
   ScopedUtfChars dir_chars(env, dir_string.get());
   if (dir_chars.get() == nullptr) return std::nullopt;
   const std::string dir = dir_chars.get();
@@ -125,7 +112,7 @@ std::optional<std::string> PrepareFromNativeLibDir() {
   KAVRO_LOGI("env_path-%s", dsp_path.c_str());
   KAVRO_LOGI("setenv_result-%d", SetDspSearchPath(dsp_path) ? 1 : 0);
 
-  ScopedLocalRef<jstring> list_string = CallControlString(env, "getSoList");
+  ScopedLocalRef<jstring> list_string = kavro::control::GetSoList(env);
   ScopedUtfChars list_path(env, list_string.get());
   if (list_path.get() == nullptr) return std::nullopt;
   std::unique_ptr<std::FILE, FileCloser> list(std::fopen(list_path.get(), "r"));

@@ -1,9 +1,9 @@
 #include "unity/android/launcher_package.h"
 
 #include "jni/class_lookup.h"
+#include "jni/control_class.h"
 #include "jni/member_lookup.h"
 #include "jni/scoped_jni.h"
-#include "loader/java_env.h"
 
 namespace kavro {
 namespace {
@@ -58,14 +58,9 @@ NativeLibraryDirAnswer QueryLauncherNativeLibraryDir(JNIEnv* env) {
   if (flags_field == nullptr) return Failed("GET_SHARED_LIBRARY_FILES");
   const jint flags = env->GetStaticIntField(manager_class.get(), flags_field);
 
-  ScopedLocalRef<jclass> control_class = FindAppClass(env, kControlClass);
-  if (!control_class) return Failed(kControlClass);
-  const jfieldID package_field =
-      StaticFieldId(env, control_class.get(), "QVS_LAUNCHER_PKGNAME", "Ljava/lang/String;");
-  if (package_field == nullptr) return Failed("QVS_LAUNCHER_PKGNAME");
-  ScopedLocalRef<jstring> package_name =
-      CheckedResult<jstring>(env, env->GetStaticObjectField(control_class.get(), package_field));
-  if (!package_name) return Failed("QVS_LAUNCHER_PKGNAME");
+  const control::LauncherPackage package = control::LauncherPackageName(env);
+  if (!package.name) return Failed(package.failed_step);
+  const ScopedLocalRef<jstring>& package_name = package.name;
 
   // Throws when the launcher package is not installed.
   ScopedLocalRef<jobject> application_info =

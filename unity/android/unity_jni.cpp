@@ -6,12 +6,14 @@
 #include <optional>
 
 #include "base/shared_global.h"
-#include "jni/java_exception.h"
+#include "jni/control_class.h"
 #include "jni/thread_env.h"
 #include "kavroxr/api/java_bridge.h"
 #include "kavroxr/api/runtime_loader.h"
-#include "loader/java_env.h"
 
+// Ordering: written once, by JNI_OnLoad, and read without atomics. The
+// library relies on the Java runtime's System.load having returned before
+// any of its readers runs (initialisation, the graphics-device event).
 extern "C" {
 KAVRO_EXPORT JavaVM* javaVm = nullptr;
 }
@@ -25,14 +27,6 @@ constexpr int32_t kUnityJniCheckLine = 69;
 
 // Acquire: pairs with initRuntimeApi's release store of the record.
 const JavaEnvInfo* CurrentRecord() { return kavro::LoadShared<kavro::kAcquire>(javaEnv); }
-
-void PrintSdkVersion(JNIEnv* env, jobject context) {
-  std::optional<kavro::StaticMethod> m =
-      kavro::FindControlMethod(env, "printSdkVersion", "(Landroid/content/Context;)V");
-  if (!m) return;
-  env->CallStaticVoidMethod(m->clazz.get(), m->method, context);
-  kavro::ClearPendingException(env);
-}
 
 }  // namespace
 
@@ -70,7 +64,7 @@ void Qvs_initializeAndroid(JavaVM* vm, jobject context) {
   if (env == nullptr) return;
   // The context the rest of initialisation uses, and the runtime keeps.
   jobject global_context = env->NewGlobalRef(context);
-  PrintSdkVersion(env, global_context);
+  kavro::control::PrintSdkVersion(env, global_context);
   cardboard::util::SetIsInitialized();
   initRuntimeApi(vm, env, global_context);
 }

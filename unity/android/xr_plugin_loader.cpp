@@ -5,9 +5,8 @@
 
 #include "base/dynamic_library.h"
 #include "base/shared_global.h"
-#include "jni/java_exception.h"
+#include "jni/control_class.h"
 #include "kavroxr/api/unity_plugin.h"
-#include "loader/java_env.h"
 #include "unity/android/launcher_package.h"
 #include "unity/android/unity_trace.h"
 
@@ -32,16 +31,6 @@ namespace {
 constexpr const char kTerraboxPluginDir[] = "/system/lib64";
 constexpr const char kPluginFileName[] = "/libQvsNativePlugin.so";
 
-// "getPersistVexas" through the given env. A control class without the
-// method, or one that throws, counts as not the Terrabox host.
-bool AskTerrabox(JNIEnv* env) {
-  std::optional<StaticMethod> m = FindControlMethod(env, "getPersistVexas", "()Z");
-  if (!m) return false;
-  const jboolean answer = env->CallStaticBooleanMethod(m->clazz.get(), m->method);
-  if (ClearPendingException(env)) return false;
-  return answer != JNI_FALSE;
-}
-
 template <typename Fn>
 void Resolve(Fn* entry_point, void* handle, const char* name) {
   StoreShared<kRelease>(*entry_point, FindFunction<Fn>(handle, name));
@@ -55,7 +44,9 @@ void loadNativePlugin(JNIEnv* env) {
     KAVRO_XR_TRACE(trace, "get java env failed");
     return;
   }
-  const bool terrabox = AskTerrabox(env);
+  // A control class without the method, or one that throws, counts as not
+  // the Terrabox host.
+  const bool terrabox = control::GetPersistVexas(env);
   std::string dir;
   if (terrabox) {
     dir = kTerraboxPluginDir;
