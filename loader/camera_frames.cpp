@@ -48,7 +48,7 @@
 #include "kavroxr/api/camera.h"
 #include "kavroxr/runtime_api.h"
 #include "loader/handler_scope.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 
 extern "C" {
 KAVRO_EXPORT KavroCameraDataCallback notifyCSharpCamera = nullptr;

@@ -6,7 +6,7 @@
 #include "base/log.h"
 #include "kavroxr/api/camera.h"
 #include "kavroxr/runtime_api.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 
 namespace rt = kavro::rt;
 

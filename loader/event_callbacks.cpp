@@ -37,7 +37,7 @@
 #include "base/shared_global.h"
 #include "kavroxr/runtime_api.h"
 #include "loader/handler_scope.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 
 extern "C" {
 KAVRO_EXPORT KavroUsbStatusCallback notifyCSharpUsb = nullptr;

@@ -6,7 +6,7 @@
 
 #include "base/log.h"
 #include "loader/java_queries.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 #include "loader/tracker_switch.h"
 
 extern "C" {

@@ -3,7 +3,7 @@
 
 #include "base/log.h"
 #include "loader/output_buffers.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 
 namespace {
 

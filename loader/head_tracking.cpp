@@ -10,7 +10,7 @@
 #include "loader/output_buffers.h"
 #include "loader/pose_fetch.h"
 #include "loader/render_pose_cache.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 #include "loader/tracker_switch.h"
 
 // Ordering: headTrackingType and count are values alone, read and written

@@ -6,7 +6,7 @@
 
 #include "base/log.h"
 #include "loader/pose_fetch.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 
 namespace rt = kavro::rt;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "kavroxr/runtime_api.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 
 namespace kavro {
 

@@ -10,7 +10,7 @@
 #include "kavroxr/api/vsync_timing.h"
 
 #include "base/sequence_lock.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 
 extern "C" {
 KAVRO_EXPORT VsyncData vsyncData = {{0, 0, 0, 0, 0, 0, 0, 0}, 0.0, 0.0};

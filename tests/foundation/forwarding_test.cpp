@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kavroxr/loader_api.h"
-#include "loader/runtime_table.h"
+#include "loader/slot_call.h"
 #include "runtime/recording_runtime.h"
 
 namespace {

@@ -9,8 +9,8 @@
 // a table whose every slot is empty; an empty slot is not an error. The table
 // is looked up afresh at every call, and tables are never freed, so a call
 // under way keeps a valid table even if a new initialisation replaces it.
-#ifndef KAVRO_LOADER_RUNTIME_TABLE_H
-#define KAVRO_LOADER_RUNTIME_TABLE_H
+#ifndef KAVRO_LOADER_SLOT_CALL_H
+#define KAVRO_LOADER_SLOT_CALL_H
 
 #include <type_traits>
 #include <utility>
@@ -69,4 +69,4 @@ inline bool IsTrue(int32_t slot_result) { return slot_result == 1; }
 
 }  // namespace kavro::rt
 
-#endif  // KAVRO_LOADER_RUNTIME_TABLE_H
+#endif  // KAVRO_LOADER_SLOT_CALL_H
