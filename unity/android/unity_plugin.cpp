@@ -9,7 +9,7 @@
 
 #include "base/shared_global.h"
 #include "kavroxr/api/java_bridge.h"
-#include "unity/android/loader_api_map.h"
+#include "unity/android/loader_map_fill.h"
 #include "unity/android/unity_registry.h"
 #include "unity/android/unity_trace.h"
 #include "unity/android/xr_plugin_loader.h"

@@ -1,4 +1,4 @@
-#include "unity/android/loader_api_map.h"
+#include "unity/android/loader_map_fill.h"
 
 #include "kavroxr/api/unity_plugin.h"
 #include "kavroxr/loader_api.h"

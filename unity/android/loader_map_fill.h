@@ -1,0 +1,16 @@
+// The loader API map that the native XR plug-in receives: m_map, defined
+// with the fill (loader_map_fill.cpp), and its 40 entries.
+#ifndef KAVRO_UNITY_ANDROID_LOADER_MAP_FILL_H
+#define KAVRO_UNITY_ANDROID_LOADER_MAP_FILL_H
+
+#include "kavroxr/loader_api_map.h"
+
+namespace kavro {
+
+// Inserts the map's 40 entries in their fixed order. An identifier already
+// present keeps its value, so filling again changes nothing.
+void FillLoaderApiMap(QVS::LoaderApiMap& map);
+
+}  // namespace kavro
+
+#endif  // KAVRO_UNITY_ANDROID_LOADER_MAP_FILL_H
