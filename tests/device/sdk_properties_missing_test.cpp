@@ -3,7 +3,7 @@
 // does nothing, and no exception is left pending.
 #include <gtest/gtest.h>
 
-#include "device/scripts_support.h"
+#include "device/managed_scripts_support.h"
 #include "kavroxr/loader_api.h"
 #include "rig/log_capture.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/scripts_support.h"
+#include "device/managed_scripts_support.h"
 #include "kavroxr/loader_api.h"
 #include "rig/jvm_rig.h"
 #include "rig/log_capture.h"

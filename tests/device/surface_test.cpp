@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/scripts_support.h"
+#include "device/managed_scripts_support.h"
 #include "kavroxr/loader_api.h"
 #include "rig/jvm_rig.h"
 #include "rig/log_capture.h"

@@ -1,8 +1,8 @@
 // Steps shared by the JVM scenarios of the tracking and device areas: the
 // library loaded from Java and initialised from the scripts' thread, and the
 // timewarp activity's surface calls made from Java.
-#ifndef KAVRO_TESTS_DEVICE_SCRIPTS_SUPPORT_H
-#define KAVRO_TESTS_DEVICE_SCRIPTS_SUPPORT_H
+#ifndef KAVRO_TESTS_DEVICE_MANAGED_SCRIPTS_SUPPORT_H
+#define KAVRO_TESTS_DEVICE_MANAGED_SCRIPTS_SUPPORT_H
 
 #include <gtest/gtest.h>
 #include <jni.h>
@@ -71,4 +71,4 @@ inline void SurfaceDestroyed(jobject activity, jobject surface) {
 
 }  // namespace support
 
-#endif  // KAVRO_TESTS_DEVICE_SCRIPTS_SUPPORT_H
+#endif  // KAVRO_TESTS_DEVICE_MANAGED_SCRIPTS_SUPPORT_H
