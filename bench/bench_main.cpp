@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_runtime.h"
 #include "bench/comparisons.h"
-#include "bench/lean_runtime.h"
 
 namespace {
 

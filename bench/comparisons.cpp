@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "bench/allocation_counter.h"
+#include "bench/bench_runtime.h"
 #include "bench/capture_producer.h"
 #include "bench/frame_paths.h"
-#include "bench/lean_runtime.h"
 #include "bench/unsynchronised_model.h"
 #include "kavroxr/loader_api.h"
 
@@ -84,7 +84,7 @@ void PinTo(int cpu) {
 // Render frame.
 
 void RenderFrameThroughMap(benchmark::State& state, RuntimeApi* runtime) {
-  lean::Install(runtime);
+  bench_runtime::Install(runtime);
   paths::MapFunctions f = paths::FromMap(paths::LoaderMap());
   paths::FrameResults out{};
   CountAllocations allocs(state);
@@ -117,7 +117,7 @@ void RenderFrameBare(benchmark::State& state, RuntimeApi* runtime) {
 }
 
 void PoseWithFlag(benchmark::State& state, paths::MapFunctions f) {
-  lean::Install();
+  bench_runtime::Install();
   Position3f position;
   Quaternion4f orientation;
   CountAllocations allocs(state);
@@ -129,7 +129,7 @@ void PoseWithFlag(benchmark::State& state, paths::MapFunctions f) {
 }
 
 void PoseSlotsBare(benchmark::State& state) {
-  paths::SlotFunctions s = paths::FromTable(*lean::Table());
+  paths::SlotFunctions s = paths::FromTable(*bench_runtime::TrivialSlotsTable());
   RuntimePose pose;
   RuntimePose derived;
   CountAllocations allocs(state);
@@ -143,7 +143,7 @@ void PoseSlotsBare(benchmark::State& state) {
 }
 
 void Vsync(benchmark::State& state, paths::MapFunctions f) {
-  lean::Install();
+  bench_runtime::Install();
   CountAllocations allocs(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(f);
@@ -152,7 +152,7 @@ void Vsync(benchmark::State& state, paths::MapFunctions f) {
 }
 
 void VsyncSlotBare(benchmark::State& state) {
-  paths::SlotFunctions s = paths::FromTable(*lean::Table());
+  paths::SlotFunctions s = paths::FromTable(*bench_runtime::TrivialSlotsTable());
   CountAllocations allocs(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(s);
@@ -208,7 +208,7 @@ constexpr long kOneKilohertz = 1'000'000;
 constexpr long kFullSpeed = 0;
 
 void ReadRenderPose(benchmark::State& state, paths::PoseReader reader, long writer_period) {
-  lean::Install();
+  bench_runtime::Install();
   PoseWriter writer(writer_period);
   Position3f position;
   Quaternion4f orientation;
@@ -224,7 +224,7 @@ void ReadRenderPose(benchmark::State& state, paths::PoseReader reader, long writ
 // Camera frames, from the runtime's side.
 
 void DeliverFrames(benchmark::State& state, uint8_t form, Size size, bool short_frames) {
-  lean::Install();
+  bench_runtime::Install();
   RuntimeFrame& frame = FrameOf(size);
   const uint32_t bytes = short_frames ? uint32_t{size.width} * size.height : frame.nv21_size();
   KavroCameraDataHandler handler = paths::DeliverFrames(form, frame, bytes);
@@ -273,7 +273,7 @@ void BareCopy(benchmark::State& state, Size size) {
 void BareLockedCall(benchmark::State& state) {
   static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
   RuntimeFrame& frame = FrameOf(kSmall);
-  KavroCameraDataCallback callback = &lean::ManagedFrameCallback;
+  KavroCameraDataCallback callback = &bench_runtime::ManagedFrameCallback;
   const uint32_t bytes = frame.nv21_size();
   int64_t value = 1;
   CountAllocations allocs(state);
@@ -303,7 +303,7 @@ void Add(const std::string& name, Fn&& fn) {
 
 void RegisterAll(const Settings& settings) {
   g_settings = settings;
-  lean::Install();
+  bench_runtime::Install();
 
   for (const Size size : kSizes) {
     const std::string library = "camera_argb/" + size.Name() + "/library";
@@ -346,8 +346,9 @@ void RegisterAll(const Settings& settings) {
   {
     const std::string library = "render_frame/predicting_runtime/through_map";
     const std::string bare = "render_frame/predicting_runtime/bare_slots";
-    Add(library, [](benchmark::State& s) { RenderFrameThroughMap(s, lean::PredictingTable()); });
-    Add(bare, [](benchmark::State& s) { RenderFrameBare(s, lean::PredictingTable()); });
+    Add(library,
+        [](benchmark::State& s) { RenderFrameThroughMap(s, bench_runtime::PredictingTable()); });
+    Add(bare, [](benchmark::State& s) { RenderFrameBare(s, bench_runtime::PredictingTable()); });
     g_groups.push_back({"Render frame, predicting runtime", {library, bare}});
     g_ratios.push_back(
         {"Render frame through the map / bare slots, predicting runtime", library, bare, 1.5});
@@ -358,8 +359,9 @@ void RegisterAll(const Settings& settings) {
     const std::string model = "render_frame/trivial_slots/unsynchronised_model";
     const std::string model_got =
         "render_frame/trivial_slots/unsynchronised_model_table_through_address";
-    Add(library, [](benchmark::State& s) { RenderFrameThroughMap(s, lean::Table()); });
-    Add(bare, [](benchmark::State& s) { RenderFrameBare(s, lean::Table()); });
+    Add(library,
+        [](benchmark::State& s) { RenderFrameThroughMap(s, bench_runtime::TrivialSlotsTable()); });
+    Add(bare, [](benchmark::State& s) { RenderFrameBare(s, bench_runtime::TrivialSlotsTable()); });
     Add(model, [](benchmark::State& s) { RenderFrameModel(s, unsynchronised_model::Direct()); });
     Add(model_got,
         [](benchmark::State& s) { RenderFrameModel(s, unsynchronised_model::ThroughAddress()); });

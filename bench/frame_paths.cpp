@@ -110,11 +110,11 @@ RuntimeFrame::RuntimeFrame(uint16_t width, uint16_t height)
 
 KavroCameraDataHandler DeliverFrames(uint8_t form, RuntimeFrame& frame, uint32_t frame_bytes) {
   const CameraSetup wanted{form, frame.width(), frame.height(), frame_bytes};
-  KavroCameraDataHandler handler = lean::CameraHandler();
+  KavroCameraDataHandler handler = bench_runtime::CameraHandler();
   if (handler != nullptr && g_camera_setup == wanted) return handler;
   clearOnCameraDataUpdate();
-  setOnCameraDataUpdate(&lean::ManagedFrameCallback, form);
-  handler = lean::CameraHandler();
+  setOnCameraDataUpdate(&bench_runtime::ManagedFrameCallback, form);
+  handler = bench_runtime::CameraHandler();
   if (handler == nullptr) {
     std::fprintf(stderr, "the library registered no frame handler\n");
     std::abort();

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/lean_runtime.h"
+#include "bench/bench_runtime.h"
 #include "kavroxr/api/vsync_timing.h"
 #include "kavroxr/loader_api_map.h"
 #include "kavroxr/runtime_api.h"
@@ -65,7 +65,7 @@ struct FrameResults {
   RuntimePose derived;
   int32_t hands;
   int32_t pinch[kFrameHands];
-  lean::Skeleton skeleton[kFrameHands];
+  bench_runtime::Skeleton skeleton[kFrameHands];
 };
 
 // One render frame through the map: vsync, the render pose (flag 1, which
@@ -140,7 +140,7 @@ inline constexpr uint8_t kDirect = 3;
 
 // Brings the library to delivering frames of this form, size and byte count:
 // unless that is how it already delivers, clears the camera callback,
-// registers lean::ManagedFrameCallback with the form (as the managed scripts
+// registers bench_runtime::ManagedFrameCallback with the form (as the managed scripts
 // do) and hands the registered handler the first frame, which prepares the
 // delivery. Returns the handler the runtime calls.
 KavroCameraDataHandler DeliverFrames(uint8_t form, RuntimeFrame& frame, uint32_t frame_bytes);

@@ -1,6 +1,6 @@
 #include "bench/unsynchronised_model.h"
 
-#include "bench/lean_runtime.h"
+#include "bench/bench_runtime.h"
 
 namespace unsynchronised_model {
 
@@ -92,12 +92,12 @@ struct Functions {
 }  // namespace
 
 paths::MapFunctions Direct() {
-  g_table = lean::Table();
+  g_table = bench_runtime::TrivialSlotsTable();
   return Functions<false>::All();
 }
 
 paths::MapFunctions ThroughAddress() {
-  g_table = lean::Table();
+  g_table = bench_runtime::TrivialSlotsTable();
   return Functions<true>::All();
 }
 

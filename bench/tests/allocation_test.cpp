@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
+#include "bench/bench_runtime.h"
 #include "bench/frame_paths.h"
-#include "bench/lean_runtime.h"
 #include "kavroxr/loader_api.h"
 
 namespace {
@@ -27,7 +27,7 @@ uint64_t AllocationsDuring(const std::function<void()>& work) {
 
 class AllocationTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { lean::Install(); }
+  static void SetUpTestSuite() { bench_runtime::Install(); }
 };
 
 // The hook sees what it has to see, or every zero below would prove nothing.
@@ -121,14 +121,14 @@ TEST_F(AllocationTest, CameraDeliveryAllocatesOnlyAtTheFirstFrame) {
       if (c.first_allocates) {
         EXPECT_GE(first, 1u);
       }
-      const uint64_t delivered = lean::DeliveredFrames();
+      const uint64_t delivered = bench_runtime::DeliveredFrames();
       EXPECT_EQ(AllocationsDuring([&] {
                   for (int i = 0; i < 50; ++i) {
                     handler(frame.data(), bytes, frame.width(), frame.height(), i, nullptr);
                   }
                 }),
                 0u);
-      EXPECT_EQ(lean::DeliveredFrames() - delivered, 50u);
+      EXPECT_EQ(bench_runtime::DeliveredFrames() - delivered, 50u);
     }
   }
   clearOnCameraDataUpdate();

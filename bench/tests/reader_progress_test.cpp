@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "bench/bench_runtime.h"
 #include "bench/frame_paths.h"
-#include "bench/lean_runtime.h"
 #include "kavroxr/loader_api.h"
 
 namespace {
@@ -78,7 +78,7 @@ bool WaitFor(Predicate done, std::chrono::milliseconds limit) {
 }
 
 TEST(ReaderProgress, ReadersFinishWhileTheWriterIsStoppedAnywhere) {
-  lean::Install();
+  bench_runtime::Install();
   const paths::MapFunctions f = paths::FromMap(paths::LoaderMap());
   const CodeRange update = RangeOf(reinterpret_cast<void*>(f.getHeadPoseWithFlag));
   ASSERT_LT(update.begin, update.end);

@@ -1,4 +1,4 @@
-#include "bench/lean_runtime.h"
+#include "bench/bench_runtime.h"
 
 #include <atomic>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "kavroxr/api/runtime_loader.h"
 
-namespace lean {
+namespace bench_runtime {
 namespace {
 
 // What the runtime would have computed for the latest frame; the slots copy
@@ -175,7 +175,7 @@ RuntimeApi MakePredictingTable() {
 
 }  // namespace
 
-RuntimeApi* Table() {
+RuntimeApi* TrivialSlotsTable() {
   static RuntimeApi table = MakeTable();
   return &table;
 }
@@ -200,4 +200,4 @@ __attribute__((noinline)) void ManagedFrameCallback(uint8_t* data, uint32_t size
 
 uint64_t DeliveredFrames() { return g_delivered.load(std::memory_order_relaxed); }
 
-}  // namespace lean
+}  // namespace bench_runtime
