@@ -7,6 +7,8 @@
 #                                       # (the one of KAVRO_TARGET_JAVA_HOME)
 #                [LOADS_LIBRARY]        # opens the library with dlopen instead of linking it;
 #                                       # its path is KAVRO_TEST_LIBRARY_PATH
+#                [INTERNALS]            # links the library's objects instead of the shared
+#                                       # library: calls functions the library does not export
 #                [APP_CLASSES <dir>]    # app classes for the JVM's child loader
 #                [LIBS <targets...>]
 #                [ENVIRONMENT <VAR=value...>]
@@ -23,8 +25,8 @@ function(kavro_add_skipped_test name reason)
 endfunction()
 
 function(kavro_add_test name)
-  cmake_parse_arguments(T "JVM;LOADS_LIBRARY" "APP_CLASSES;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT"
-                        ${ARGN})
+  cmake_parse_arguments(T "JVM;LOADS_LIBRARY;INTERNALS" "APP_CLASSES;TIMEOUT"
+                        "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(T_JVM AND NOT KAVRO_HAVE_TARGET_JVM)
     kavro_add_skipped_test(${name} "no JVM for ${CMAKE_SYSTEM_PROCESSOR} (KAVRO_TARGET_JAVA_HOME)")
     return()
@@ -36,6 +38,8 @@ function(kavro_add_test name)
     target_compile_definitions(${name} PRIVATE
                                KAVRO_TEST_LIBRARY_PATH="$<TARGET_FILE:GfxPluginKavroXRLoader>")
     add_dependencies(${name} GfxPluginKavroXRLoader)
+  elseif(T_INTERNALS)
+    target_link_libraries(${name} PRIVATE kavro_library_objects)
   else()
     target_link_libraries(${name} PRIVATE GfxPluginKavroXRLoader)
   endif()
