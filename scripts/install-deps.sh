@@ -23,7 +23,9 @@ cross_packages=(
   # The capture library's compression.
   zlib1g-dev:arm64
 )
-extra_packages=(clang libclang-rt-14-dev mono-mcs mono-runtime valgrind protobuf-compiler)
+# clang builds the fuzz targets and, with python3, parses the public headers
+# for the check of the export lists.
+extra_packages=(clang libclang-rt-14-dev python3 mono-mcs mono-runtime valgrind protobuf-compiler)
 # npm packs the Unity package's tarball. Any npm on the PATH does (a Node.js
 # installed from elsewhere brings its own and conflicts with Debian's).
 command -v npm >/dev/null || extra_packages+=(npm)
