@@ -1,0 +1,48 @@
+# cmake -DC_COMPILER=cc -DCXX_COMPILER=c++ -DINCLUDE_DIR=<include>
+#       -DJNI_INCLUDE_DIRS=<dir>|<dir> -DWORK_DIR=<dir> -P check_headers.cmake
+#
+# Compiles a unit that includes one public header and nothing else, for each
+# header: as C11 and as C++17, but the C++ header cardboard_math.h as C++17
+# alone. Every header that fails is named with the compiler's message.
+cmake_minimum_required(VERSION 3.25)
+set(flags -Wall -Wextra -Werror -fsyntax-only -I${INCLUDE_DIR})
+string(REPLACE "|" ";" jni_dirs "${JNI_INCLUDE_DIRS}")
+foreach(dir IN LISTS jni_dirs)
+  list(APPEND flags -I${dir})
+endforeach()
+set(cxx_only_headers kavroxr/cardboard_math.h)
+
+file(GLOB_RECURSE headers RELATIVE ${INCLUDE_DIR} ${INCLUDE_DIR}/kavroxr/*.h)
+list(SORT headers)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(failures "")
+set(units 0)
+foreach(header IN LISTS headers)
+  string(MAKE_C_IDENTIFIER "${header}" unit_name)
+  set(languages c++17)
+  if(NOT header IN_LIST cxx_only_headers)
+    list(PREPEND languages c11)
+  endif()
+  foreach(language IN LISTS languages)
+    if(language STREQUAL "c11")
+      set(unit ${WORK_DIR}/${unit_name}.c)
+      set(command ${C_COMPILER} -std=c11 ${flags} ${unit})
+    else()
+      set(unit ${WORK_DIR}/${unit_name}.cpp)
+      set(command ${CXX_COMPILER} -std=c++17 ${flags} ${unit})
+    endif()
+    file(WRITE ${unit} "#include \"${header}\"\n")
+    execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE output
+                    ERROR_VARIABLE output)
+    math(EXPR units "${units} + 1")
+    if(NOT status EQUAL 0)
+      string(APPEND failures "${header} does not compile alone as ${language}:\n${output}\n")
+    endif()
+  endforeach()
+endforeach()
+if(NOT failures STREQUAL "")
+  message(FATAL_ERROR "${failures}")
+endif()
+list(LENGTH headers count)
+message(STATUS "${count} public headers, each compiled alone (${units} units)")
