@@ -24,8 +24,10 @@ cross_packages=(
   zlib1g-dev:arm64
 )
 # clang builds the fuzz targets and, with python3, parses the public headers
-# for the check of the export lists.
-extra_packages=(clang libclang-rt-14-dev python3 mono-mcs mono-runtime valgrind protobuf-compiler)
+# for the check of the export lists; clang-format (Debian's, which
+# scripts/format runs) checks the formatting of the sources.
+extra_packages=(clang libclang-rt-14-dev python3 clang-format mono-mcs mono-runtime valgrind
+                protobuf-compiler)
 # npm packs the Unity package's tarball. Any npm on the PATH does (a Node.js
 # installed from elsewhere brings its own and conflicts with Debian's).
 command -v npm >/dev/null || extra_packages+=(npm)
