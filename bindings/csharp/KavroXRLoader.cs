@@ -768,7 +768,10 @@ namespace KavroXR
         // Event and frame callbacks. A set function holds the delegate until
         // the matching clear (or the next set of the same kind); callbacks run
         // on the runtime's threads. A callback must not set or clear its own
-        // kind: the library holds that kind's lock while it runs.
+        // kind: this class holds that kind's lock across the native set and
+        // clear calls, and a clear on another thread holds it while the
+        // library waits for the running callback to return, so a callback
+        // waiting for the lock would never return.
 
         /// <summary>Receives every exception a callback throws (the callback
         /// is then left as if it had returned). Without a handler the
