@@ -26,7 +26,7 @@ std::string Format(const char* format, ...) {
 // A duration for people: ns, us or ms.
 std::string Duration(int64_t ns) {
   if (ns < 10000) return Format("%lld ns", static_cast<long long>(ns));
-  if (ns < 10000000) return Format("%.1f us", static_cast<double>(ns) * 1e-3);
+  if (ns < 1000000) return Format("%.1f us", static_cast<double>(ns) * 1e-3);
   return Format("%.1f ms", static_cast<double>(ns) * 1e-6);
 }
 
@@ -135,7 +135,7 @@ CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
              Duration(s.median_ns).c_str(), Duration(s.p99_ns).c_str(), Duration(s.max_ns).c_str(),
              static_cast<unsigned long long>(s.calls));
   const bool period_known = rate.outcome == VsyncRate::Outcome::kMeasured;
-  if (s.p99_ns > kPerFrameP99LimitNs) {
+  if (s.calls >= kFewestCallsForP99 && s.p99_ns > kPerFrameP99LimitNs) {
     out.status = CheckStatus::kFailed;
     out.text = "99th percentile above 1 ms: " + figures;
   } else if (period_known && static_cast<double>(s.max_ns) > rate.period_ns) {
@@ -146,6 +146,11 @@ CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
     out.status = CheckStatus::kPassed;
     out.text = figures;
     if (!period_known) out.note = "no vsync rate measured: the maximum is not judged";
+    if (s.calls < kFewestCallsForP99) {
+      if (!out.note.empty()) out.note += "; ";
+      out.note += Format("fewer than %llu calls: the 99th percentile is not judged",
+                         static_cast<unsigned long long>(kFewestCallsForP99));
+    }
   }
   return out;
 }

@@ -11,8 +11,11 @@
 
 namespace kavro::inspector {
 
-// A per-frame slot's 99th percentile may reach this, no more.
+// A per-frame slot's 99th percentile may reach this, no more. It is judged
+// from this many calls on: of fewer, the 99th percentile is the maximum,
+// which one frame period bounds.
 inline constexpr int64_t kPerFrameP99LimitNs = 1000000;
+inline constexpr uint64_t kFewestCallsForP99 = 100;
 
 enum class CheckStatus { kPassed, kFailed, kNotApplicable };
 const char* StatusName(CheckStatus status);

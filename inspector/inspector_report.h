@@ -68,8 +68,9 @@
  *                           prepareTrackingHandNum, getTrackingHandNum,
  *                           getTrackingHandPinchState,
  *                           getTrackingHandSkeletonCAM): the 99th percentile
- *                           at most 1 ms and the maximum at most one frame
- *                           period of the runtime's measured vsync rate
+ *                           at most 1 ms (judged from 100 calls on) and the
+ *                           maximum at most one frame period of the
+ *                           runtime's measured vsync rate
  *   pose.SLOT               for each pose slot: every float finite, the
  *                           orientation of unit length within 1e-3; a record
  *                           the runtime left untouched is not judged, an

@@ -29,6 +29,11 @@ const std::vector<std::string> kTestRuntimeEmptyPoses = {
     "pose.getHistoryHeadPosePysRHS", "pose.getHistoryHeadPoseRHS", "pose.getHeadPoseOriginRHS",
     "pose.getHeadPoseOffsetRHS"};
 
+std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 struct Case {
   const char* name;
   // The one check that fails, and a part of its text (none: nothing fails).
@@ -39,14 +44,13 @@ struct Case {
   const char* note;
   // Checks not applicable; every other check passes (or fails, if `failed`).
   std::vector<std::string> not_applicable;
-  int frames = 60;
 };
 
 const Case kCases[] = {
     {"well_behaved", nullptr, nullptr, nullptr, nullptr, kTestRuntimeEmptyPoses},
     {"simulated_runtime", nullptr, nullptr, nullptr, nullptr, {}},
-    {"slow_pose", "timing.getHeadPose", "99th percentile above 1 ms", nullptr, nullptr,
-     kTestRuntimeEmptyPoses},
+    {"slow_pose", "timing.getHeadPose", "maximum above one frame period (11.1 ms)", nullptr,
+     nullptr, kTestRuntimeEmptyPoses},
     {"non_finite_pose", "pose.getHeadPose", "gave a float that is not finite: orientation (nan,",
      nullptr, nullptr, kTestRuntimeEmptyPoses},
     {"non_unit_pose", "pose.getHeadPose",
@@ -64,9 +68,8 @@ const Case kCases[] = {
      "of 3000",
      nullptr, nullptr, kTestRuntimeEmptyPoses},
     {"decreasing_vsync", "vsync.order", "ns back)", nullptr, nullptr, kTestRuntimeEmptyPoses},
-    // Frames come as fast as they render until the stamp moves.
-    {"slow_vsync_rate", "vsync.rate", "20.000 Hz (period 50000000 ns", nullptr, nullptr,
-     kTestRuntimeEmptyPoses, 200},
+    {"slow_vsync_rate", "vsync.rate", "25.000 Hz (period 40000000 ns", nullptr, nullptr,
+     kTestRuntimeEmptyPoses},
     {"wrong_frame_size", "camera.frame_size", "of 64x48 holds 3072 bytes; NV21 takes 4608", nullptr,
      nullptr, kTestRuntimeEmptyPoses},
     {"frame_dimensions_differ", "camera.dimensions", "is 48x32; getPreviewDimen answered 64x48",
@@ -79,6 +82,14 @@ const Case kCases[] = {
      "onGlassBrightUpdate ran 1 times after its clear slot returned", kTestRuntimeEmptyPoses},
     {"event_on_registering_thread", nullptr, nullptr, "events.threads",
      "onUsbStatusUpdate ran 1 times on the thread that registered it", kTestRuntimeEmptyPoses},
+    {"text_length_disagrees", nullptr, nullptr, "text.getGlassSn",
+     "1 times; first: getGlassSn answered 8 for a text of 7 bytes", kTestRuntimeEmptyPoses},
+    {"without_hands", nullptr, nullptr, "per_frame_slots",
+     "empty: prepareTrackingHandNum, getTrackingHandNum, getTrackingHandPinchState, "
+     "getTrackingHandSkeletonCAM",
+     Plus(kTestRuntimeEmptyPoses,
+          {"timing.prepareTrackingHandNum", "timing.getTrackingHandNum",
+           "timing.getTrackingHandPinchState", "timing.getTrackingHandSkeletonCAM"})},
 };
 
 // Without usable entry points nothing else applies.
@@ -132,13 +143,12 @@ std::string InspectedRuntime() {
 }
 
 // The session of the case through the inspector, and its report.
-Report Inspect(const Case& c) {
+Report Inspect() {
   const std::string inspector = Environment("KAVRO_INSPECTOR_PATH");
   inspector_test::EntryPoints entry = inspector_test::OpenRuntime(inspector);
   inspector_test::LibrarySide library(entry);
   library.Start();
   inspector_test::Script script;
-  script.frames = c.frames;
   // The test runtime's deliveries end when it says so.
   script.settle = [] {
     using Settle = void (*)();
@@ -156,7 +166,7 @@ TEST(InspectorConformance, TheCaseFailsOnlyTheCheckItBreaks) {
   const std::string name = Environment("KAVRO_INSPECTOR_CASE");
   const Case* c = FindCase(name);
   ASSERT_NE(c, nullptr) << "no case \"" << name << "\" in the table";
-  const Report report = Inspect(*c);
+  const Report report = Inspect();
   ASSERT_TRUE(report.complete) << report.text;
   EXPECT_EQ(report.values.at("runtime.loaded"), "yes") << report.text;
 

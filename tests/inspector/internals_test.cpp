@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "inspector/call_statistics.h"
+#include "inspector/check_list.h"
+#include "inspector/contract_checks.h"
 #include "inspector/elf_symbols.h"
 #include "inspector/entry_points.h"
 #include "inspector/session_observer.h"
+#include "inspector/slot_wrappers.h"
 #include "inspector/text_escape.h"
 #include "inspector/vsync_rate.h"
 
@@ -178,6 +181,40 @@ TEST(CxxNamesOfEntryPoints, AreReadFromTheRuntimeFile) {
   EXPECT_TRUE(kavro::inspector::DefinedDynamicSymbols("/nonexistent/lib.so").empty());
 }
 
+TEST(PoseAnswers, ARecordTheRuntimeLeftAsItWasIsNotJudged) {
+  // A caller that passes its own storage without filling it (getPhonePose
+  // does): whatever it held is no answer of the runtime.
+  const RuntimePose garbage{{5, 6, 7, 8}, {NAN, 0, 0}};
+  const int64_t t = 1;
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getPhonePose, &t, garbage, garbage);
+  const kavro::inspector::CheckRecord& record =
+      kavro::inspector::Found().answers[KAVRO_SLOT_getPhonePose];
+  EXPECT_EQ(record.examined(), 0u);
+  // Written, the same values are judged.
+  const RuntimePose identity{{0, 0, 0, 1}, {0, 0, 0}};
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getPhonePose, &t, identity, garbage);
+  EXPECT_EQ(record.failures(), 1u);
+}
+
+TEST(PoseAnswers, TheAllZeroRecordIsNotedNotFailed) {
+  const RuntimePose identity{{0, 0, 0, 1}, {0, 0, 0}};
+  const RuntimePose zero{};
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getHeadPoseOriginRHS, nullptr, identity, zero);
+  const kavro::inspector::CheckRecord& record =
+      kavro::inspector::Found().answers[KAVRO_SLOT_getHeadPoseOriginRHS];
+  EXPECT_EQ(record.examined(), 1u);
+  EXPECT_EQ(record.failures(), 0u);
+  EXPECT_EQ(record.notes(), 1u);
+  EXPECT_EQ(record.first_note(), "getHeadPoseOriginRHS() gave the all-zero record (no pose)");
+  // Within 1e-3 of unit length passes, beyond fails.
+  const RuntimePose nearly{{0, 0, 0, 1.0009f}, {0, 0, 0}};
+  const RuntimePose beyond{{0, 0, 0, 1.0011f}, {0, 0, 0}};
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getHeadPoseOriginRHS, nullptr, identity, nearly);
+  EXPECT_EQ(record.failures(), 0u);
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getHeadPoseOriginRHS, nullptr, identity, beyond);
+  EXPECT_EQ(record.failures(), 1u);
+}
+
 TEST(RuntimeTexts, AreEscapedIntoOneLine) {
   const char bytes[] = {'a', ' ', '\\', '\n', '\0', static_cast<char>(0xc3), '~', 0x7f};
   EXPECT_EQ(kavro::inspector::Escaped(bytes, sizeof(bytes)), "a \\x5c\\x0a\\x00\\xc3~\\x7f");
@@ -330,6 +367,57 @@ TEST(SessionObserver, SeesEveryCallEventAndFrameWithWhatCrossed) {
   EXPECT_EQ(seen.events[3].second.size(), 3u);
   ASSERT_EQ(seen.frames.size(), 2u);
   EXPECT_EQ(seen.frames[0].second, 64u * 48 * 3 / 2);
+}
+
+TEST(SlotWrappers, ATableCopiedFromAWrappedOneStillReachesTheRuntime) {
+  // A runtime that fills a later table from the first one copies the
+  // wrappers: they stay, and still call the runtime's own slots.
+  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
+  auto* first = new RuntimeApi{};
+  JavaEnvInfo java_env{};
+  getKavroXREnvironment2(first, &java_env, 1, 12);
+  auto* copy = new RuntimeApi(*first);
+  EXPECT_EQ(kavro::inspector::InstallSlotWrappers(copy), 78);
+  EXPECT_EQ(copy->getSlamState, first->getSlamState);
+  const uint64_t before =
+      kavro::inspector::Found().slot_time[KAVRO_SLOT_getSlamState].Summarise().calls;
+  copy->getSlamState();
+  EXPECT_EQ(kavro::inspector::Found().slot_time[KAVRO_SLOT_getSlamState].Summarise().calls,
+            before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+kavro::inspector::CheckOutcome Evaluated(const std::string& name) {
+  for (const kavro::inspector::CheckOutcome& check : kavro::inspector::EvaluateChecks()) {
+    if (check.name == name) return check;
+  }
+  ADD_FAILURE() << "no check " << name;
+  return {};
+}
+
+TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
+  using kavro::inspector::CheckStatus;
+  // The echo runtime fills every slot.
+  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
+  static JavaEnvInfo java_env{};
+  getKavroXREnvironment2(new RuntimeApi{}, &java_env, 1, 12);
+  kavro::inspector::Findings& found = kavro::inspector::Found();
+  // 200 calls of 2 ms: the 99th percentile is above 1 ms.
+  for (int i = 0; i < 200; ++i) found.slot_time[KAVRO_SLOT_getTrackingHandNum].Add(2000000, 1);
+  const kavro::inspector::CheckOutcome slow = Evaluated("timing.getTrackingHandNum");
+  EXPECT_EQ(slow.status, CheckStatus::kFailed);
+  EXPECT_EQ(slow.text.rfind("99th percentile above 1 ms: median 2.0 ms", 0), 0u) << slow.text;
+  // 99 such calls: no percentile yet, and without a vsync rate no frame
+  // period to bound the maximum.
+  for (int i = 0; i < 99; ++i) found.slot_time[KAVRO_SLOT_prepareTrackingHandNum].Add(2000000, 1);
+  const kavro::inspector::CheckOutcome few = Evaluated("timing.prepareTrackingHandNum");
+  EXPECT_EQ(few.status, CheckStatus::kPassed) << few.text;
+  EXPECT_EQ(few.note,
+            "no vsync rate measured: the maximum is not judged; fewer than 100 calls: the 99th "
+            "percentile is not judged");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ constexpr double kDefaultPeriodNs = 1e9 / 60.0;
 constexpr int64_t kLargestGapNs = 19999999;
 constexpr int64_t kWakeMarginNs = 500000;
 // What a frame takes at the least (the rendering), when the vsync is late.
-constexpr int64_t kShortestFrameNs = 5000000;
+constexpr int64_t kShortestFrameNs = 10000000;
 constexpr size_t kHandBufferBytes = 8192;
 
 uint64_t Digest(const void* bytes, size_t size) {

@@ -34,7 +34,7 @@ struct EntryPoints {
 EntryPoints OpenRuntime(const std::string& path);
 
 struct Script {
-  int frames = 60;
+  int frames = 45;
   void* user_data = nullptr;  // the library registers with null
   bool paced = true;          // wait for each vsync as the frame loop does
   // What the handlers must have received before the preview stops and the

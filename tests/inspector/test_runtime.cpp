@@ -51,10 +51,12 @@ enum class Variant {
   kStalledSkeleton,           // getTrackingHandSkeletonCAM stalls once for 30 ms
   kEventAfterClear,           // a brightness event after clearOnGlassBrightUpdate returned
   kEventOnRegisteringThread,  // the USB state comes at once, inside the registration
+  kTextLengthDisagrees,       // getGlassSn counts the terminator in its length
+  kWithoutHands,              // no hand tracking: the per-frame hand slots stay empty
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
-constexpr int64_t kVsyncPeriodNs = kVariant == Variant::kSlowVsyncRate ? 50000000 : 11111111;
+constexpr int64_t kVsyncPeriodNs = kVariant == Variant::kSlowVsyncRate ? 40000000 : 11111111;
 constexpr int64_t kFrameIntervalNs = 1000000000 / 30;
 constexpr int64_t kSensorIntervalNs = 1000000000 / 200;
 constexpr uint16_t kCameraWidth = 64;
@@ -202,7 +204,10 @@ int32_t GetGlassTypeId(char* buffer, int32_t capacity) {
   return CopyText("TG-1", buffer, capacity);
 }
 int32_t GetGlassSeed(char* buffer, int32_t capacity) { return CopyText("seed", buffer, capacity); }
-int32_t GetGlassSn(char* buffer, int32_t capacity) { return CopyText("SN-0001", buffer, capacity); }
+int32_t GetGlassSn(char* buffer, int32_t capacity) {
+  const int32_t length = CopyText("SN-0001", buffer, capacity);
+  return kVariant == Variant::kTextLengthDisagrees ? length + 1 : length;
+}
 int32_t GetGlassFirmwareVersion(char* buffer, int32_t capacity) {
   return CopyText("fw 1.0", buffer, capacity);
 }
@@ -411,10 +416,12 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
   table->getHeadPosePys = &GetHeadPosePys;
   table->getPhonePose = &GetPhonePose;
   table->getVsyncData = &GetVsyncData;
-  table->prepareTrackingHandNum = &PrepareTrackingHandNum;
-  table->getTrackingHandNum = &GetTrackingHandNum;
-  table->getTrackingHandPinchState = &GetTrackingHandPinchState;
-  table->getTrackingHandSkeletonCAM = &GetTrackingHandSkeletonCAM;
+  if (kVariant != Variant::kWithoutHands) {
+    table->prepareTrackingHandNum = &PrepareTrackingHandNum;
+    table->getTrackingHandNum = &GetTrackingHandNum;
+    table->getTrackingHandPinchState = &GetTrackingHandPinchState;
+    table->getTrackingHandSkeletonCAM = &GetTrackingHandSkeletonCAM;
+  }
   table->getGlassName = &GetGlassName;
   table->getGlassTypeId = &GetGlassTypeId;
   table->getGlassSeed = &GetGlassSeed;
