@@ -177,7 +177,8 @@ CheckOutcome Answers(const std::string& name, int slot, const CheckRecord& recor
         record.first_failure();
   } else {
     out.status = CheckStatus::kPassed;
-    out.text = Format("%llu answers", static_cast<unsigned long long>(record.examined()));
+    out.text = Format("%llu answer%s", static_cast<unsigned long long>(record.examined()),
+                      record.examined() == 1 ? "" : "s");
   }
   return out;
 }

@@ -22,7 +22,8 @@
  * and the backslash as \xHH, so that every item is one line):
  *
  *   kavro-inspector-report 1
- *   runtime.file PATH                     where the runtime was looked for
+ *   runtime.file PATH                     where the runtime was looked for (once
+ *                                         an entry point was called)
  *   runtime.loaded yes|no
  *   runtime.load_error TEXT               only when not loaded
  *   runtime.api_version N                 only when the entry point answered
