@@ -14,6 +14,7 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/capture_producer.h"
+#include "bench/inspector_wrapper.h"
 #include "bench/frame_paths.h"
 #include "bench/lean_runtime.h"
 #include "bench/unsynchronised_model.h"
@@ -411,6 +412,7 @@ void RegisterAll(const Settings& settings) {
     g_ratios.push_back({"getVsyncData / its slot", vsync, vsync_bare, 0});
   }
   capture_producer::Register(g_settings.min_time_s, &g_groups, &g_ratios);
+  inspector_wrapper::Register(g_settings.min_time_s, &g_groups, &g_ratios);
 }
 
 const std::vector<Group>& Groups() { return g_groups; }
