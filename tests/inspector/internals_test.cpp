@@ -286,8 +286,10 @@ TEST(SessionObserver, SeesEveryCallEventAndFrameWithWhatCrossed) {
   EXPECT_EQ(getKavroXRAPIVersion(), -123456);
   RuntimeInfo info{};
   getKavroXRRuntimeInfo(&info);
-  auto* table = new RuntimeApi{};
-  JavaEnvInfo java_env{};
+  // Kept, as the library keeps its table and record.
+  static RuntimeApi table_storage{};
+  static JavaEnvInfo java_env{};
+  RuntimeApi* table = &table_storage;
   getKavroXREnvironment2(table, &java_env, 1, 12);
   Observed& seen = observer.seen;
   EXPECT_EQ(seen.environments, 1);
@@ -373,10 +375,13 @@ TEST(SlotWrappers, ATableCopiedFromAWrappedOneStillReachesTheRuntime) {
   // A runtime that fills a later table from the first one copies the
   // wrappers: they stay, and still call the runtime's own slots.
   setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
-  auto* first = new RuntimeApi{};
-  JavaEnvInfo java_env{};
+  static RuntimeApi first_storage{};
+  static JavaEnvInfo java_env{};
+  RuntimeApi* first = &first_storage;
   getKavroXREnvironment2(first, &java_env, 1, 12);
-  auto* copy = new RuntimeApi(*first);
+  static RuntimeApi copy_storage{};
+  copy_storage = *first;
+  RuntimeApi* copy = &copy_storage;
   EXPECT_EQ(kavro::inspector::InstallSlotWrappers(copy), 78);
   EXPECT_EQ(copy->getSlamState, first->getSlamState);
   const uint64_t before =
@@ -402,8 +407,9 @@ TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
   using kavro::inspector::CheckStatus;
   // The echo runtime fills every slot.
   setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
+  static RuntimeApi table{};
   static JavaEnvInfo java_env{};
-  getKavroXREnvironment2(new RuntimeApi{}, &java_env, 1, 12);
+  getKavroXREnvironment2(&table, &java_env, 1, 12);
   kavro::inspector::Findings& found = kavro::inspector::Found();
   // 200 calls of 2 ms: the 99th percentile is above 1 ms.
   for (int i = 0; i < 200; ++i) found.slot_time[KAVRO_SLOT_getTrackingHandNum].Add(2000000, 1);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -101,6 +102,15 @@ void OnFrame(uint8_t* frame, uint32_t size, uint16_t width, uint16_t height, int
 
 RuntimePose Identity() { return RuntimePose{{0, 0, 0, 1}, {0, 0, 0}}; }
 
+// A zeroed record that lives as long as the process, as the library's table
+// and Java record do: a runtime may keep their addresses.
+template <typename T>
+T* KeptForTheProcess() {
+  static auto* kept = new std::vector<std::unique_ptr<T>>();
+  kept->push_back(std::make_unique<T>());
+  return kept->back().get();
+}
+
 }  // namespace
 
 EntryPoints OpenRuntime(const std::string& path) {
@@ -118,8 +128,9 @@ EntryPoints OpenRuntime(const std::string& path) {
 }
 
 LibrarySide::LibrarySide(const EntryPoints& entry)
-    // Kept for the process, as the library keeps them: the runtime may hold both.
-    : entry_(entry), table_(new RuntimeApi{}), java_env_(new JavaEnvInfo{}) {
+    : entry_(entry),
+      table_(KeptForTheProcess<RuntimeApi>()),
+      java_env_(KeptForTheProcess<JavaEnvInfo>()) {
   Received& r = Handlers();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.events.clear();
