@@ -14,8 +14,8 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/capture_producer.h"
-#include "bench/inspector_wrapper.h"
 #include "bench/frame_paths.h"
+#include "bench/inspector_wrapper.h"
 #include "bench/lean_runtime.h"
 #include "bench/unsynchronised_model.h"
 #include "kavroxr/loader_api.h"

@@ -1,6 +1,6 @@
 // How long the calls of one slot (or one handler) took, in fixed storage:
 // a log-scale histogram of the durations, eight buckets an octave, from
-// which the median and the 99th percentile are read within 5%; the exact
+// which the median and the 99th percentile are read within 7%; the exact
 // maximum; and whether the calls came from one thread or several.
 //
 // Add is called on the caller's path from any thread: relaxed atomic

@@ -42,16 +42,16 @@
  *
  * - `slot` lines: one per callable slot in index order (reserved slots have
  *   none). Times are nanoseconds on the boot clock; the median and the 99th
- *   percentile come from a histogram of eight buckets an octave (within 5%),
+ *   percentile come from a histogram of eight buckets an octave (within 7%),
  *   the maximum is exact; all three are 0 without calls. THREADS is 0 (no
  *   call), 1 (every call on one thread) or 2 (several threads).
  * - `handler` lines: the five handlers the library registers
  *   (onUsbStatusUpdate, onGlassBrightUpdate, onSensorUpdate, onRotationUpdate,
  *   onCameraDataUpdate): how often the runtime called them and how long the
  *   library's handler took.
- * - `figure` lines, each only when measured: vsync_rate_hz and
- *   vsync_period_ns (from the runtime's own stamps), camera_frames,
- *   camera_fps (from the frames' arrival within each preview).
+ * - `figure` lines: camera_frames (the frames the runtime sent), and when
+ *   measured vsync_rate_hz and vsync_period_ns (from the runtime's own
+ *   stamps) and camera_fps (from the frames' arrival within each preview).
  * - `check` lines: every check, always in the same order, with its status
  *   and a text: for a failed check how many answers broke the contract and
  *   the first offending values, for a check not applicable why (the slot is
