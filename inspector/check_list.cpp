@@ -140,6 +140,7 @@ CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
     out.text = "99th percentile above 1 ms: " + figures;
   } else if (period_known && static_cast<double>(s.max_ns) > rate.period_ns) {
     out.status = CheckStatus::kFailed;
+    // Below the maximum, so within an int64.
     out.text = "maximum above one frame period (" + Duration(static_cast<int64_t>(rate.period_ns)) +
                "): " + figures;
   } else {

@@ -23,6 +23,13 @@ struct CallName {
   }
 };
 
+// later - earlier for the runtime's stamps, which may be anything: the
+// largest int64 when the difference does not fit.
+int64_t Difference(int64_t later, int64_t earlier) {
+  int64_t difference;
+  return __builtin_sub_overflow(later, earlier, &difference) ? INT64_MAX : difference;
+}
+
 bool AllZero(const RuntimePose& pose) {
   const float v[7] = {pose.orientation.x, pose.orientation.y, pose.orientation.z,
                       pose.orientation.w, pose.position.x,    pose.position.y,
@@ -108,11 +115,11 @@ void NoteVsyncAnswer(int64_t stamp, int64_t call_ns) {
   if (stamp < previous) {
     found.vsync_order.Fail("getVsyncData answered %lld after %lld (%lld ns back)",
                            static_cast<long long>(stamp), static_cast<long long>(previous),
-                           static_cast<long long>(previous - stamp));
+                           static_cast<long long>(Difference(previous, stamp)));
     return;
   }
   found.vsync_order.Examined();
-  if (stamp > previous) log.steps.Push(stamp - previous);
+  if (stamp > previous) log.steps.Push(Difference(stamp, previous));
 }
 
 void NotePreviewStarting() {
@@ -134,9 +141,10 @@ void NotePreviewDimen(uint16_t width, uint16_t height) {
   camera.preview_dimen_answered.store(true, kRelaxed);
 }
 
-uint32_t Nv21Size(uint16_t width, uint16_t height) {
-  const uint32_t pixels = static_cast<uint32_t>(width) * height;
-  return static_cast<uint32_t>(static_cast<double>(pixels) * 1.5);
+uint64_t Nv21Size(uint16_t width, uint16_t height) {
+  // Exactly w * h * 1.5 truncated, without the float conversion's overflow
+  // for the largest sizes.
+  return uint64_t{width} * height * 3 / 2;
 }
 
 void CheckCameraFrame(uint32_t size, uint16_t width, uint16_t height, int64_t arrival_ns) {
@@ -160,13 +168,13 @@ void CheckCameraFrame(uint32_t size, uint16_t width, uint16_t height, int64_t ar
                               static_cast<unsigned long long>(index + 1), width, height);
   }
 
-  const uint32_t expected = Nv21Size(width, height);
+  const uint64_t expected = Nv21Size(width, height);
   if (size == expected) {
     found.camera_frame_size.Examined();
   } else {
-    found.camera_frame_size.Fail("frame %llu of %ux%u holds %u bytes; NV21 takes %u",
+    found.camera_frame_size.Fail("frame %llu of %ux%u holds %u bytes; NV21 takes %llu",
                                  static_cast<unsigned long long>(index + 1), width, height, size,
-                                 expected);
+                                 static_cast<unsigned long long>(expected));
   }
 
   if (!camera.preview_dimen_answered.load(kRelaxed)) return;

@@ -37,9 +37,10 @@ void NotePreviewDimen(uint16_t width, uint16_t height);
 // A camera frame as the runtime hands it to the frame handler.
 void CheckCameraFrame(uint32_t size, uint16_t width, uint16_t height, int64_t arrival_ns);
 
-// The NV21 size of a frame as the library computes it: w * h in 32 bits,
-// times 1.5, truncated.
-uint32_t Nv21Size(uint16_t width, uint16_t height);
+// The NV21 size of a frame: w * h * 1.5, truncated (what the library
+// computes, in 32 bits, for every size a uint16 width and height allow but
+// the very largest).
+uint64_t Nv21Size(uint16_t width, uint16_t height);
 
 // Handlers: a registration (the library's handler is about to go to the
 // runtime), a clear slot that returned, and a handler call.

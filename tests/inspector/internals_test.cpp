@@ -215,6 +215,12 @@ TEST(PoseAnswers, TheAllZeroRecordIsNotedNotFailed) {
   EXPECT_EQ(record.failures(), 1u);
 }
 
+TEST(CameraFrames, TheNv21SizeOfEveryWidthAndHeight) {
+  EXPECT_EQ(kavro::inspector::Nv21Size(640, 480), 460800u);
+  EXPECT_EQ(kavro::inspector::Nv21Size(3, 3), 13u);
+  EXPECT_EQ(kavro::inspector::Nv21Size(65535, 65535), 6442254337u) << "beyond 32 bits";
+}
+
 TEST(RuntimeTexts, AreEscapedIntoOneLine) {
   const char bytes[] = {'a', ' ', '\\', '\n', '\0', static_cast<char>(0xc3), '~', 0x7f};
   EXPECT_EQ(kavro::inspector::Escaped(bytes, sizeof(bytes)), "a \\x5c\\x0a\\x00\\xc3~\\x7f");

@@ -102,6 +102,12 @@ void OnFrame(uint8_t* frame, uint32_t size, uint16_t width, uint16_t height, int
 
 RuntimePose Identity() { return RuntimePose{{0, 0, 0, 1}, {0, 0, 0}}; }
 
+// Stamps and times from the runtime's stamps, which may be anything: sums
+// wrap, as the library's arithmetic on them is its own affair.
+int64_t Plus(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
 // A zeroed record that lives as long as the process, as the library's table
 // and Java record do: a runtime may keep their addresses.
 template <typename T>
@@ -244,12 +250,14 @@ void LibrarySide::FrameLoop(const Script& script) {
     if (t.getVsyncData != nullptr) {
       vsync = t.getVsyncData();
       Note("getVsyncData " + Bits(vsync));
-      if (previous > 0 && vsync > previous && vsync - previous <= kLargestGapNs) {
-        period = static_cast<double>(vsync - previous);
+      int64_t gap;
+      if (previous > 0 && vsync > previous && !__builtin_sub_overflow(vsync, previous, &gap) &&
+          gap <= kLargestGapNs) {
+        period = static_cast<double>(gap);
       }
       previous = vsync;
     }
-    const int64_t display = vsync + static_cast<int64_t>(2 * period);
+    const int64_t display = Plus(vsync, static_cast<int64_t>(2 * period));
     RuntimePose pose = Identity();
     if (t.getHeadPose != nullptr) {
       Note("getHeadPose " + Bits(t.getHeadPose(display, &pose)) + " " + Bits(pose));
@@ -300,7 +308,7 @@ void LibrarySide::FrameLoop(const Script& script) {
     if (script.paced) {
       int64_t target = frame_start + kShortestFrameNs;
       if (t.getVsyncData != nullptr) {
-        target = std::max(target, previous + static_cast<int64_t>(period) + kWakeMarginNs);
+        target = std::max(target, Plus(previous, static_cast<int64_t>(period) + kWakeMarginNs));
       }
       if (target > BootTimeNs()) SleepUntil(target);
     }
