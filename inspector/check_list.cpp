@@ -23,6 +23,11 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
+// A count of occurrences for people: "once", "3 times".
+std::string Times(uint64_t n) {
+  return n == 1 ? std::string("once") : Format("%llu times", static_cast<unsigned long long>(n));
+}
+
 // A duration for people: ns, us or ms.
 std::string Duration(int64_t ns) {
   if (ns < 10000) return Format("%lld ns", static_cast<long long>(ns));
@@ -161,8 +166,7 @@ CheckOutcome Answers(const std::string& name, int slot, const CheckRecord& recor
                      const Identified& id, const char* never) {
   CheckOutcome out{name, CheckStatus::kNotApplicable, "slot not filled", ""};
   if (record.notes() > 0) {
-    out.note = Format("%llu times; first: ", static_cast<unsigned long long>(record.notes())) +
-               record.first_note();
+    out.note = Times(record.notes()) + "; first: " + record.first_note();
   }
   if (slot >= 0 && !id.filled[slot]) return out;
   if (record.examined() == 0) {
@@ -235,8 +239,8 @@ CheckOutcome EventThreads() {
         found.handlers[kind].calls_on_registering_thread.load(std::memory_order_relaxed);
     if (same == 0) continue;
     if (!out.note.empty()) out.note += "; ";
-    out.note += Format("%s ran %llu times on the thread that registered it", kHandlerNames[kind],
-                       static_cast<unsigned long long>(same));
+    out.note += Format("%s ran %s on the thread that registered it", kHandlerNames[kind],
+                       Times(same).c_str());
   }
   return out;
 }
@@ -252,8 +256,8 @@ CheckOutcome EventsAfterClear() {
     const uint64_t after = log.calls_after_clear.load(std::memory_order_relaxed);
     if (after == 0) continue;
     if (!out.note.empty()) out.note += "; ";
-    out.note += Format("%s ran %llu times after its clear slot returned", kHandlerNames[kind],
-                       static_cast<unsigned long long>(after));
+    out.note += Format("%s ran %s after its clear slot returned", kHandlerNames[kind],
+                       Times(after).c_str());
   }
   if (!cleared) return out;
   out.status = CheckStatus::kPassed;
