@@ -9,6 +9,16 @@
 // library's handler runs): it must be as cheap as the thread allows, take no
 // lock a runtime or library thread may hold, and never block. With no
 // observer set the cost is one atomic load per call.
+//
+// The views map one to one onto the capture library's records
+// (capture/slot_call.h, capture/recorder.h): a SlotCallView is a SlotCall
+// of its slot, begin and end, its arguments and result (an integer by its
+// bits, a float by its 32 bits, a text, a pointer by whether it is null) and
+// its outputs (a pass-through buffer's bytes as many as the capture
+// settings give for the slot, else "not recorded"); an event's words are
+// AppendEvent's, with the handler kinds in the capture's order of event
+// kinds; a frame is AppendCameraFrame's. Each call comes on the thread the
+// capture records as the call's.
 #ifndef KAVRO_INSPECTOR_SESSION_OBSERVER_H
 #define KAVRO_INSPECTOR_SESSION_OBSERVER_H
 
