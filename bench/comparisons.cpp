@@ -16,6 +16,7 @@
 #include "bench/bench_runtime.h"
 #include "bench/capture_producer.h"
 #include "bench/frame_paths.h"
+#include "bench/inspector_wrapper.h"
 #include "bench/unsynchronised_model.h"
 #include "kavroxr/loader_api.h"
 
@@ -413,6 +414,7 @@ void RegisterAll(const Settings& settings) {
     g_ratios.push_back({"getVsyncData / its slot", vsync, vsync_bare, 0});
   }
   capture_producer::Register(g_settings.min_time_s, &g_groups, &g_ratios);
+  inspector_wrapper::Register(g_settings.min_time_s, &g_groups, &g_ratios);
 }
 
 const std::vector<Group>& Groups() { return g_groups; }

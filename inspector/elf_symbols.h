@@ -1,0 +1,24 @@
+// The names an ELF shared object defines in its dynamic symbol table, read
+// from the file itself: what a loader can resolve in it, whether or not it
+// loads. Used to tell a runtime that lacks an entry point from one that has
+// it under a C++ (mangled) name.
+#ifndef KAVRO_INSPECTOR_ELF_SYMBOLS_H
+#define KAVRO_INSPECTOR_ELF_SYMBOLS_H
+
+#include <string>
+#include <vector>
+
+namespace kavro::inspector {
+
+// Empty when the file cannot be read or is no 64-bit ELF file.
+std::vector<std::string> DefinedDynamicSymbols(const std::string& path);
+
+// The C++ names among symbols that stand for a function or variable called
+// `name` (in any namespace, with any parameters): "_Z20getKavroXRAPIVersionv",
+// "_ZN5maker20getKavroXRAPIVersionEv".
+std::vector<std::string> MangledForms(const std::vector<std::string>& symbols,
+                                      const std::string& name);
+
+}  // namespace kavro::inspector
+
+#endif  // KAVRO_INSPECTOR_ELF_SYMBOLS_H

@@ -1,0 +1,87 @@
+#include "inspector/inspected_runtime.h"
+
+#include <android/log.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "inspector/elf_symbols.h"
+
+namespace kavro::inspector {
+namespace {
+
+constexpr char kLogTag[] = "kavro_inspector";
+
+std::atomic<bool> g_attempted{false};
+
+// The folder this library was loaded from, with its trailing '/'; empty if
+// the loader cannot say.
+std::string OwnFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
+    return std::string();
+  }
+  const std::string self = info.dli_fname;
+  const size_t slash = self.rfind('/');
+  return slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
+}
+
+std::string RuntimePath() {
+  const char* named = std::getenv(kInspectedRuntimeVariable);
+  if (named != nullptr && named[0] != '\0') return named;
+  return OwnFolder() + kInspectedRuntimeFile;
+}
+
+template <typename Fn>
+Fn Resolve(void* handle, const char* name) {
+  return reinterpret_cast<Fn>(dlsym(handle, name));
+}
+
+InspectedRuntime* Load() {
+  auto* runtime = new InspectedRuntime();  // kept for the process's lifetime
+  runtime->path = RuntimePath();
+  dlerror();
+  void* handle = dlopen(runtime->path.c_str(), RTLD_LAZY);
+  if (handle == nullptr) {
+    const char* error = dlerror();
+    runtime->load_error = error != nullptr ? error : "dlopen failed";
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, "cannot load the inspected runtime %s: %s",
+                        runtime->path.c_str(), runtime->load_error.c_str());
+    return runtime;
+  }
+  runtime->loaded = true;
+  runtime->get_api_version = Resolve<KavroGetApiVersionFn>(handle, kEntryPointNames[0]);
+  runtime->get_runtime_info = Resolve<KavroGetRuntimeInfoFn>(handle, kEntryPointNames[1]);
+  runtime->get_environment = Resolve<KavroGetEnvironmentFn>(handle, kEntryPointNames[2]);
+  const bool resolved[kEntryPointCount] = {runtime->get_api_version != nullptr,
+                                           runtime->get_runtime_info != nullptr,
+                                           runtime->get_environment != nullptr};
+  if (!resolved[0] || !resolved[1] || !resolved[2]) {
+    const std::vector<std::string> symbols = DefinedDynamicSymbols(runtime->path);
+    for (int i = 0; i < kEntryPointCount; ++i) {
+      if (resolved[i]) continue;
+      for (const std::string& form : MangledForms(symbols, kEntryPointNames[i])) {
+        if (!runtime->mangled_forms[i].empty()) runtime->mangled_forms[i] += ' ';
+        runtime->mangled_forms[i] += form;
+      }
+    }
+  }
+  __android_log_print(ANDROID_LOG_INFO, kLogTag, "inspecting %s", runtime->path.c_str());
+  return runtime;
+}
+
+}  // namespace
+
+const InspectedRuntime& Inspected() {
+  static const InspectedRuntime* runtime = [] {
+    InspectedRuntime* loaded = Load();
+    g_attempted.store(true, std::memory_order_release);
+    return loaded;
+  }();
+  return *runtime;
+}
+
+bool InspectedLoadAttempted() { return g_attempted.load(std::memory_order_acquire); }
+
+}  // namespace kavro::inspector

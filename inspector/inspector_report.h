@@ -1,0 +1,120 @@
+/* The inspecting runtime's report: what the inspected runtime filled, how
+ * fast each slot answered, and which parts of the runtime contract its
+ * answers kept.
+ *
+ * The inspecting runtime is built as libQvsRuntime.so and put where the
+ * library looks for the XR runtime. The runtime under inspection sits beside
+ * it as libQvsRuntimeInspected.so (or at the path in the environment
+ * variable KAVRO_INSPECTED_RUNTIME, when set and not empty). The three entry
+ * points are forwarded; after the environment call every slot the runtime
+ * filled holds a wrapper, and every handler the library registers reaches
+ * the library through one. A wrapper times the call on the boot clock,
+ * checks the answer and passes it on unchanged.
+ *
+ * Two deviations are unavoidable: when the inspected runtime lacks
+ * "getKavroXRAPIVersion", the inspector answers 0 (the library then logs
+ * "version-0" where it would have logged nothing); and the handlers the
+ * runtime receives are the inspector's, which call the library's with the
+ * very arguments they were given.
+ *
+ * The report is text, one item a line, fields separated by one space, the
+ * last field of a line free text (escaped: bytes below 0x20, 0x7f and above,
+ * and the backslash as \xHH, so that every item is one line):
+ *
+ *   kavro-inspector-report 1
+ *   runtime.file PATH                     where the runtime was looked for (once
+ *                                         an entry point was called)
+ *   runtime.loaded yes|no
+ *   runtime.load_error TEXT               only when not loaded
+ *   runtime.api_version N                 only when the entry point answered
+ *   runtime.name TEXT                     up to the terminator, or all 64 bytes
+ *   runtime.author TEXT
+ *   runtime.environment_calls N
+ *   runtime.environment_call_ns N         the last environment call's duration
+ *   runtime.slots_filled N                callable slots filled
+ *   runtime.reserved_filled N             reserved slots holding something
+ *   slot INDEX NAME filled|empty CALLS MEDIAN_NS P99_NS MAX_NS THREADS
+ *   handler NAME CALLS MEDIAN_NS P99_NS MAX_NS THREADS
+ *   figure NAME VALUE
+ *   check NAME passed|failed|not_applicable TEXT
+ *   note NAME TEXT
+ *   end
+ *
+ * - `slot` lines: one per callable slot in index order (reserved slots have
+ *   none). Times are nanoseconds on the boot clock; the median and the 99th
+ *   percentile come from a histogram of eight buckets an octave (within 7%),
+ *   the maximum is exact; all three are 0 without calls. THREADS is 0 (no
+ *   call), 1 (every call on one thread) or 2 (several threads).
+ * - `handler` lines: the five handlers the library registers
+ *   (onUsbStatusUpdate, onGlassBrightUpdate, onSensorUpdate, onRotationUpdate,
+ *   onCameraDataUpdate): how often the runtime called them and how long the
+ *   library's handler took.
+ * - `figure` lines: camera_frames (the frames the runtime sent), and when
+ *   measured vsync_rate_hz and vsync_period_ns (from the runtime's own
+ *   stamps) and camera_fps (from the frames' arrival within each preview).
+ * - `check` lines: every check, always in the same order, with its status
+ *   and a text: for a failed check how many answers broke the contract and
+ *   the first offending values, for a check not applicable why (the slot is
+ *   not filled, was never called, ...). A `note` line of the same NAME may
+ *   follow: something worth knowing that is no failure.
+ *
+ * The checks, by NAME:
+ *   entry_points            the three entry points resolve with their C names
+ *                           (a missing one found only as a C++ name is named)
+ *   runtime_info            name and author terminated within their 64 bytes
+ *   per_frame_slots         notes which of the slots the library calls every
+ *                           frame are empty (never fails)
+ *   timing.SLOT             for each per-frame slot (getHeadPose,
+ *                           getHeadPosePys, getVsyncData,
+ *                           prepareTrackingHandNum, getTrackingHandNum,
+ *                           getTrackingHandPinchState,
+ *                           getTrackingHandSkeletonCAM): the 99th percentile
+ *                           at most 1 ms (judged from 100 calls on) and the
+ *                           maximum at most one frame period of the
+ *                           runtime's measured vsync rate
+ *   pose.SLOT               for each pose slot: every float finite, the
+ *                           orientation of unit length within 1e-3; a record
+ *                           the runtime left untouched is not judged, an
+ *                           all-zero record is noted ("no pose")
+ *   vsync.order             the stamps never decrease
+ *   vsync.rate              the rate measured from the stamps is 30 to 240 Hz
+ *   text.SLOT               for each text slot: a terminator within the
+ *                           capacity (a returned length that disagrees with
+ *                           the text is noted)
+ *   config                  getConfigByName never reports more bytes than
+ *                           the capacity (0 or less is "no data")
+ *   camera.preview          frames arrive only between the start of
+ *                           startCameraPreview and the return of
+ *                           stopCameraPreview
+ *   camera.frame_size       a frame holds the NV21 size of its width and
+ *                           height (w * h * 1.5)
+ *   camera.dimensions       a frame's width and height are the last ones
+ *                           getPreviewDimen answered
+ *   events.threads          handlers run on threads other than the
+ *                           registering one (noted otherwise; never fails)
+ *   events.after_clear      notes brightness, sensor or rotation events after
+ *                           clearOnGlassBrightUpdate or clearOnSensorUpdate
+ *                           returned (never fails)
+ */
+#ifndef KAVRO_INSPECTOR_INSPECTOR_REPORT_H
+#define KAVRO_INSPECTOR_INSPECTOR_REPORT_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Writes the report as it stands into buffer: at most capacity - 1 bytes
+ * and a terminating zero (nothing when capacity is 0). Returns the report's
+ * whole length without the terminator, so that a caller whose buffer was too
+ * small can call again with a larger one. Any thread, at any time. */
+__attribute__((visibility("default"))) size_t kavroInspectorReport(char* buffer, size_t capacity);
+
+typedef size_t (*KavroInspectorReportFn)(char* buffer, size_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KAVRO_INSPECTOR_INSPECTOR_REPORT_H */

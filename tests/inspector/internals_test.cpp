@@ -1,0 +1,435 @@
+// The inspector's parts on their own: the call-time histogram, the vsync
+// rate from stamps, the search for C++ names in a runtime file, the escape
+// of runtime texts, and the session observer's view of each call, event and
+// frame (the hook points of a recording).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "inspector/call_statistics.h"
+#include "inspector/check_list.h"
+#include "inspector/contract_checks.h"
+#include "inspector/elf_symbols.h"
+#include "inspector/entry_points.h"
+#include "inspector/session_observer.h"
+#include "inspector/slot_wrappers.h"
+#include "inspector/text_escape.h"
+#include "inspector/vsync_rate.h"
+
+namespace {
+
+using kavro::inspector::CallStatistics;
+using kavro::inspector::MeasureVsyncRate;
+using kavro::inspector::VsyncRate;
+
+TEST(CallStatistics, BucketsHoldEveryDurationWithinAnEighthOfAnOctave) {
+  for (int64_t v : {int64_t{0}, int64_t{1}, int64_t{7}, int64_t{8}, int64_t{9}, int64_t{1000},
+                    int64_t{999999}, int64_t{1000001}, int64_t{50000000}, int64_t{1} << 41}) {
+    const int64_t middle = CallStatistics::BucketMiddle(CallStatistics::BucketOf(v));
+    EXPECT_LE(std::llabs(middle - v), v / 16 + 1) << v;
+  }
+  EXPECT_EQ(CallStatistics::BucketOf(-5), 0);
+  EXPECT_EQ(CallStatistics::BucketOf(INT64_MAX), CallStatistics::kBuckets - 1);
+  // Buckets never overlap: increasing durations, non-decreasing buckets.
+  int previous = 0;
+  for (int64_t v = 1; v < (int64_t{1} << 30); v = v * 9 / 8 + 1) {
+    const int bucket = CallStatistics::BucketOf(v);
+    EXPECT_GE(bucket, previous) << v;
+    previous = bucket;
+  }
+}
+
+TEST(CallStatistics, MedianNinetyNinthPercentileAndMaximum) {
+  CallStatistics statistics;
+  EXPECT_EQ(statistics.Summarise().calls, 0u);
+  // 98 calls of 2 us, one of 500 us and one of 50 ms.
+  for (int i = 0; i < 98; ++i) statistics.Add(2000, 1);
+  statistics.Add(500000, 1);
+  statistics.Add(50000000, 1);
+  const CallStatistics::Summary s = statistics.Summarise();
+  EXPECT_EQ(s.calls, 100u);
+  EXPECT_NEAR(static_cast<double>(s.median_ns), 2000, 2000 / 16.0);
+  EXPECT_NEAR(static_cast<double>(s.p99_ns), 500000, 500000 / 16.0);
+  EXPECT_EQ(s.max_ns, 50000000);
+  EXPECT_EQ(s.threads, 1);
+}
+
+TEST(CallStatistics, NotesCallsFromSeveralThreads) {
+  CallStatistics statistics;
+  std::thread([&] { statistics.Add(10, 7); }).join();
+  EXPECT_EQ(statistics.Summarise().threads, 1);
+  statistics.Add(10, 7);
+  EXPECT_EQ(statistics.Summarise().threads, 1);
+  std::thread([&] { statistics.Add(10, 8); }).join();
+  EXPECT_EQ(statistics.Summarise().threads, 2);
+}
+
+// Stamps of a display at `period` asked at the given call times: the
+// latest vsync at each call, as a runtime answers.
+struct Stamps {
+  std::vector<int64_t> steps;
+  std::vector<int64_t> gaps;
+};
+Stamps Sample(double period, const std::vector<int64_t>& call_times, int64_t jitter = 0) {
+  Stamps s;
+  int64_t previous_stamp = -1, previous_call = -1;
+  for (size_t i = 0; i < call_times.size(); ++i) {
+    const int64_t t = call_times[i];
+    const int64_t stamp =
+        static_cast<int64_t>(std::floor(t / period) * period) + (i % 2 == 0 ? jitter : -jitter);
+    if (previous_stamp >= 0 && stamp > previous_stamp) s.steps.push_back(stamp - previous_stamp);
+    if (previous_call >= 0) s.gaps.push_back(t - previous_call);
+    previous_stamp = stamp;
+    previous_call = t;
+  }
+  return s;
+}
+std::vector<int64_t> Every(double interval, int n, int64_t start = 3000000) {
+  std::vector<int64_t> times;
+  for (int i = 0; i < n; ++i) times.push_back(start + static_cast<int64_t>(i * interval));
+  return times;
+}
+
+TEST(VsyncRateFromStamps, Cases) {
+  const double p90 = 1e9 / 90;
+  std::vector<int64_t> skipping = Every(p90, 100, 5000000);
+  skipping.erase(skipping.begin() + 40);  // a frame late: a step of two periods
+  skipping.erase(skipping.begin() + 70);
+  std::vector<int64_t> random_steps;
+  for (int i = 0; i < 50; ++i) random_steps.push_back(5000000 + (i * 7919 % 97) * 173000);
+  const struct {
+    const char* name;
+    Stamps stamps;
+    VsyncRate::Outcome outcome;
+    double hz;
+  } cases[] = {
+      {"asked every frame at 90 Hz", Sample(p90, Every(p90, 100, 5000000)),
+       VsyncRate::Outcome::kMeasured, 90.0},
+      {"with skipped vsyncs", Sample(p90, skipping), VsyncRate::Outcome::kMeasured, 90.0},
+      {"asked four times a frame at 60 Hz", Sample(1e9 / 60, Every(1e9 / 240, 200)),
+       VsyncRate::Outcome::kMeasured, 60.0},
+      {"a slow frame loop at 90 Hz: steps of 4 and 5 periods", Sample(p90, Every(50.3e6, 40)),
+       VsyncRate::Outcome::kMeasured, 90.0},
+      {"stamps jittering by 50 us", Sample(1e9 / 72, Every(1e9 / 72, 100, 7000000), 50000),
+       VsyncRate::Outcome::kMeasured, 72.0},
+      {"20 Hz asked every 17 ms", Sample(50e6, Every(17e6, 200)), VsyncRate::Outcome::kMeasured,
+       20.0},
+      {"250 Hz", Sample(4e6, Every(4e6, 100, 1000000)), VsyncRate::Outcome::kMeasured, 250.0},
+      {"60 Hz asked exactly every third vsync", Sample(1e9 / 60, Every(50e6, 40)),
+       VsyncRate::Outcome::kTooSeldom, 20.0},
+      {"no grid", Stamps{random_steps, {}}, VsyncRate::Outcome::kIrregular, 0.0},
+      {"too few", Sample(p90, Every(p90, 8, 5000000)), VsyncRate::Outcome::kTooFew, 0.0},
+  };
+  for (const auto& c : cases) {
+    const VsyncRate rate = MeasureVsyncRate(c.stamps.steps, c.stamps.gaps);
+    EXPECT_EQ(rate.outcome, c.outcome) << c.name;
+    if (c.hz > 0) {
+      EXPECT_NEAR(rate.rate_hz, c.hz, c.hz * 1e-3) << c.name;
+    }
+  }
+}
+
+TEST(VsyncRateFromStamps, StepsThatAreNoStepsAreLeftOut) {
+  Stamps s = Sample(1e9 / 90, Every(1e9 / 90, 30, 5000000));
+  s.steps.push_back(0);
+  s.steps.push_back(-11111111);
+  const VsyncRate rate = MeasureVsyncRate(s.steps, s.gaps);
+  EXPECT_EQ(rate.outcome, VsyncRate::Outcome::kMeasured);
+  EXPECT_EQ(rate.steps, 29u);
+}
+
+TEST(CxxNamesOfEntryPoints, AreFoundByTheirEncodedIdentifier) {
+  const std::vector<std::string> symbols = {
+      "getKavroXRAPIVersion",               // the C name itself is not a C++ name
+      "_Z20getKavroXRAPIVersionv",          // a global function
+      "_ZN5maker20getKavroXRAPIVersionEv",  // in a namespace
+      "_Z21getKavroXRAPIVersionXv",         // another identifier
+      "_Z120getKavroXRAPIVersionv",         // the length is 120: another identifier
+      "_ZN5maker21getKavroXRRuntimeInfoEP11RuntimeInfo",
+  };
+  EXPECT_EQ(
+      kavro::inspector::MangledForms(symbols, "getKavroXRAPIVersion"),
+      (std::vector<std::string>{"_Z20getKavroXRAPIVersionv", "_ZN5maker20getKavroXRAPIVersionEv"}));
+  EXPECT_EQ(kavro::inspector::MangledForms(symbols, "getKavroXREnvironment2"),
+            std::vector<std::string>());
+}
+
+TEST(CxxNamesOfEntryPoints, AreReadFromTheRuntimeFile) {
+  const std::vector<std::string> mangled =
+      kavro::inspector::DefinedDynamicSymbols(KAVRO_TEST_MANGLED_RUNTIME);
+  const std::vector<std::string> plain =
+      kavro::inspector::DefinedDynamicSymbols(KAVRO_TEST_PLAIN_RUNTIME);
+  auto has = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  EXPECT_TRUE(has(mangled, "_ZN5maker22getKavroXREnvironment2EP10RuntimeApiP11JavaEnvInfoii"));
+  EXPECT_FALSE(has(mangled, "getKavroXREnvironment2"));
+  EXPECT_TRUE(has(plain, "getKavroXREnvironment2"));
+  EXPECT_TRUE(has(plain, "testRuntimeSettle"));
+  // Undefined names (what the runtime takes from the C library) are no
+  // names it defines.
+  EXPECT_FALSE(has(plain, "clock_gettime"));
+  EXPECT_TRUE(kavro::inspector::DefinedDynamicSymbols(__FILE__).empty());
+  EXPECT_TRUE(kavro::inspector::DefinedDynamicSymbols("/nonexistent/lib.so").empty());
+}
+
+TEST(PoseAnswers, ARecordTheRuntimeLeftAsItWasIsNotJudged) {
+  // A caller that passes its own storage without filling it (getPhonePose
+  // does): whatever it held is no answer of the runtime.
+  const RuntimePose garbage{{5, 6, 7, 8}, {NAN, 0, 0}};
+  const int64_t t = 1;
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getPhonePose, &t, garbage, garbage);
+  const kavro::inspector::CheckRecord& record =
+      kavro::inspector::Found().answers[KAVRO_SLOT_getPhonePose];
+  EXPECT_EQ(record.examined(), 0u);
+  // Written, the same values are judged.
+  const RuntimePose identity{{0, 0, 0, 1}, {0, 0, 0}};
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getPhonePose, &t, identity, garbage);
+  EXPECT_EQ(record.failures(), 1u);
+}
+
+TEST(PoseAnswers, TheAllZeroRecordIsNotedNotFailed) {
+  const RuntimePose identity{{0, 0, 0, 1}, {0, 0, 0}};
+  const RuntimePose zero{};
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getHeadPoseOriginRHS, nullptr, identity, zero);
+  const kavro::inspector::CheckRecord& record =
+      kavro::inspector::Found().answers[KAVRO_SLOT_getHeadPoseOriginRHS];
+  EXPECT_EQ(record.examined(), 1u);
+  EXPECT_EQ(record.failures(), 0u);
+  EXPECT_EQ(record.notes(), 1u);
+  EXPECT_EQ(record.first_note(), "getHeadPoseOriginRHS() gave the all-zero record (no pose)");
+  // Within 1e-3 of unit length passes, beyond fails.
+  const RuntimePose nearly{{0, 0, 0, 1.0009f}, {0, 0, 0}};
+  const RuntimePose beyond{{0, 0, 0, 1.0011f}, {0, 0, 0}};
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getHeadPoseOriginRHS, nullptr, identity, nearly);
+  EXPECT_EQ(record.failures(), 0u);
+  kavro::inspector::CheckPoseAnswer(KAVRO_SLOT_getHeadPoseOriginRHS, nullptr, identity, beyond);
+  EXPECT_EQ(record.failures(), 1u);
+}
+
+TEST(CameraFrames, TheNv21SizeOfEveryWidthAndHeight) {
+  EXPECT_EQ(kavro::inspector::Nv21Size(640, 480), 460800u);
+  EXPECT_EQ(kavro::inspector::Nv21Size(3, 3), 13u);
+  EXPECT_EQ(kavro::inspector::Nv21Size(65535, 65535), 6442254337u) << "beyond 32 bits";
+}
+
+TEST(RuntimeTexts, AreEscapedIntoOneLine) {
+  const char bytes[] = {'a', ' ', '\\', '\n', '\0', static_cast<char>(0xc3), '~', 0x7f};
+  EXPECT_EQ(kavro::inspector::Escaped(bytes, sizeof(bytes)), "a \\x5c\\x0a\\x00\\xc3~\\x7f");
+  char out[8];
+  kavro::inspector::EscapeInto(out, sizeof(out), bytes, sizeof(bytes));
+  EXPECT_STREQ(out, "a \\x5c") << "an escape that does not fit whole is left out";
+}
+
+// ---- The hook points, through the inspector's own entry points.
+
+using kavro::inspector::CallValue;
+using kavro::inspector::SlotCallView;
+
+struct Observed {
+  std::mutex mutex;
+  int environments = 0;
+  int filled_at_environment = 0;
+  std::vector<SlotCallView> calls;
+  std::vector<std::vector<uint8_t>> outputs;  // the bytes of each call's first output
+  std::vector<std::pair<kavro::inspector::HandlerKind, std::vector<uint64_t>>> events;
+  std::vector<std::pair<const uint8_t*, uint32_t>> frames;
+};
+
+class RecordingObserver : public kavro::inspector::SessionObserver {
+ public:
+  Observed seen;
+  void OnEnvironment(const kavro::inspector::SessionView& session) override {
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    ++seen.environments;
+    const void* const* slots = reinterpret_cast<const void* const*>(session.table);
+    for (int i = 0; i < KAVRO_RUNTIME_SLOT_COUNT; ++i)
+      seen.filled_at_environment += slots[i] != nullptr;
+    EXPECT_TRUE(session.api_version_answered);
+    EXPECT_EQ(session.api_version, -123456);
+    ASSERT_NE(session.runtime_info, nullptr);
+    EXPECT_STREQ(session.runtime_info->name, "echo runtime");
+  }
+  void OnSlotCall(const SlotCallView& call) override {
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    seen.calls.push_back(call);
+    std::vector<uint8_t> bytes;
+    if (call.output_count > 0 && call.outputs[0].size_known) {
+      const auto* p = static_cast<const uint8_t*>(call.outputs[0].bytes);
+      bytes.assign(p, p + call.outputs[0].size);
+    }
+    seen.outputs.push_back(bytes);
+  }
+  void OnEvent(kavro::inspector::HandlerKind kind, const uint64_t* words, int count,
+               int64_t) override {
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    seen.events.emplace_back(kind, std::vector<uint64_t>(words, words + count));
+  }
+  void OnCameraFrame(const uint8_t* frame, uint32_t size, uint16_t, uint16_t, int64_t,
+                     int64_t) override {
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    seen.frames.emplace_back(frame, size);
+  }
+};
+
+void NoHandler(int32_t, void*) {}
+void NoSensor(void*, void*, void*, void*, void*) {}
+void NoRotation(void*, void*, void*, void*) {}
+void NoFrame(uint8_t*, uint32_t, uint16_t, uint16_t, int64_t, void*) {}
+
+TEST(SessionObserver, SeesEveryCallEventAndFrameWithWhatCrossed) {
+  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
+  static RecordingObserver observer;  // outlives the runtime's threads
+  kavro::inspector::SetSessionObserver(&observer);
+  EXPECT_EQ(getKavroXRAPIVersion(), -123456);
+  RuntimeInfo info{};
+  getKavroXRRuntimeInfo(&info);
+  // Kept, as the library keeps its table and record.
+  static RuntimeApi table_storage{};
+  static JavaEnvInfo java_env{};
+  RuntimeApi* table = &table_storage;
+  getKavroXREnvironment2(table, &java_env, 1, 12);
+  Observed& seen = observer.seen;
+  EXPECT_EQ(seen.environments, 1);
+  EXPECT_EQ(seen.filled_at_environment, 78);
+
+  RuntimePose pose{{0, 0, 0, 1}, {0, 0, 0}};
+  const int32_t pose_result = table->getHeadPose(-77, &pose);
+  char name[50];
+  const int32_t name_length = table->getGlassName(name, sizeof(name));
+  char config[16];
+  const int32_t config_length = table->getConfigByName("yy_ost", config, sizeof(config));
+  unsigned char skeleton[256];
+  table->getTrackingHandSkeletonCAM(1, skeleton);
+  const float pinch = table->getTrackingHandPinchDistance(3);
+  table->setOnUsbStatusUpdate(&NoHandler, nullptr);
+  table->setOnSensorUpdate(&NoSensor, &NoRotation, nullptr);
+  table->setOnCameraDataUpdate(&NoFrame, nullptr);
+  reinterpret_cast<void (*)()>(
+      dlsym(dlopen(KAVRO_TEST_ECHO_RUNTIME, RTLD_LAZY | RTLD_NOLOAD), "echoFireEvents"))();
+
+  std::lock_guard<std::mutex> lock(seen.mutex);
+  ASSERT_EQ(seen.calls.size(), 8u);
+  const SlotCallView& p = seen.calls[0];
+  EXPECT_EQ(p.slot, KAVRO_SLOT_getHeadPose);
+  EXPECT_LE(p.begin_ns, p.end_ns);
+  ASSERT_EQ(p.argument_count, 2);
+  EXPECT_EQ(p.arguments[0].kind, CallValue::Kind::kInteger);
+  EXPECT_EQ(static_cast<int64_t>(p.arguments[0].bits), -77);
+  EXPECT_EQ(p.arguments[1].kind, CallValue::Kind::kPointer);
+  EXPECT_EQ(p.arguments[1].bits, reinterpret_cast<uintptr_t>(&pose));
+  ASSERT_TRUE(p.has_result);
+  EXPECT_EQ(static_cast<int32_t>(p.result.bits), pose_result);
+  ASSERT_EQ(p.output_count, 1);
+  EXPECT_EQ(p.outputs[0].argument, 1);
+  EXPECT_EQ(seen.outputs[0], std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&pose),
+                                                  reinterpret_cast<uint8_t*>(&pose) + 28));
+
+  const SlotCallView& text = seen.calls[1];
+  EXPECT_EQ(static_cast<int32_t>(text.result.bits), name_length);
+  EXPECT_EQ(seen.outputs[1].size(), std::strlen(name) + 1) << "the text with its terminator";
+
+  const SlotCallView& c = seen.calls[2];
+  EXPECT_EQ(c.arguments[0].kind, CallValue::Kind::kText);
+  EXPECT_STREQ(c.arguments[0].text, "yy_ost");
+  const int32_t reported = std::min<int32_t>(std::max(config_length, 0), sizeof(config));
+  EXPECT_EQ(seen.outputs[2].size(), static_cast<size_t>(reported)) << config_length;
+
+  const SlotCallView& buffer = seen.calls[3];
+  ASSERT_EQ(buffer.output_count, 1);
+  EXPECT_FALSE(buffer.outputs[0].size_known) << "a pass-through buffer's size is the runtime's";
+  EXPECT_EQ(buffer.outputs[0].bytes, skeleton);
+
+  const SlotCallView& f = seen.calls[4];
+  EXPECT_EQ(f.arguments[0].kind, CallValue::Kind::kInteger);
+  EXPECT_EQ(f.result.kind, CallValue::Kind::kFloat);
+  uint32_t pinch_bits;
+  std::memcpy(&pinch_bits, &pinch, sizeof(pinch_bits));
+  EXPECT_EQ(f.result.bits, pinch_bits);
+
+  // The registrations show the library's handler, not the wrapper the
+  // runtime got, and no output for the user-data word.
+  const SlotCallView& registration = seen.calls[5];
+  EXPECT_EQ(registration.arguments[0].bits, reinterpret_cast<uintptr_t>(&NoHandler));
+  EXPECT_EQ(registration.output_count, 0);
+
+  using kavro::inspector::kRotationHandler;
+  using kavro::inspector::kSensorHandler;
+  using kavro::inspector::kUsbHandler;
+  ASSERT_EQ(seen.events.size(), 4u);
+  EXPECT_EQ(seen.events[0].first, kUsbHandler);
+  EXPECT_EQ(seen.events[0].second, (std::vector<uint64_t>{1}));
+  EXPECT_EQ(seen.events[1].second, (std::vector<uint64_t>{static_cast<uint64_t>(-7)}));
+  EXPECT_EQ(seen.events[2].first, kSensorHandler);
+  EXPECT_EQ(seen.events[2].second,
+            (std::vector<uint64_t>{1, 0xdeadbeefull, ~0ull, 0x8000000000000000ull}));
+  EXPECT_EQ(seen.events[3].first, kRotationHandler);
+  EXPECT_EQ(seen.events[3].second.size(), 3u);
+  ASSERT_EQ(seen.frames.size(), 2u);
+  EXPECT_EQ(seen.frames[0].second, 64u * 48 * 3 / 2);
+}
+
+TEST(SlotWrappers, ATableCopiedFromAWrappedOneStillReachesTheRuntime) {
+  // A runtime that fills a later table from the first one copies the
+  // wrappers: they stay, and still call the runtime's own slots.
+  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
+  static RuntimeApi first_storage{};
+  static JavaEnvInfo java_env{};
+  RuntimeApi* first = &first_storage;
+  getKavroXREnvironment2(first, &java_env, 1, 12);
+  static RuntimeApi copy_storage{};
+  copy_storage = *first;
+  RuntimeApi* copy = &copy_storage;
+  EXPECT_EQ(kavro::inspector::InstallSlotWrappers(copy), 78);
+  EXPECT_EQ(copy->getSlamState, first->getSlamState);
+  const uint64_t before =
+      kavro::inspector::Found().slot_time[KAVRO_SLOT_getSlamState].Summarise().calls;
+  copy->getSlamState();
+  EXPECT_EQ(kavro::inspector::Found().slot_time[KAVRO_SLOT_getSlamState].Summarise().calls,
+            before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+kavro::inspector::CheckOutcome Evaluated(const std::string& name) {
+  for (const kavro::inspector::CheckOutcome& check : kavro::inspector::EvaluateChecks()) {
+    if (check.name == name) return check;
+  }
+  ADD_FAILURE() << "no check " << name;
+  return {};
+}
+
+TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
+  using kavro::inspector::CheckStatus;
+  // The echo runtime fills every slot.
+  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
+  static RuntimeApi table{};
+  static JavaEnvInfo java_env{};
+  getKavroXREnvironment2(&table, &java_env, 1, 12);
+  kavro::inspector::Findings& found = kavro::inspector::Found();
+  // 200 calls of 2 ms: the 99th percentile is above 1 ms.
+  for (int i = 0; i < 200; ++i) found.slot_time[KAVRO_SLOT_getTrackingHandNum].Add(2000000, 1);
+  const kavro::inspector::CheckOutcome slow = Evaluated("timing.getTrackingHandNum");
+  EXPECT_EQ(slow.status, CheckStatus::kFailed);
+  EXPECT_EQ(slow.text.rfind("99th percentile above 1 ms: median 2.0 ms", 0), 0u) << slow.text;
+  // 99 such calls: no percentile yet, and without a vsync rate no frame
+  // period to bound the maximum.
+  for (int i = 0; i < 99; ++i) found.slot_time[KAVRO_SLOT_prepareTrackingHandNum].Add(2000000, 1);
+  const kavro::inspector::CheckOutcome few = Evaluated("timing.prepareTrackingHandNum");
+  EXPECT_EQ(few.status, CheckStatus::kPassed) << few.text;
+  EXPECT_EQ(few.note,
+            "no vsync rate measured: the maximum is not judged; fewer than 100 calls: the 99th "
+            "percentile is not judged");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The inspector's wrappers allocate nothing on the per-frame paths: the
+// pose, vsync and hand slots, and the sensor and camera handlers, from the
+// first call on (once the findings exist, as they do from the environment
+// call). Allocations are counted on the calling thread by the benchmarks'
+// hook on the C allocator.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "bench/allocation_counter.h"
+#include "bench/bench_runtime.h"
+#include "inspector/findings.h"
+#include "inspector/handler_wrappers.h"
+#include "inspector/slot_wrappers.h"
+
+namespace {
+
+constexpr int kCalls = 1000;
+
+uint64_t AllocationsDuring(const std::function<void()>& work) {
+  const uint64_t before = alloc_count::OnThisThread();
+  work();
+  return alloc_count::OnThisThread() - before;
+}
+
+int g_frames = 0;
+void Frame(uint8_t*, uint32_t, uint16_t, uint16_t, int64_t, void*) { ++g_frames; }
+int g_sensor_events = 0;
+void Sensor(void*, void*, void*, void*, void*) { ++g_sensor_events; }
+
+TEST(InspectorWrappers, PerFramePathsAllocateNothing) {
+  kavro::inspector::Found();  // made at the environment call
+  static RuntimeApi table = *bench_runtime::TrivialSlotsTable();
+  ASSERT_GE(kavro::inspector::InstallSlotWrappers(&table), 7);
+  const KavroCameraDataHandler frame = kavro::inspector::WrapCameraHandler(&Frame);
+  const KavroSensorHandler sensor = kavro::inspector::WrapSensorHandler(&Sensor);
+  RuntimePose pose{};
+  bench_runtime::Skeleton skeleton{};
+  std::vector<uint8_t> image(640 * 480 * 3 / 2);
+  struct Path {
+    const char* name;
+    std::function<void(int64_t)> call;
+  };
+  const std::vector<Path> per_frame = {
+      {"getVsyncData", [&](int64_t) { table.getVsyncData(); }},
+      {"getHeadPose",
+       [&](int64_t t) {
+         pose = RuntimePose{{0, 0, 0, 1}, {0, 0, 0}};
+         table.getHeadPose(t, &pose);
+       }},
+      {"getHeadPosePys", [&](int64_t t) { table.getHeadPosePys(t, &pose); }},
+      {"prepareTrackingHandNum", [&](int64_t) { table.prepareTrackingHandNum(); }},
+      {"getTrackingHandNum", [&](int64_t) { table.getTrackingHandNum(); }},
+      {"getTrackingHandPinchState", [&](int64_t t) { table.getTrackingHandPinchState(t & 1); }},
+      {"getTrackingHandSkeletonCAM",
+       [&](int64_t t) { table.getTrackingHandSkeletonCAM(t & 1, &skeleton); }},
+      {"onSensorUpdate", [&](int64_t) { sensor(nullptr, nullptr, nullptr, nullptr, nullptr); }},
+      {"onCameraDataUpdate",
+       [&](int64_t t) {
+         frame(image.data(), static_cast<uint32_t>(image.size()), 640, 480, t, nullptr);
+       }},
+  };
+  for (const Path& path : per_frame) {
+    EXPECT_EQ(AllocationsDuring([&] {
+                for (int i = 0; i < kCalls; ++i) path.call(1000 + i);
+              }),
+              0u)
+        << path.name;
+  }
+  // The calls went through the wrappers to the runtime and the handlers.
+  EXPECT_EQ(kavro::inspector::Found().slot_time[KAVRO_SLOT_getHeadPose].Summarise().calls,
+            uint64_t{kCalls});
+  EXPECT_EQ(g_frames, kCalls);
+  EXPECT_EQ(g_sensor_events, kCalls);
+}
+
+}  // namespace

@@ -1,0 +1,493 @@
+// A small XR runtime written from the public header alone, in variants that
+// each break one part of the runtime contract (TEST_RUNTIME_VARIANT, one of
+// Variant below) or keep it all (kWellBehaved). TEST_RUNTIME_ENTRY_POINTS
+// is 1 for entry points with C names, 2 for the same functions as C++ names
+// (in a namespace, as a runtime built as C++ without extern "C" has them),
+// 0 for none at all.
+//
+// It fills the slots the library calls every frame, the head and phone
+// poses, the texts, the configuration, the camera and the events: poses
+// turn slowly about the vertical axis as a function of the asked time,
+// vsync runs at 90 Hz on the boot clock from the environment call, the
+// camera sends 64x48 NV21 frames at 30 fps while previewing, sensor and
+// rotation events come at 200 Hz while registered, and USB and brightness
+// events come from threads of the runtime's own. testRuntimeSettle waits
+// for every thread the runtime started.
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "inspector/kept_handlers.h"
+#include "inspector/test_clock.h"
+#include "kavroxr/runtime_api.h"
+
+#ifndef TEST_RUNTIME_VARIANT
+#error "the build chooses the variant"
+#endif
+
+#define TEST_RUNTIME_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+using inspector_test::BootTimeNs;
+using inspector_test::SleepNs;
+
+enum class Variant {
+  kWellBehaved,
+  kSlowPose,                  // getHeadPose sleeps 50 ms
+  kNonFinitePose,             // getHeadPose answers a NaN now and then
+  kNonUnitPose,               // getHeadPose answers an orientation of length 1.5
+  kUnterminatedName,          // RuntimeInfo's name fills its 64 bytes
+  kUnterminatedText,          // getGlassName: 50 bytes without terminator, claiming 150
+  kHugeConfig,                // getConfigByName claims 0x7fffffff bytes
+  kDecreasingVsync,           // every tenth vsync stamp is older than the one before
+  kSlowVsyncRate,             // vsync every 50 ms (20 Hz)
+  kWrongFrameSize,            // frames hold w * h bytes, not NV21's w * h * 1.5
+  kFrameDimensionsDiffer,     // frames are 48x32 while getPreviewDimen answers 64x48
+  kFrameAfterStop,            // one frame after stopCameraPreview returned
+  kStalledSkeleton,           // getTrackingHandSkeletonCAM stalls once for 30 ms
+  kEventAfterClear,           // a brightness event after clearOnGlassBrightUpdate returned
+  kEventOnRegisteringThread,  // the USB state comes at once, inside the registration
+  kTextLengthDisagrees,       // getGlassSn counts the terminator in its length
+  kWithoutHands,              // no hand tracking: the per-frame hand slots stay empty
+};
+constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
+
+constexpr int64_t kVsyncPeriodNs = kVariant == Variant::kSlowVsyncRate ? 40000000 : 11111111;
+constexpr int64_t kFrameIntervalNs = 1000000000 / 30;
+constexpr int64_t kSensorIntervalNs = 1000000000 / 200;
+constexpr uint16_t kCameraWidth = 64;
+constexpr uint16_t kCameraHeight = 48;
+constexpr int kJoints = 21;
+
+int32_t CopyText(const char* text, char* buffer, int32_t capacity) {
+  if (buffer == nullptr || capacity <= 0) return 0;
+  const size_t n = std::min(std::strlen(text), static_cast<size_t>(capacity - 1));
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
+  return static_cast<int32_t>(n);
+}
+
+// Shared with the runtime's threads; never destroyed, so that no thread
+// outlives it at exit.
+struct State : inspector_test::KeptHandlers {
+  std::mutex mutex;  // guards everything but the two flags
+  int64_t epoch_ns = 0;
+  int64_t vsync_calls = 0;
+  int64_t last_vsync = 0;
+  int32_t skeleton_calls = 0;
+  int32_t brightness = 50;
+  bool head_open = false;
+  std::atomic<bool> previewing{false};
+  std::atomic<bool> streaming{false};
+  std::thread preview_thread;
+  std::thread stream_thread;
+  std::vector<std::thread> helpers;  // one-off deliveries, joined by testRuntimeSettle
+};
+
+State& S() {
+  static auto* state = new State();
+  return *state;
+}
+
+// Ends a thread of the runtime that runs while its flag is set: clears the
+// flag and joins it (outside the lock, which the thread takes). False when
+// it was not running.
+bool EndThread(std::atomic<bool> State::*running, std::thread State::*thread) {
+  State& s = S();
+  std::thread ending;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!(s.*running).exchange(false)) return false;
+    ending = std::move(s.*thread);
+  }
+  ending.join();
+  return true;
+}
+
+// Runs fn on a thread of the runtime's own.
+template <typename Fn>
+void Later(Fn fn) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().helpers.emplace_back(fn);
+}
+
+// ---- Poses: a turn about the vertical axis at 0.5 rad/s, at the asked time.
+void PoseAt(int64_t t, RuntimePose* pose) {
+  const double angle = 0.5 * static_cast<double>(t % 100000000000LL) * 1e-9;
+  pose->orientation = {0.0f, static_cast<float>(std::sin(angle / 2)), 0.0f,
+                       static_cast<float>(std::cos(angle / 2))};
+  pose->position = {static_cast<float>(0.05 * std::sin(angle)), 1.6f, 0.0f};
+}
+
+int32_t GetHeadPose(int64_t t, RuntimePose* pose) {
+  if (kVariant == Variant::kSlowPose) SleepNs(50000000);
+  PoseAt(t, pose);
+  static std::atomic<int> calls{0};
+  if (kVariant == Variant::kNonFinitePose && ++calls % 3 == 0) pose->orientation.x = NAN;
+  if (kVariant == Variant::kNonUnitPose) {
+    pose->orientation = {0.0f, 0.9f, 0.0f, 1.2f};  // length 1.5
+  }
+  return 0;
+}
+
+int32_t GetHeadPosePys(int64_t t, RuntimePose* pose) {
+  PoseAt(t, pose);
+  pose->position = {0.0f, 0.0f, 0.0f};
+  return 0;
+}
+
+int32_t GetPhonePose(int64_t t, RuntimePose* pose) {
+  PoseAt(t / 2, pose);
+  return 0;
+}
+
+void OpenHeadTracker() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().head_open = true;
+}
+
+void CloseHeadTracker() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().head_open = false;
+}
+
+// ---- Vsync: the latest vsync on a grid from the environment call.
+int64_t GetVsyncData() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const int64_t now = BootTimeNs();
+  int64_t stamp = s.epoch_ns + (now - s.epoch_ns) / kVsyncPeriodNs * kVsyncPeriodNs;
+  if (kVariant == Variant::kDecreasingVsync && ++s.vsync_calls % 10 == 0) {
+    stamp = s.last_vsync - 3 * kVsyncPeriodNs;
+  }
+  s.last_vsync = stamp;
+  return stamp;
+}
+
+// ---- Hands: two hands, fixed answers.
+void PrepareTrackingHandNum() {}
+int32_t GetTrackingHandNum() { return 2; }
+int32_t GetTrackingHandPinchState(int32_t hand) { return hand % 2; }
+
+void GetTrackingHandSkeletonCAM(int32_t hand, void* buffer) {
+  if (kVariant == Variant::kStalledSkeleton) {
+    bool stall;
+    {
+      std::lock_guard<std::mutex> lock(S().mutex);
+      stall = ++S().skeleton_calls == 5;
+    }
+    if (stall) SleepNs(30000000);
+  }
+  if (buffer == nullptr) return;
+  float joints[kJoints][3];
+  for (int j = 0; j < kJoints; ++j) {
+    joints[j][0] = 0.01f * static_cast<float>(j) + (hand == 0 ? -0.2f : 0.2f);
+    joints[j][1] = -0.1f;
+    joints[j][2] = -0.4f;
+  }
+  std::memcpy(buffer, joints, sizeof(joints));
+}
+
+// ---- Texts and configuration.
+int32_t GetGlassName(char* buffer, int32_t capacity) {
+  if (kVariant == Variant::kUnterminatedText) {
+    std::memset(buffer, 'G', static_cast<size_t>(capacity));
+    return 150;
+  }
+  return CopyText("Test Glasses", buffer, capacity);
+}
+int32_t GetGlassTypeId(char* buffer, int32_t capacity) {
+  return CopyText("TG-1", buffer, capacity);
+}
+int32_t GetGlassSeed(char* buffer, int32_t capacity) { return CopyText("seed", buffer, capacity); }
+int32_t GetGlassSn(char* buffer, int32_t capacity) {
+  const int32_t length = CopyText("SN-0001", buffer, capacity);
+  return kVariant == Variant::kTextLengthDisagrees ? length + 1 : length;
+}
+int32_t GetGlassFirmwareVersion(char* buffer, int32_t capacity) {
+  return CopyText("fw 1.0", buffer, capacity);
+}
+int32_t GetDebugInfo(char* buffer, int32_t capacity) {
+  return CopyText("tracking", buffer, capacity);
+}
+
+int32_t GetConfigByName(const char* key, char* buffer, int32_t capacity) {
+  if (key == nullptr || buffer == nullptr) return 0;
+  if (std::strcmp(key, "yy_ost") != 0 && std::strcmp(key, "zq_ost") != 0 &&
+      std::strcmp(key, "ez_calib") != 0 && std::strcmp(key, "ag_calib") != 0) {
+    return 0;
+  }
+  const int32_t length = CopyText("{\"config\": 1}", buffer, capacity);
+  return kVariant == Variant::kHugeConfig ? 0x7fffffff : length;
+}
+
+// ---- Brightness and USB.
+int32_t GetGlassBrightness() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().brightness;
+}
+
+void DeliverBrightness(int32_t value) {
+  KavroGlassBrightHandler handler;
+  void* user;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    handler = S().bright;
+    user = S().bright_user;
+  }
+  if (handler != nullptr) handler(value, user);
+}
+
+void SetGlassBrightness(int32_t value) {
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().brightness = value;
+  }
+  Later([value] { DeliverBrightness(value); });
+}
+
+void SetOnGlassBrightUpdate(KavroGlassBrightHandler handler, void* user) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().bright = handler;
+  S().bright_user = user;
+}
+
+void ClearOnGlassBrightUpdate() {
+  KavroGlassBrightHandler kept;
+  void* user;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    kept = S().bright;
+    user = S().bright_user;
+    S().bright = nullptr;
+  }
+  if (kVariant == Variant::kEventAfterClear && kept != nullptr) {
+    // The handler it still holds on to, once the clear returned.
+    Later([kept, user] {
+      SleepNs(5000000);
+      kept(77, user);
+    });
+  }
+}
+
+int32_t IsUsbConnect() { return 1; }
+
+void SetOnUsbStatusUpdate(KavroUsbStatusHandler handler, void* user) {
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().usb = handler;
+    S().usb_user = user;
+  }
+  if (handler == nullptr) return;
+  if (kVariant == Variant::kEventOnRegisteringThread) {
+    handler(1, user);
+  } else {
+    Later([handler, user] { handler(1, user); });
+  }
+}
+
+// ---- Sensor and rotation streams.
+void StreamLoop() {
+  State& s = S();
+  int64_t sequence = 0;
+  while (s.streaming.load()) {
+    KavroSensorHandler sensor;
+    KavroRotationHandler rotation;
+    void* user;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      sensor = s.sensor;
+      rotation = s.rotation;
+      user = s.stream_user;
+    }
+    auto* word = reinterpret_cast<void*>(static_cast<intptr_t>(++sequence));
+    if (sensor != nullptr) sensor(word, word, word, word, user);
+    if (rotation != nullptr) rotation(word, word, word, user);
+    SleepNs(kSensorIntervalNs);
+  }
+}
+
+void SetOnSensorUpdate(KavroSensorHandler sensor, KavroRotationHandler rotation, void* user) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.sensor = sensor;
+  s.rotation = rotation;
+  s.stream_user = user;
+  if (s.streaming.exchange(true)) return;
+  s.stream_thread = std::thread(StreamLoop);
+}
+
+void ClearOnSensorUpdate() {
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().sensor = nullptr;
+    S().rotation = nullptr;
+  }
+  EndThread(&State::streaming, &State::stream_thread);  // no event after the clear returned
+}
+
+// ---- Camera.
+constexpr uint16_t kFrameWidth = kVariant == Variant::kFrameDimensionsDiffer ? 48 : kCameraWidth;
+constexpr uint16_t kFrameHeight = kVariant == Variant::kFrameDimensionsDiffer ? 32 : kCameraHeight;
+constexpr uint32_t kFrameBytes = kVariant == Variant::kWrongFrameSize
+                                     ? uint32_t{kFrameWidth} * kFrameHeight
+                                     : uint32_t{kFrameWidth} * kFrameHeight * 3 / 2;
+
+void SendFrame(uint8_t* frame) {
+  KavroCameraDataHandler handler;
+  void* user;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    handler = S().camera;
+    user = S().camera_user;
+  }
+  if (handler != nullptr)
+    handler(frame, kFrameBytes, kFrameWidth, kFrameHeight, BootTimeNs(), user);
+}
+
+void PreviewLoop() {
+  std::vector<uint8_t> frame(kFrameBytes, 0x80);
+  uint8_t shade = 0;
+  while (S().previewing.load()) {
+    std::memset(frame.data(), shade++, uint32_t{kFrameWidth} * kFrameHeight);  // the luma
+    SendFrame(frame.data());
+    SleepNs(kFrameIntervalNs);
+  }
+}
+
+void StartCameraPreview() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.previewing.exchange(true)) return;
+  s.preview_thread = std::thread(PreviewLoop);
+}
+
+void StopCameraPreview() {
+  // No frame after the stop returned.
+  if (!EndThread(&State::previewing, &State::preview_thread)) return;
+  if (kVariant == Variant::kFrameAfterStop) {
+    Later([] {
+      SleepNs(5000000);
+      std::vector<uint8_t> frame(kFrameBytes, 0x80);
+      SendFrame(frame.data());
+    });
+  }
+}
+
+int32_t IsPreviewing() { return S().previewing.load() ? 1 : 0; }
+
+void SetOnCameraDataUpdate(KavroCameraDataHandler handler, void* user) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().camera = handler;
+  S().camera_user = user;
+}
+
+void GetPreviewDimen(uint16_t* width, uint16_t* height) {
+  if (width != nullptr) *width = kCameraWidth;
+  if (height != nullptr) *height = kCameraHeight;
+}
+
+// ---- The entry points' work (unused in the variant without entry points).
+[[maybe_unused]] int32_t ApiVersion() { return 3; }
+
+[[maybe_unused]] void RuntimeInfoOf(RuntimeInfo* info) {
+  if (info == nullptr) return;
+  if (kVariant == Variant::kUnterminatedName) {
+    std::memset(info->name, 'N', sizeof(info->name));
+  } else {
+    CopyText("inspector test runtime", info->name, sizeof(info->name));
+  }
+  CopyText("kavro tests", info->author, sizeof(info->author));
+}
+
+[[maybe_unused]] void Environment(RuntimeApi* table) {
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().epoch_ns = BootTimeNs();
+  }
+  if (table == nullptr) return;
+  table->openHeadTracker = &OpenHeadTracker;
+  table->closeHeadTracker = &CloseHeadTracker;
+  table->getHeadPose = &GetHeadPose;
+  table->getHeadPosePys = &GetHeadPosePys;
+  table->getPhonePose = &GetPhonePose;
+  table->getVsyncData = &GetVsyncData;
+  if (kVariant != Variant::kWithoutHands) {
+    table->prepareTrackingHandNum = &PrepareTrackingHandNum;
+    table->getTrackingHandNum = &GetTrackingHandNum;
+    table->getTrackingHandPinchState = &GetTrackingHandPinchState;
+    table->getTrackingHandSkeletonCAM = &GetTrackingHandSkeletonCAM;
+  }
+  table->getGlassName = &GetGlassName;
+  table->getGlassTypeId = &GetGlassTypeId;
+  table->getGlassSeed = &GetGlassSeed;
+  table->getGlassSn = &GetGlassSn;
+  table->getGlassFirmwareVersion = &GetGlassFirmwareVersion;
+  table->getDebugInfo = &GetDebugInfo;
+  table->getConfigByName = &GetConfigByName;
+  table->getGlassBrightness = &GetGlassBrightness;
+  table->setGlassBrightness = &SetGlassBrightness;
+  table->setOnGlassBrightUpdate = &SetOnGlassBrightUpdate;
+  table->clearOnGlassBrightUpdate = &ClearOnGlassBrightUpdate;
+  table->isUsbConnect = &IsUsbConnect;
+  table->setOnUsbStatusUpdate = &SetOnUsbStatusUpdate;
+  table->setOnSensorUpdate = &SetOnSensorUpdate;
+  table->clearOnSensorUpdate = &ClearOnSensorUpdate;
+  table->startCameraPreview = &StartCameraPreview;
+  table->stopCameraPreview = &StopCameraPreview;
+  table->isPreviewing = &IsPreviewing;
+  table->setOnCameraDataUpdate = &SetOnCameraDataUpdate;
+  table->getPreviewDimen = &GetPreviewDimen;
+}
+
+}  // namespace
+
+#if TEST_RUNTIME_ENTRY_POINTS == 1
+extern "C" {
+TEST_RUNTIME_EXPORT int32_t getKavroXRAPIVersion(void) { return ApiVersion(); }
+TEST_RUNTIME_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) { RuntimeInfoOf(info); }
+TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*, int32_t, int32_t) {
+  Environment(table);
+}
+}
+#elif TEST_RUNTIME_ENTRY_POINTS == 2
+// Built as C++ without extern "C": the names are mangled.
+namespace maker {
+TEST_RUNTIME_EXPORT int32_t getKavroXRAPIVersion() { return ApiVersion(); }
+TEST_RUNTIME_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) { RuntimeInfoOf(info); }
+TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*, int32_t, int32_t) {
+  Environment(table);
+}
+}  // namespace maker
+#elif TEST_RUNTIME_ENTRY_POINTS != 0
+#error "TEST_RUNTIME_ENTRY_POINTS is 0, 1 or 2"
+#endif
+
+// Waits for every thread the runtime started: the streams, the preview and
+// the one-off deliveries.
+extern "C" TEST_RUNTIME_EXPORT void testRuntimeSettle() {
+  State& s = S();
+  for (;;) {
+    std::vector<std::thread> helpers;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      helpers.swap(s.helpers);
+    }
+    if (helpers.empty()) break;
+    for (std::thread& helper : helpers) helper.join();
+  }
+  StopCameraPreview();
+  ClearOnSensorUpdate();
+  // The frame after the stop, or the event after the clear, may come from
+  // the calls just made.
+  std::vector<std::thread> helpers;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    helpers.swap(s.helpers);
+  }
+  for (std::thread& helper : helpers) helper.join();
+}
