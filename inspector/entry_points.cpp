@@ -9,6 +9,7 @@
 #include "inspector/boot_clock.h"
 #include "inspector/findings.h"
 #include "inspector/inspected_runtime.h"
+#include "inspector/recording_mode.h"
 #include "inspector/session_observer.h"
 #include "inspector/slot_wrappers.h"
 
@@ -62,6 +63,7 @@ KAVRO_INSPECTOR_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInf
   if (table == nullptr) return;
   // The place where a recording of the session begins: it sees the table as
   // the runtime filled it.
+  StartRecordingIfAsked();
   if (SessionObserver* observer = CurrentSessionObserver()) {
     SessionView session{false, 0, nullptr, table, java_env};
     RuntimeInfo info{};
