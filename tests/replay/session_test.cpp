@@ -130,7 +130,7 @@ size_t Count(const std::string& kind) {
   return kind == "frames" ? Got().frames.size() : Got().events[kind].size();
 }
 void AwaitCount(const std::string& kind, size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (Count(kind) < count) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline)
         << "waited in vain for " << count << " " << kind << " (got " << Count(kind) << ")";
