@@ -45,6 +45,9 @@ KAVRO_INSPECTOR_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) {
 // Without the entry point the table stays empty, as the library left it.
 KAVRO_INSPECTOR_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env,
                                                    int32_t a, int32_t b) {
+  // The recording mode, as the settings of the process ask (its report
+  // lines say so even when there is no session to record).
+  StartRecordingIfAsked();
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_environment == nullptr) return;
   const int64_t begin = BootTimeNs();
@@ -63,7 +66,6 @@ KAVRO_INSPECTOR_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInf
   if (table == nullptr) return;
   // The place where a recording of the session begins: it sees the table as
   // the runtime filled it.
-  StartRecordingIfAsked();
   if (SessionObserver* observer = CurrentSessionObserver()) {
     SessionView session{false, 0, nullptr, table, java_env};
     RuntimeInfo info{};

@@ -4,13 +4,12 @@
 // environment call); dir= before it; on the desktop the working directory.
 // A context that cannot answer leaves no recording, a reason and no pending
 // exception.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +42,14 @@ jobject NewContext(JNIEnv* env, jclass cls, const char* dir) {
   jobject global = env->NewGlobalRef(local);
   env->DeleteLocalRef(local);
   return global;
+}
+
+// Kept for the process, as the inspector keeps its observer.
+RecordingObserver* KeptObserver(const std::string& settings, bool on_device) {
+  static auto* kept = new std::vector<std::unique_ptr<RecordingObserver>>();
+  kept->push_back(
+      std::make_unique<RecordingObserver>(capture_test::SettingsFrom(settings), on_device));
+  return kept->back().get();
 }
 
 std::string WorkingDirectory() {
@@ -91,8 +98,7 @@ TEST(RecordingFolder, ADeviceRecordingGoesIntoTheAppsFilesFolder) {
   JavaEnvInfo record{rig::Vm(), env, NewContext(env, files, folder.c_str())};
   static RuntimeApi table{};
   table.getVsyncData = [] { return int64_t{5}; };
-  RecordingObserver* observer =
-      new RecordingObserver(capture_test::SettingsFrom("on"), /*on_device=*/true);
+  RecordingObserver* observer = KeptObserver("queue=1M", /*on_device=*/true);
   observer->OnEnvironment(kavro::inspector::SessionView{true, 7, nullptr, &table, &record});
   EXPECT_FALSE(env->ExceptionCheck());
   const RecordingObserver::Status status = observer->status();
@@ -108,8 +114,7 @@ TEST(RecordingFolder, ADeviceRecordingGoesIntoTheAppsFilesFolder) {
   // Without a files folder there is no recording, and the reason says what to do.
   jclass throwing = DefineFixture(env, "com/kavro/test/capture/ThrowingContext");
   JavaEnvInfo broken{rig::Vm(), env, NewContext(env, throwing, nullptr)};
-  RecordingObserver* without =
-      new RecordingObserver(capture_test::SettingsFrom("on"), /*on_device=*/true);
+  RecordingObserver* without = KeptObserver("on", /*on_device=*/true);
   without->OnEnvironment(kavro::inspector::SessionView{true, 7, nullptr, &table, &broken});
   EXPECT_FALSE(env->ExceptionCheck());
   EXPECT_EQ(without->status().state, RecordingObserver::State::kFailed);

@@ -156,10 +156,12 @@ struct Recording {
   RecordingObserver::Status status;
 };
 
-template <typename T>
-T* Kept() {
+// Kept for the process, as the inspector keeps its table, record and
+// observer: the runtime's threads may still reach them.
+template <typename T, typename... A>
+T* Kept(A&&... arguments) {
   static auto* kept = new std::vector<std::unique_ptr<T>>();
-  kept->push_back(std::make_unique<T>());
+  kept->push_back(std::make_unique<T>(std::forward<A>(arguments)...));
   return kept->back().get();
 }
 
@@ -192,8 +194,8 @@ void AwaitDeliveries(int frames) {
 // then the stop, the clears and the close of the capture.
 Recording RecordSession(const std::string& settings_text, int frames = 5) {
   const std::string path = capture_test::ScratchPath("recording.kxcap");
-  RecordingObserver* observer = new RecordingObserver(  // kept: runtime threads may still call
-      capture_test::SettingsFrom(settings_text + ",file=" + path + ",flush=5"), false);
+  RecordingObserver* observer = Kept<RecordingObserver>(
+      capture_test::SettingsFrom(settings_text + ",file=" + path + ",flush=5,queue=4M"), false);
   kavro::inspector::SetSessionObserver(observer);
   {
     Delivered& d = Received();
@@ -417,7 +419,7 @@ TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
       open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // so that the writer's open returns
   ASSERT_GE(reader, 0);
   RecordingObserver* observer =
-      new RecordingObserver(capture_test::SettingsFrom("queue=64K,flush=1,file=" + fifo), false);
+      Kept<RecordingObserver>(capture_test::SettingsFrom("queue=64K,flush=1,file=" + fifo), false);
   kavro::inspector::SetSessionObserver(observer);
   RuntimeApi& t = *Kept<RuntimeApi>();
   getKavroXREnvironment2(&t, Kept<JavaEnvInfo>(), 1, 12);
