@@ -300,6 +300,8 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--size", "641x480"}, "--size takes WxH"},
       {{"--size", "640"}, "--size takes WxH"},
       {{"--runtime", out_dir + "/no-such-library.so"}, "--runtime: no library file"},
+      {{"--plugin", out_dir + "/no-such-plugin.so"}, "--plugin: no library file"},
+      {{"--plugin", out_dir}, "--plugin: no library file"},
       {{"--frames"}, "--frames needs a value"},
       {{"--soak", "0"}, "--soak takes minutes from 0.1 to 1440"},
       {{"--soak", "0.05"}, "--soak takes minutes from 0.1 to 1440"},
