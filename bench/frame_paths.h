@@ -27,11 +27,11 @@ namespace paths {
 
 // The map entries of one render frame, as the plug-in looks them up.
 struct MapFunctions {
-  KavroLoaderApiEntry<QVS::kGetVsyncData>::Function* getVsyncData;
-  KavroLoaderApiEntry<QVS::kGetHeadPoseWithFlag>::Function* getHeadPoseWithFlag;
-  KavroLoaderApiEntry<QVS::kGetTrackingHandNum>::Function* getTrackingHandNum;
-  KavroLoaderApiEntry<QVS::kGetTrackingHandPinchState>::Function* getTrackingHandPinchState;
-  KavroLoaderApiEntry<QVS::kGetTrackingHandSkeletonCAM>::Function* getTrackingHandSkeletonCAM;
+  KavroLoaderApiFunction<QVS::kGetVsyncData> getVsyncData;
+  KavroLoaderApiFunction<QVS::kGetHeadPoseWithFlag> getHeadPoseWithFlag;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandNum> getTrackingHandNum;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandPinchState> getTrackingHandPinchState;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandSkeletonCAM> getTrackingHandSkeletonCAM;
 };
 
 // A map holding the library's exported functions under their identifiers,

@@ -219,6 +219,11 @@ struct KavroLoaderApiEntry;
 KAVRO_LOADER_API_MAP(KAVRO_LOADER_API_TRAITS_)
 #undef KAVRO_LOADER_API_TRAITS_
 
+/* The pointer type of an entry's function: KavroLoaderApiFunction<QVS::kGetVsyncData>
+ * is VsyncData (*)(void). */
+template <QVS::LoaderApiMapping Id>
+using KavroLoaderApiFunction = typename KavroLoaderApiEntry<Id>::Function*;
+
 #define KAVRO_LOADER_API_COUNT_(...) +1
 static_assert(0 KAVRO_LOADER_API_MAP(KAVRO_LOADER_API_COUNT_) == KAVRO_LOADER_API_ENTRY_COUNT,
               "the map has forty entries");
@@ -229,7 +234,7 @@ static_assert(0 KAVRO_LOADER_API_MAP(KAVRO_LOADER_API_COUNT_) == KAVRO_LOADER_AP
  * function pointers: they stay valid until the process ends.
  *
  *   const KavroLoaderApi api(loader_api_map);
- *   auto* get_vsync = api.Get<QVS::kGetVsyncData>();  // VsyncData (*)(void)
+ *   KavroLoaderApiFunction<QVS::kGetVsyncData> get_vsync = api.Get<QVS::kGetVsyncData>();
  *   if (get_vsync != nullptr) VsyncData vsync = get_vsync();
  */
 class KavroLoaderApi {
@@ -240,11 +245,11 @@ class KavroLoaderApi {
   /* The function of entry Id with its type, or null when the map lacks it
    * (or there is no map). */
   template <QVS::LoaderApiMapping Id>
-  typename KavroLoaderApiEntry<Id>::Function* Get() const {
+  KavroLoaderApiFunction<Id> Get() const {
     if (map_ == nullptr) return nullptr;
     const QVS::LoaderApiMap::const_iterator found = map_->find(Id);
     if (found == map_->end()) return nullptr;
-    return reinterpret_cast<typename KavroLoaderApiEntry<Id>::Function*>(found->second);
+    return reinterpret_cast<KavroLoaderApiFunction<Id>>(found->second);
   }
 
   /* The number of entries in the map; 0 without a map. */

@@ -37,32 +37,29 @@ constexpr float kVerticalHalfFovTan = 0.2217f;  // tan(12.5 degrees)
 constexpr float kNear = 0.01f;
 constexpr float kFar = 100.0f;
 
-template <QVS::LoaderApiMapping Id>
-using MapFunction = typename KavroLoaderApiEntry<Id>::Function*;
-
 struct Functions {
-  MapFunction<QVS::kIsZQTerrabox> is_terrabox = nullptr;
-  MapFunction<QVS::kGetANativeWindow> get_window = nullptr;
-  MapFunction<QVS::kGetHeadTrackingType> get_head_tracking_type = nullptr;
-  MapFunction<QVS::kGetVsyncData> get_vsync = nullptr;
-  MapFunction<QVS::kGetYyOstConfig> get_yy_ost = nullptr;
-  MapFunction<QVS::kGetZqOstConfig> get_zq_ost = nullptr;
-  MapFunction<QVS::kGetGlassName> get_glass_name = nullptr;
-  MapFunction<QVS::kIsUsbConnect> is_usb_connected = nullptr;
-  MapFunction<QVS::kGetScreenParams> get_screen_params = nullptr;
-  MapFunction<QVS::kOpenHeadTracker> open_head = nullptr;
-  MapFunction<QVS::kGetHeadPoseWithFlag> get_head_pose = nullptr;
-  MapFunction<QVS::kCloseHeadTracker> close_head = nullptr;
-  MapFunction<QVS::kOpenPhoneTracker> open_phone = nullptr;
-  MapFunction<QVS::kClosePhoneTracker> close_phone = nullptr;
-  MapFunction<QVS::kOpenGestureTracker> open_gesture = nullptr;
-  MapFunction<QVS::kCloseGestureTracker> close_gesture = nullptr;
-  MapFunction<QVS::kGetTrackingHandNum> get_hand_count = nullptr;
-  MapFunction<QVS::kGetTrackingHandPinchState> get_pinch_state = nullptr;
-  MapFunction<QVS::kGetTrackingHandSkeletonNum> get_joint_count = nullptr;
-  MapFunction<QVS::kGetTrackingHandSkeletonCAM> get_skeleton = nullptr;
-  MapFunction<QVS::kGetSDKType> get_sdk_type = nullptr;
-  MapFunction<QVS::kGetCurrentFrameTimeStamp> get_hand_frame_time = nullptr;
+  KavroLoaderApiFunction<QVS::kIsZQTerrabox> is_terrabox = nullptr;
+  KavroLoaderApiFunction<QVS::kGetANativeWindow> get_window = nullptr;
+  KavroLoaderApiFunction<QVS::kGetHeadTrackingType> get_head_tracking_type = nullptr;
+  KavroLoaderApiFunction<QVS::kGetVsyncData> get_vsync = nullptr;
+  KavroLoaderApiFunction<QVS::kGetYyOstConfig> get_yy_ost = nullptr;
+  KavroLoaderApiFunction<QVS::kGetZqOstConfig> get_zq_ost = nullptr;
+  KavroLoaderApiFunction<QVS::kGetGlassName> get_glass_name = nullptr;
+  KavroLoaderApiFunction<QVS::kIsUsbConnect> is_usb_connected = nullptr;
+  KavroLoaderApiFunction<QVS::kGetScreenParams> get_screen_params = nullptr;
+  KavroLoaderApiFunction<QVS::kOpenHeadTracker> open_head = nullptr;
+  KavroLoaderApiFunction<QVS::kGetHeadPoseWithFlag> get_head_pose = nullptr;
+  KavroLoaderApiFunction<QVS::kCloseHeadTracker> close_head = nullptr;
+  KavroLoaderApiFunction<QVS::kOpenPhoneTracker> open_phone = nullptr;
+  KavroLoaderApiFunction<QVS::kClosePhoneTracker> close_phone = nullptr;
+  KavroLoaderApiFunction<QVS::kOpenGestureTracker> open_gesture = nullptr;
+  KavroLoaderApiFunction<QVS::kCloseGestureTracker> close_gesture = nullptr;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandNum> get_hand_count = nullptr;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandPinchState> get_pinch_state = nullptr;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandSkeletonNum> get_joint_count = nullptr;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandSkeletonCAM> get_skeleton = nullptr;
+  KavroLoaderApiFunction<QVS::kGetSDKType> get_sdk_type = nullptr;
+  KavroLoaderApiFunction<QVS::kGetCurrentFrameTimeStamp> get_hand_frame_time = nullptr;
 };
 
 struct PluginState {
@@ -97,7 +94,7 @@ int64_t BootTimeNs() {
 }
 
 template <QVS::LoaderApiMapping Id>
-void Take(const KavroLoaderApi& map, MapFunction<Id>* out, PluginState& s) {
+void Take(const KavroLoaderApi& map, KavroLoaderApiFunction<Id>* out, PluginState& s) {
   *out = map.Get<Id>();
   if (*out == nullptr) {
     ++s.stats.missing_ids;

@@ -94,12 +94,11 @@ inline void* LibrarySymbol(const char* name) {
 
 // The public enumerators keep their names and values, and the typed look-up
 // of each gives exactly the type of the library's function.
-#define KAVRO_TEST_CHECK_ENTRY(id, enumerator, function)                                     \
-  static_assert(QVS::enumerator == (id), #enumerator);                                       \
-  static_assert(                                                                             \
-      std::is_same_v<KavroLoaderApiEntry<static_cast<QVS::LoaderApiMapping>(id)>::Function*, \
-                     decltype(&::function)>,                                                 \
-      #function);
+#define KAVRO_TEST_CHECK_ENTRY(id, enumerator, function)                                       \
+  static_assert(QVS::enumerator == (id), #enumerator);                                         \
+  static_assert(std::is_same_v<KavroLoaderApiFunction<static_cast<QVS::LoaderApiMapping>(id)>, \
+                               decltype(&::function)>,                                         \
+                #function);
 KAVRO_TEST_MAP_ENTRIES(KAVRO_TEST_CHECK_ENTRY)
 #undef KAVRO_TEST_CHECK_ENTRY
 
