@@ -118,19 +118,27 @@ size_t FileSize(const std::string& path) {
   return in ? static_cast<size_t>(in.tellg()) : 0;
 }
 
-void CheckFullSession(const Summary& s, int exit_code) {
+void ExpectCleanExit(int exit_code) {
   if (exit_code != 0)
     Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
+}
+
+// The library's vsync estimate within 1% of the configured rate.
+void ExpectVsyncEstimateWithinOnePercent(const Summary& s) {
+  if (std::fabs(s.Number("vsync_error_percent")) >= 1.0) {
+    Fail("vsync estimate " + s.Text("vsync_period_ns") + " ns is " + s.Text("vsync_error_percent") +
+         "% off the configured " + s.Text("configured_hz") + " Hz");
+  }
+}
+
+void CheckFullSession(const Summary& s, int exit_code) {
+  ExpectCleanExit(exit_code);
   const double frames = s.Number("frames_requested");
   s.Equals("frames_rendered", frames);
   s.Equals("simulated_runtime", 1);
   s.Equals("problems", 0);
 
-  // Vsync: the library's estimate within 1% of the configured rate.
-  if (std::fabs(s.Number("vsync_error_percent")) >= 1.0) {
-    Fail("vsync estimate " + s.Text("vsync_period_ns") + " ns is " + s.Text("vsync_error_percent") +
-         "% off the configured " + s.Text("configured_hz") + " Hz");
-  }
+  ExpectVsyncEstimateWithinOnePercent(s);
 
   // Every render pose is the scripted motion at its own time stamp, which is
   // the display time the plug-in asked for.
@@ -182,8 +190,7 @@ void CheckFullSession(const Summary& s, int exit_code) {
 }
 
 void CheckDefaultsSession(const Summary& s, int exit_code) {
-  if (exit_code != 0)
-    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
+  ExpectCleanExit(exit_code);
   s.Equals("frames_rendered", s.Number("frames_requested"));
   s.Equals("simulated_runtime", 0);
   s.Equals("plugin_loaded", 1);
@@ -210,8 +217,7 @@ void CheckDefaultsSession(const Summary& s, int exit_code) {
 // clean, every frame rendered through the per-frame hook, the vsync of the
 // template runtime or of the simulated glasses estimated as configured.
 void CheckTemplateSession(const Summary& s, int exit_code) {
-  if (exit_code != 0)
-    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
+  ExpectCleanExit(exit_code);
   s.Equals("problems", 0);
   s.Equals("jni_warnings", 0);
   s.Equals("unexpected_error_lines", 0);
@@ -220,10 +226,7 @@ void CheckTemplateSession(const Summary& s, int exit_code) {
   s.Equals("plugin_map_entries", 40);
   s.Equals("frames_rendered", s.Number("frames_requested"));
   s.Equals("plugin_frames", s.Number("frames_requested"));
-  if (std::fabs(s.Number("vsync_error_percent")) >= 1.0) {
-    Fail("vsync estimate " + s.Text("vsync_period_ns") + " ns is " + s.Text("vsync_error_percent") +
-         "% off the configured " + s.Text("configured_hz") + " Hz");
-  }
+  ExpectVsyncEstimateWithinOnePercent(s);
 }
 
 // The runtime template's answers, read back through the library.
