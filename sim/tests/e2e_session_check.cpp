@@ -10,6 +10,8 @@
 //     with them and with the exit code
 //   sim_e2e_check bad-options <out dir> <host command...>
 //     each bad option gives exit 2 and a message that names it
+//   sim_e2e_check plugin-without-hook <out dir> <host command...> --plugin <lib>
+//     a plug-in without the per-frame hook: handed the map, no frame rendered
 //   sim_e2e_check kit-runtime <out dir> <host command...> --runtime <template build>
 //     the runtime template, driven by the library with the sample plug-in
 //   sim_e2e_check kit-plugin <out dir> <host command...> --plugin <template build>
@@ -213,6 +215,18 @@ void CheckDefaultsSession(const Summary& s, int exit_code) {
   s.Equals("problems", 0);
 }
 
+void CheckPluginWithoutHookSession(const Summary& s, int exit_code) {
+  ExpectCleanExit(exit_code);
+  s.Equals("problems", 0);
+  s.Equals("sample_plugin", 0);
+  s.Equals("plugin_loaded", 1);
+  s.Equals("plugin_map_entries", 40);
+  s.Equals("plugin_frame_hook", 0);
+  s.Equals("frames_rendered", 0);
+  s.Equals("frustum_answered", 0);
+  s.Equals("jni_warnings", 0);
+}
+
 // What a session with a template of examples/ shows, whichever template:
 // clean, every frame rendered through the per-frame hook, the vsync of the
 // template runtime or of the simulated glasses estimated as configured.
@@ -384,9 +398,11 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr,
-                 "usage: sim_e2e_check full|defaults|soak|bad-options|kit-runtime|kit-plugin "
-                 "<out dir> <host command...>\n");
+    std::fprintf(
+        stderr,
+        "usage: sim_e2e_check full|defaults|soak|bad-options|plugin-without-hook|kit-runtime|"
+        "kit-plugin "
+        "<out dir> <host command...>\n");
     return 1;
   }
   const std::string kind = argv[1];
@@ -415,6 +431,8 @@ int main(int argc, char** argv) {
     CheckDefaultsSession(summary, exit_code);
   } else if (kind == "soak") {
     CheckSoakSession(summary, exit_code, out_dir, args);
+  } else if (kind == "plugin-without-hook") {
+    CheckPluginWithoutHookSession(summary, exit_code);
   } else if (kind == "kit-runtime") {
     CheckRuntimeTemplateSession(summary, exit_code);
   } else if (kind == "kit-plugin") {
