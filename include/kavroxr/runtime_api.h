@@ -138,8 +138,9 @@ typedef void (*KavroRotationHandler)(void* a, void* b, void* c, void* user_data)
  * stride width), size bytes at frame. The library reads at most size bytes
  * and only until the handler returns: it copies or converts the frame, or
  * hands the pointer to the app's callback, inside the call. Its buffers
- * follow width and height, so a new size costs one dropped frame. value is
- * handed to the app unchanged with the frame (for instance its time stamp). */
+ * follow width and height: a change of either may cost a dropped frame.
+ * value is handed to the app unchanged with the frame (for instance its time
+ * stamp). */
 typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t width,
                                        uint16_t height, int64_t value, void* user_data);
 
@@ -181,15 +182,15 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   SLOT(7, getPhonePose, int32_t, (int64_t time_ns, RuntimePose* pose))                             \
   /* Recentres the phone pose: mode 1 or 0, as for slot 4. */                                      \
   SLOT(8, recenterPhonePose, void, (int32_t mode))                                                 \
-  /* Settings of the hand tracking, passed through untouched. */                                   \
+  /* Settings, passed through untouched. */                                                        \
   SLOT(9, setUseDsp, void, (int32_t value))                                                        \
   SLOT(10, setUseFishEyeDistort, void, (int32_t value))                                            \
   /* The gesture tracker, kept open as the head tracker (slots 1 and 2). */                        \
   SLOT(11, openGestureTracker, void, (void))                                                       \
   SLOT(12, closeGestureTracker, void, (void))                                                      \
-  /* Called right before slot 14 at every hand count request: take the snapshot of the hand        \
-   * results that the hand queries then answer from. Without this slot the library reports no      \
-   * hands and never calls slot 14. */                                                             \
+  /* Called right before slot 14 at every hand count request, to prepare the hand results (for     \
+   * instance a snapshot that the hand queries then answer from). Without this slot the library    \
+   * reports no hands and never calls slot 14. */                                                  \
   SLOT(13, prepareTrackingHandNum, void, (void))                                                   \
   /* The number of tracked hands. */                                                               \
   SLOT(14, getTrackingHandNum, int32_t, (void))                                                    \
@@ -204,9 +205,9 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   /* The number of vertices and of skeleton points of a hand. */                                   \
   SLOT(21, getTrackingHandVertsNum, int32_t, (void))                                               \
   SLOT(22, getTrackingHandSkeletonNum, int32_t, (void))                                            \
-  /* Write one hand's data into the app's buffer: vertices and skeleton points in normalised       \
-   * device (NDC) and camera (CAM) coordinates, root rotation as given, as Euler angles and as     \
-   * axes, and a stable anchor point. */                                                           \
+  /* Write one hand's data into the app's buffer: its vertices and skeleton points in normalised   \
+   * device (NDC) or camera (CAM) coordinates, its root rotation (as is, as Euler angles, as       \
+   * axes) and a stable anchor point. */                                                           \
   SLOT(23, getTrackingHandVertsNDC, void, (int32_t hand, void* buffer))                            \
   SLOT(24, getTrackingHandVertsCAM, void, (int32_t hand, void* buffer))                            \
   SLOT(25, getTrackingHandSkeletonNDC, void, (int32_t hand, void* buffer))                         \
@@ -240,7 +241,7 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   /* 1 while the preview runs. */                                                                  \
   SLOT(40, isPreviewing, int32_t, (void))                                                          \
   /* The time stamp of the display's latest vsync, on the clock of the pose slots' time stamps     \
-   * (the boot-time clock), or 0 while there is none. The XR plug-in asks for it every frame:      \
+   * (the boot-time clock), or 0 while there is none. The XR plug-in asks for it each frame:       \
    * answer the latest vsync that happened. The library estimates the refresh period from          \
    * successive stamps; a gap over 19999999 ns (a skipped vsync) or a stamp that does not move     \
    * forward leaves the estimate as it was. */                                                     \
@@ -269,7 +270,7 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   SLOT(54, setMaxHandNum, void, (int32_t value))                                                   \
   /* Writes one hand's skeleton rotations into the app's buffer; value is the app's, unchanged. */ \
   SLOT(55, getTrackingHandSkeletonRotationAll, void, (int32_t hand, int32_t value, void* buffer))  \
-  /* Head poses at time_ns from the runtime's history: the derived pose and the pose. */           \
+  /* The derived head pose at time_ns from the runtime's history. */                               \
   SLOT(56, getHistoryHeadPosePysRHS, int32_t, (int64_t time_ns, RuntimePose* pose))                \
   /* Camera parameters written into the app's buffer, whose element types and counts are           \
    * agreed between the runtime and the app. */                                                    \
@@ -284,6 +285,7 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   SLOT(63, setGestureLogLevel, void, (const char* level))                                          \
   RESERVED(64, reserved64)                                                                         \
   RESERVED(65, reserved65)                                                                         \
+  /* The head pose at time_ns from the runtime's history. */                                       \
   SLOT(66, getHistoryHeadPoseRHS, int32_t, (int64_t time_ns, RuntimePose* pose))                   \
   SLOT(67, setSlamCoordinateSystem, void, (int32_t value))                                         \
   /* The camera's yaw, pitch and roll, as slots 57-60. */                                          \
@@ -291,7 +293,7 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   SLOT(69, getUpForwardInfluencePow, float, (void))                                                \
   /* The derived head pose at time_ns, asked right after slot 3 with its time stamp. */            \
   SLOT(70, getHeadPosePys, int32_t, (int64_t time_ns, RuntimePose* pose))                          \
-  /* Settings of the hand tracking, passed through untouched. */                                   \
+  /* Settings, passed through untouched. */                                                        \
   SLOT(71, setUseSkeletonAdjustor, void, (int32_t first, int32_t second))                          \
   SLOT(72, setPinchSensitivity, void, (float first, float second))                                 \
   /* The OpenGL-axis variants of slots 24, 26, 27, 28, 29 and 55. */                               \
@@ -306,7 +308,8 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   SLOT(79, setOnGlassBrightUpdate, void, (KavroGlassBrightHandler handler, void* user_data))       \
   /* Unregisters it. Without this slot the app's brightness callback stays registered. */          \
   SLOT(80, clearOnGlassBrightUpdate, void, (void))                                                 \
-  /* The head pose at time_ns relative to the tracking origin, and the offset pose (no time). */   \
+  /* The origin head pose at time_ns, and the offset pose (no time stamp), as the runtime          \
+   * defines them. */                                                                              \
   SLOT(81, getHeadPoseOriginRHS, int32_t, (int64_t time_ns, RuntimePose* pose))                    \
   SLOT(82, getHeadPoseOffsetRHS, void, (RuntimePose* pose))
 // clang-format on
