@@ -27,28 +27,28 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Another runtime comes with the libraries it needs in its own folder, as in
-// an app's lib folder: they are installed beside it (found through $ORIGIN,
-// which is the app folder for a runtime opened there). The simulator's own
-// names are left alone.
-bool LinkSiblings(const std::string& runtime, const std::string& app_lib_dir, std::string* error) {
-  const size_t slash = runtime.rfind('/');
+// Another runtime or XR plug-in comes with the libraries it needs in its own
+// folder, as in an app's lib folder: they are installed beside it (found
+// through $ORIGIN, which is the folder it is opened from). The simulator's
+// own names are left alone.
+bool LinkSiblings(const std::string& library, const std::string& install_dir, std::string* error) {
+  const size_t slash = library.rfind('/');
   if (slash == std::string::npos) return true;
-  const std::string folder = runtime.substr(0, slash);
+  const std::string folder = library.substr(0, slash);
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return true;
   bool ok = true;
   while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     const std::string path = folder + "/" + name;
-    if (name.find(".so") == std::string::npos || path == runtime || name == "libQvsRuntime.so" ||
+    if (name.find(".so") == std::string::npos || path == library || name == "libQvsRuntime.so" ||
         name == "libQvsSimDsp.so" || name == "libQvsNativePlugin.so" ||
         name == "libGfxPluginKavroXRLoader.so") {
       continue;
     }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!Link(path, app_lib_dir + "/" + name, error)) {
+    if (!Link(path, install_dir + "/" + name, error)) {
       ok = false;
       break;
     }
@@ -109,7 +109,9 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
   }
   in.runtime_target = options.runtime.empty() ? in.sim_lib_dir + "/libQvsRuntime.so"
                                               : AbsolutePath(options.runtime);
-  const std::string plugin = in.sim_lib_dir + "/libQvsNativePlugin.so";
+  in.plugin_target = options.plugin.empty() ? in.sim_lib_dir + "/libQvsNativePlugin.so"
+                                            : AbsolutePath(options.plugin);
+  const std::string& plugin = in.plugin_target;
   const std::string dsp = in.sim_lib_dir + "/libQvsSimDsp.so";
   for (const std::string& file : {in.runtime_target, plugin, dsp}) {
     if (!Exists(file)) {
@@ -125,6 +127,8 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
     return false;
   }
   if (!options.runtime.empty() && !LinkSiblings(in.runtime_target, in.app_lib_dir, error))
+    return false;
+  if (!options.plugin.empty() && !LinkSiblings(in.plugin_target, in.launcher_lib_dir, error))
     return false;
   std::FILE* list = std::fopen(in.preload_list.c_str(), "w");
   if (list == nullptr) {

@@ -188,13 +188,14 @@ int Main(int argc, char** argv) {
   setenv(KAVRO_SIM_ENV_DATA_DIR, (sim_dir + "/data").c_str(), 1);
   if (options.terrabox) RedirectSystemLibraryDir(setup.install.system_lib_dir);
 
-  const char* against = options.runtime.empty() ? "the simulated glasses" : options.runtime.c_str();
+  std::string against = options.runtime.empty() ? "the simulated glasses" : options.runtime;
+  if (!options.plugin.empty()) against += ", XR plug-in " + options.plugin;
   if (soak) {
     std::printf("kavro-xr-sim: a soak of %g minutes at %d Hz against %s\n", options.soak_minutes,
-                options.hz, against);
+                options.hz, against.c_str());
   } else {
     std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
-                against);
+                against.c_str());
   }
   std::fflush(stdout);
   if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/jvm-output.txt", soak, &error))

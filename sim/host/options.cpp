@@ -51,6 +51,11 @@ bool ParseMinutes(const std::string& text, double min, double max, double* out) 
   return true;
 }
 
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 const char* CameraModeName(CameraMode mode) {
@@ -80,6 +85,7 @@ std::string Usage() {
          "  --camera FORM     argb, nv21, direct or off; default: the three forms in turn\n"
          "  --size WxH        camera frame size, even sizes of 16 to 4096 (default 640x480)\n"
          "  --runtime PATH    drive this XR runtime library instead of the simulated one\n"
+         "  --plugin PATH     hand the map to this native XR plug-in instead of the sample one\n"
          "  --terrabox        run as on the Terrabox host device (libraries from /system/lib64)\n"
          "  --out DIR         folder for the PNG, CSV and SVG files (default kavro-xr-sim-out)\n"
          "  --log             print the library's log lines as they come\n"
@@ -142,14 +148,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = "--size takes WxH with even sizes of 16 to 4096 (e.g. 640x480), not '" + v + "'";
         return false;
       }
-    } else if (arg == "--runtime") {
+    } else if (arg == "--runtime" || arg == "--plugin") {
       if (!value(&v)) return false;
-      struct stat st {};
-      if (v.empty() || stat(v.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = "--runtime: no library file at '" + v + "'";
+      if (!IsFile(v)) {
+        *error = arg + ": no library file at '" + v + "'";
         return false;
       }
-      o.runtime = v;
+      (arg == "--runtime" ? o.runtime : o.plugin) = v;
     } else if (arg == "--out") {
       if (!value(&v)) return false;
       if (v.empty()) {

@@ -22,6 +22,7 @@ struct Options {
   uint16_t camera_width = 640;
   uint16_t camera_height = 480;
   std::string runtime;  // empty: the simulated runtime
+  std::string plugin;   // empty: the sample XR plug-in
   bool terrabox = false;
   std::string out_dir = "kavro-xr-sim-out";
   bool log = false;

@@ -163,11 +163,19 @@ void PrintReport(const SessionRecord& r) {
                 r.runtime.dsp_module_preloaded ? "loaded first" : "not loaded",
                 r.runtime.adsp_library_path));
   }
-  if (r.plugin_loaded) {
+  if (!r.plugin_loaded) {
+    Row("XR plug-in", "not loaded");
+  } else if (r.sample_plugin) {
     Row("XR plug-in", Format("loaded %d time(s), map of %d entries, %d wanted functions missing",
                              r.plugin.load_calls, r.plugin.map_entries, r.plugin.missing_ids));
   } else {
-    Row("XR plug-in", "not loaded");
+    Row("XR plug-in", r.plugin_path + " (not the simulator's)");
+    More(Format("LoadXrSubsystems called with a map of %d entries", r.plugin.map_entries));
+  }
+  if (r.plugin_loaded && !r.plugin_frame_hook) {
+    More(
+        "no per-frame hook \"KavroSimRenderFrame\" (optional, see kavroxr/xr_plugin_api.h): "
+        "the frame loop rendered no frames");
   }
   Row("Device", Format("%s (type %s), serial %s, firmware %s, product id 0x%x, USB %s",
                        r.glass_name.c_str(), r.glass_type_id.c_str(), r.glass_sn.c_str(),
@@ -256,7 +264,7 @@ void PrintReport(const SessionRecord& r) {
              static_cast<long long>(e.brightness), e.last_brightness,
              static_cast<long long>(e.sensor), static_cast<long long>(e.rotation),
              static_cast<long long>(e.camera[0] + e.camera[1] + e.camera[2])));
-  if (r.plugin_loaded) {
+  if (r.plugin_loaded && r.sample_plugin) {
     More(
         Format("XR plug-in: %lld frames, frustum %s, %d key events (last %d/%d), yy_ost %d bytes, "
                "zq_ost %d bytes",
@@ -331,6 +339,8 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
   put("camera_mode", CameraModeName(r.options.camera));
   num("simulated_runtime", r.simulated_runtime);
   num("plugin_loaded", r.plugin_loaded);
+  num("sample_plugin", r.sample_plugin);
+  num("plugin_frame_hook", r.plugin_frame_hook);
   num("plugin_map_entries", r.plugin.map_entries);
   num("plugin_missing_ids", r.plugin.missing_ids);
   num("plugin_frames", r.plugin.frames_rendered);

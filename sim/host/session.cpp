@@ -44,11 +44,13 @@ std::string Text(const char* text) {
 
 void Note(const std::string& text) { g_record->notes.push_back(text); }
 
-// The extras of the simulated runtime and plug-in, found by name in the
-// libraries the library opened (RTLD_NOLOAD: nothing is loaded here).
+// Found by name in the libraries the library opened (RTLD_NOLOAD: nothing
+// is loaded here): the XR plug-in's per-frame hook, and the extras of the
+// simulated runtime and the sample plug-in.
 struct SimExtras {
   KavroSimRuntimeGetStatsFn runtime_stats = nullptr;
   KavroSimRenderFrameFn render = nullptr;
+  KavroSimLastFrameFn last_frame = nullptr;
   KavroSimGetPluginStatsFn plugin_stats = nullptr;
 };
 
@@ -133,16 +135,47 @@ class Session {
     // it as it did for the library.
     const std::string& plugin = g_setup->install.plugin_path;
     extras_.render = FindIn<KavroSimRenderFrameFn>(plugin, KAVRO_SIM_PLUGIN_RENDER_FRAME);
+    extras_.last_frame = FindIn<KavroSimLastFrameFn>(plugin, KAVRO_SIM_PLUGIN_LAST_FRAME);
     extras_.plugin_stats = FindIn<KavroSimGetPluginStatsFn>(plugin, KAVRO_SIM_PLUGIN_GET_STATS);
-    KavroSimPluginStats stats{};
-    if (extras_.plugin_stats != nullptr) extras_.plugin_stats(&stats);
-    record_.plugin_loaded = stats.load_calls > 0;
+    record_.sample_plugin = extras_.plugin_stats != nullptr;
+    record_.plugin_frame_hook = extras_.render != nullptr;
+    if (record_.sample_plugin) {
+      KavroSimPluginStats stats{};
+      extras_.plugin_stats(&stats);
+      record_.plugin_loaded = stats.load_calls > 0;
+    } else {
+      // Another plug-in says nothing of itself: the library calls
+      // LoadXrSubsystems whenever it found it.
+      record_.plugin_loaded = lib_.loadXrSubsystems != nullptr && *lib_.loadXrSubsystems != nullptr;
+    }
     if (!record_.plugin_loaded)
       Note("the XR plug-in " + plugin + " did not receive LoadXrSubsystems");
-    if (lib_.get_frustum != nullptr) {
+    // The frustum's layout is the sample plug-in's; another plug-in's two
+    // values mean what it agreed with its app.
+    if (lib_.get_frustum != nullptr && record_.sample_plugin) {
       record_.frustum_answered =
           lib_.get_frustum(&record_.frustum, reinterpret_cast<void*>(intptr_t{0}));
     }
+  }
+
+  // What a frame of the XR plug-in left: the sample plug-in tells; of
+  // another one the host reads the vsync record after the frame, and takes
+  // the render pose's time stamp for the display time it asked the pose for.
+  KavroSimFrame FrameSeen() {
+    KavroSimFrame frame{};
+    if (extras_.last_frame != nullptr) {
+      extras_.last_frame(&frame);
+      return frame;
+    }
+    if (lib_.getVsyncData != nullptr) {
+      const VsyncData vsync = lib_.getVsyncData();
+      frame.vsync_timestamp_ns = static_cast<int64_t>(vsync.vsyncTimestampNs);
+      frame.vsync_period_ns = vsync.vsyncPeriodNs;
+    }
+    if (lib_.getHeadPoseRHS != nullptr) {
+      frame.display_time_ns = lib_.getHeadPoseRHS(&frame.position, &frame.orientation);
+    }
+    return frame;
   }
 
   void RegisterCallbacks() {
@@ -384,9 +417,11 @@ class Session {
 
       KavroSimFrame frame{};
       bool rendered = false;
-      if (extras_.render != nullptr) rendered = extras_.render(&frame);
+      if (extras_.render != nullptr) rendered = extras_.render();
       sample.render_ms = static_cast<double>(BootTimeNs() - frame_start) * 1e-6;
       if (rendered) {
+        frame = FrameSeen();
+        ++record_.hook_frames;
         sample.vsync_timestamp_ns = frame.vsync_timestamp_ns;
         sample.vsync_period_ns = frame.vsync_period_ns;
         sample.display_time_ns = frame.display_time_ns;
@@ -517,7 +552,13 @@ class Session {
 
   void Collect() {
     record_.events = ManagedCallbacks::Counts();
-    if (extras_.plugin_stats != nullptr) extras_.plugin_stats(&record_.plugin);
+    if (extras_.plugin_stats != nullptr) {
+      extras_.plugin_stats(&record_.plugin);
+    } else if (record_.plugin_loaded && lib_.m_map != nullptr) {
+      // What the host can see of another plug-in.
+      record_.plugin.map_entries = static_cast<int32_t>(lib_.m_map->size());
+      record_.plugin.frames_rendered = record_.hook_frames;
+    }
     if (extras_.runtime_stats != nullptr) {
       extras_.runtime_stats(&record_.runtime);
       record_.runtime_stats_known = true;
@@ -547,6 +588,7 @@ void PrepareSession(const SessionSetup& setup, SessionRecord* record) {
   record->options = setup.options;
   record->library_path = setup.library.path;
   record->runtime_path = setup.install.runtime_target;
+  record->plugin_path = setup.install.plugin_target;
   record->missing_exports = setup.library.missing;
 }
 

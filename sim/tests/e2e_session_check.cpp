@@ -10,6 +10,12 @@
 //     with them and with the exit code
 //   sim_e2e_check bad-options <out dir> <host command...>
 //     each bad option gives exit 2 and a message that names it
+//   sim_e2e_check plugin-without-hook <out dir> <host command...> --plugin <lib>
+//     a plug-in without the per-frame hook: handed the map, no frame rendered
+//   sim_e2e_check kit-runtime <out dir> <host command...> --runtime <template build>
+//     the runtime template, driven by the library with the sample plug-in
+//   sim_e2e_check kit-plugin <out dir> <host command...> --plugin <template build>
+//     the plug-in template, handed the map, against the simulated glasses
 //
 // The host command is kavro-xr-sim with its options; a build for another
 // processor puts its emulator in front, so that running the host needs no
@@ -114,19 +120,27 @@ size_t FileSize(const std::string& path) {
   return in ? static_cast<size_t>(in.tellg()) : 0;
 }
 
-void CheckFullSession(const Summary& s, int exit_code) {
+void ExpectCleanExit(int exit_code) {
   if (exit_code != 0)
     Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
+}
+
+// The library's vsync estimate within 1% of the configured rate.
+void ExpectVsyncEstimateWithinOnePercent(const Summary& s) {
+  if (std::fabs(s.Number("vsync_error_percent")) >= 1.0) {
+    Fail("vsync estimate " + s.Text("vsync_period_ns") + " ns is " + s.Text("vsync_error_percent") +
+         "% off the configured " + s.Text("configured_hz") + " Hz");
+  }
+}
+
+void CheckFullSession(const Summary& s, int exit_code) {
+  ExpectCleanExit(exit_code);
   const double frames = s.Number("frames_requested");
   s.Equals("frames_rendered", frames);
   s.Equals("simulated_runtime", 1);
   s.Equals("problems", 0);
 
-  // Vsync: the library's estimate within 1% of the configured rate.
-  if (std::fabs(s.Number("vsync_error_percent")) >= 1.0) {
-    Fail("vsync estimate " + s.Text("vsync_period_ns") + " ns is " + s.Text("vsync_error_percent") +
-         "% off the configured " + s.Text("configured_hz") + " Hz");
-  }
+  ExpectVsyncEstimateWithinOnePercent(s);
 
   // Every render pose is the scripted motion at its own time stamp, which is
   // the display time the plug-in asked for.
@@ -178,8 +192,7 @@ void CheckFullSession(const Summary& s, int exit_code) {
 }
 
 void CheckDefaultsSession(const Summary& s, int exit_code) {
-  if (exit_code != 0)
-    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
+  ExpectCleanExit(exit_code);
   s.Equals("frames_rendered", s.Number("frames_requested"));
   s.Equals("simulated_runtime", 0);
   s.Equals("plugin_loaded", 1);
@@ -200,6 +213,59 @@ void CheckDefaultsSession(const Summary& s, int exit_code) {
   s.Equals("error_lines", 0);
   s.Equals("jni_warnings", 0);
   s.Equals("problems", 0);
+}
+
+void CheckPluginWithoutHookSession(const Summary& s, int exit_code) {
+  ExpectCleanExit(exit_code);
+  s.Equals("problems", 0);
+  s.Equals("sample_plugin", 0);
+  s.Equals("plugin_loaded", 1);
+  s.Equals("plugin_map_entries", 40);
+  s.Equals("plugin_frame_hook", 0);
+  s.Equals("frames_rendered", 0);
+  s.Equals("frustum_answered", 0);
+  s.Equals("jni_warnings", 0);
+}
+
+// What a session with a template of examples/ shows, whichever template:
+// clean, every frame rendered through the per-frame hook, the vsync of the
+// template runtime or of the simulated glasses estimated as configured.
+void CheckTemplateSession(const Summary& s, int exit_code) {
+  ExpectCleanExit(exit_code);
+  s.Equals("problems", 0);
+  s.Equals("jni_warnings", 0);
+  s.Equals("unexpected_error_lines", 0);
+  s.Equals("plugin_loaded", 1);
+  s.Equals("plugin_frame_hook", 1);
+  s.Equals("plugin_map_entries", 40);
+  s.Equals("frames_rendered", s.Number("frames_requested"));
+  s.Equals("plugin_frames", s.Number("frames_requested"));
+  ExpectVsyncEstimateWithinOnePercent(s);
+}
+
+// The runtime template's answers, read back through the library.
+void CheckRuntimeTemplateSession(const Summary& s, int exit_code) {
+  CheckTemplateSession(s, exit_code);
+  s.Equals("simulated_runtime", 0);
+  s.Equals("sample_plugin", 1);
+  s.Equals("plugin_missing_ids", 0);
+  s.EqualsText("glass_name", "Template Glasses");
+  s.Equals("usb_connected", 1);
+  s.EqualsText("last_pose", "0 1.6 0 0 0 0 1");
+  s.Equals("last_pose_matches_display_time", 1);
+  s.Equals("plugin_yy_ost_bytes", 2);
+  s.Equals("error_lines", 0);
+}
+
+// The plug-in template's render poses are the simulated glasses' motion at
+// the display times it asked for.
+void CheckPluginTemplateSession(const Summary& s, int exit_code) {
+  CheckTemplateSession(s, exit_code);
+  s.Equals("simulated_runtime", 1);
+  s.Equals("sample_plugin", 0);
+  s.Equals("pose_checked", 1);
+  s.Equals("pose_samples", s.Number("frames_requested"));
+  s.Equals("pose_max_error", 0);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -300,6 +366,8 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--size", "641x480"}, "--size takes WxH"},
       {{"--size", "640"}, "--size takes WxH"},
       {{"--runtime", out_dir + "/no-such-library.so"}, "--runtime: no library file"},
+      {{"--plugin", out_dir + "/no-such-plugin.so"}, "--plugin: no library file"},
+      {{"--plugin", out_dir}, "--plugin: no library file"},
       {{"--frames"}, "--frames needs a value"},
       {{"--soak", "0"}, "--soak takes minutes from 0.1 to 1440"},
       {{"--soak", "0.05"}, "--soak takes minutes from 0.1 to 1440"},
@@ -330,8 +398,11 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr,
-                 "usage: sim_e2e_check full|defaults|bad-options <out dir> <host command...>\n");
+    std::fprintf(
+        stderr,
+        "usage: sim_e2e_check full|defaults|soak|bad-options|plugin-without-hook|kit-runtime|"
+        "kit-plugin "
+        "<out dir> <host command...>\n");
     return 1;
   }
   const std::string kind = argv[1];
@@ -360,6 +431,12 @@ int main(int argc, char** argv) {
     CheckDefaultsSession(summary, exit_code);
   } else if (kind == "soak") {
     CheckSoakSession(summary, exit_code, out_dir, args);
+  } else if (kind == "plugin-without-hook") {
+    CheckPluginWithoutHookSession(summary, exit_code);
+  } else if (kind == "kit-runtime") {
+    CheckRuntimeTemplateSession(summary, exit_code);
+  } else if (kind == "kit-plugin") {
+    CheckPluginTemplateSession(summary, exit_code);
   } else {
     std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
     return 1;
