@@ -113,6 +113,17 @@ __attribute__((visibility("default"))) size_t kavroInspectorReport(char* buffer,
 
 typedef size_t (*KavroInspectorReportFn)(char* buffer, size_t capacity);
 
+/* What the calling thread is calling through the inspector at this moment,
+ * the innermost call first: the name of a slot (*kind 1), of a library
+ * handler the runtime called (2), or of an entry point (3, the load of the
+ * runtime at the first one included); null, and *kind 0, when none. kind may
+ * be null. It reads the calling thread's own mark without a lock or an
+ * allocation: a fatal-signal handler may call it to name the call the signal
+ * interrupted. */
+__attribute__((visibility("default"))) const char* kavroInspectorCallInProgress(int* kind);
+
+typedef const char* (*KavroInspectorCallInProgressFn)(int* kind);
+
 #ifdef __cplusplus
 }
 #endif
