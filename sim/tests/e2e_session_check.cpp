@@ -62,12 +62,17 @@ void ExpectCleanExit(int exit_code) {
     Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
 }
 
-// The library's vsync estimate within 1% of the configured rate.
+// The library's vsync estimate within 1% of the rate measured from the
+// runtime's stamps, which is the configured rate's.
 void ExpectVsyncEstimateWithinOnePercent(const Summary& s) {
   if (std::fabs(s.Number("vsync_error_percent")) >= 1.0) {
     Fail("vsync estimate " + s.Text("vsync_period_ns") + " ns is " + s.Text("vsync_error_percent") +
-         "% off the configured " + s.Text("configured_hz") + " Hz");
+         "% off the runtime's measured " + s.Text("vsync_measured_hz") + " Hz");
   }
+  if (std::fabs(s.Number("vsync_measured_hz") - s.Number("configured_hz")) >=
+      0.01 * s.Number("configured_hz"))
+    Fail("the runtime's measured rate " + s.Text("vsync_measured_hz") +
+         " Hz is not the configured " + s.Text("configured_hz") + " Hz");
 }
 
 void CheckFullSession(const Summary& s, int exit_code, const std::string& out_dir) {
