@@ -71,7 +71,9 @@
  *                           getTrackingHandSkeletonCAM): the 99th percentile
  *                           at most 1 ms (judged from 100 calls on) and the
  *                           maximum at most one frame period of the
- *                           runtime's measured vsync rate
+ *                           runtime's measured vsync rate; with
+ *                           KAVRO_INSPECTOR_TIMING=note in the environment
+ *                           a crossed bound is a note and the check passes
  *   pose.SLOT               for each pose slot: every float finite, the
  *                           orientation of unit length within 1e-3; a record
  *                           the runtime left untouched is not judged, an

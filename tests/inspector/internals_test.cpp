@@ -489,6 +489,13 @@ TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
   const kavro::inspector::CheckOutcome slow = Evaluated("timing.getTrackingHandNum");
   EXPECT_EQ(slow.status, CheckStatus::kFailed);
   EXPECT_EQ(slow.text.rfind("99th percentile above 1 ms: median 2.0 ms", 0), 0u) << slow.text;
+  // Set to note, the same figures pass and say what they would have failed.
+  setenv("KAVRO_INSPECTOR_TIMING", "note", 1);
+  const kavro::inspector::CheckOutcome noted = Evaluated("timing.getTrackingHandNum");
+  unsetenv("KAVRO_INSPECTOR_TIMING");
+  EXPECT_EQ(noted.status, CheckStatus::kPassed);
+  EXPECT_EQ(noted.note.rfind("99th percentile above 1 ms: median 2.0 ms", 0), 0u) << noted.note;
+  EXPECT_NE(noted.note.find("(not judged: KAVRO_INSPECTOR_TIMING=note)"), std::string::npos);
   // 99 such calls: no percentile yet, and without a vsync rate no frame
   // period to bound the maximum.
   for (int i = 0; i < 99; ++i) found.slot_time[KAVRO_SLOT_prepareTrackingHandNum].Add(2000000, 1);
