@@ -32,6 +32,11 @@ namespace kavro::simhost {
   F(getHeadPoseRHS)                    \
   F(getHeadPosePysRHS)                 \
   F(getHeadPose)                       \
+  F(getHistoryHeadPoseRHS)             \
+  F(getHistoryHeadPosePysRHS)          \
+  F(getHeadPoseOriginRHS)              \
+  F(getHeadPoseOffsetRHS)              \
+  F(getPhonePose)                      \
   F(recenterHeadPose)                  \
   F(getSlamState)                      \
   F(getDebugInfo)                      \

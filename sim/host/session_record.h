@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/sim_interfaces.h"
+#include "host/inspection.h"
 #include "host/library_heap.h"
 #include "host/managed_callbacks.h"
 #include "host/options.h"
@@ -59,8 +60,11 @@ struct CameraSegment {
 struct SessionRecord {
   Options options;
   std::string library_path;
-  std::string runtime_path;
-  bool simulated_runtime = false;  // the runtime answers the simulator's statistics entry
+  std::string runtime_path;                // the runtime under inspection
+  std::vector<std::string> preload_names;  // what the app's preload list names
+  bool simulated_runtime = false;          // the runtime answers the simulator's statistics entry
+  // What the inspectors found: the runtime's and the plug-in's checks.
+  Inspection inspection;
   std::vector<std::string> missing_exports;
   std::vector<std::string> notes;  // steps left out or that went wrong, in order
 
