@@ -19,11 +19,6 @@ void* Resolve(const char* name) {
   return address;
 }
 
-template <typename Fn>
-Fn Entry(const QVS::LoaderApiMap& map, QVS::LoaderApiMapping id) {
-  return reinterpret_cast<Fn>(map.at(id));
-}
-
 __attribute__((noinline)) int64_t CopyRenderPoseUnsynchronised(Position3f* position,
                                                                Quaternion4f* orientation) {
   // Relaxed loads are the plain loads of an unsynchronised copy, without the
@@ -67,14 +62,13 @@ const QVS::LoaderApiMap& LoaderMap() {
 }
 
 MapFunctions FromMap(const QVS::LoaderApiMap& map) {
+  const KavroLoaderApi api(&map);
   MapFunctions f;
-  f.getVsyncData = Entry<decltype(f.getVsyncData)>(map, QVS::kGetVsyncData);
-  f.getHeadPoseWithFlag = Entry<decltype(f.getHeadPoseWithFlag)>(map, QVS::kGetHeadPoseWithFlag);
-  f.getTrackingHandNum = Entry<decltype(f.getTrackingHandNum)>(map, QVS::kGetTrackingHandNum);
-  f.getTrackingHandPinchState =
-      Entry<decltype(f.getTrackingHandPinchState)>(map, QVS::kGetTrackingHandPinchState);
-  f.getTrackingHandSkeletonCAM =
-      Entry<decltype(f.getTrackingHandSkeletonCAM)>(map, QVS::kGetTrackingHandSkeletonCAM);
+  f.getVsyncData = api.Get<QVS::kGetVsyncData>();
+  f.getHeadPoseWithFlag = api.Get<QVS::kGetHeadPoseWithFlag>();
+  f.getTrackingHandNum = api.Get<QVS::kGetTrackingHandNum>();
+  f.getTrackingHandPinchState = api.Get<QVS::kGetTrackingHandPinchState>();
+  f.getTrackingHandSkeletonCAM = api.Get<QVS::kGetTrackingHandSkeletonCAM>();
   return f;
 }
 

@@ -17,22 +17,21 @@
 
 #include "bench/bench_runtime.h"
 #include "kavroxr/api/vsync_timing.h"
-#include "kavroxr/loader_api_map.h"
 #include "kavroxr/runtime_api.h"
+#include "kavroxr/xr_plugin_api.h"
 
 namespace paths {
 
 // ---------------------------------------------------------------------------
 // Render frame.
 
-// The map entries of one render frame, as the plug-in casts them.
+// The map entries of one render frame, as the plug-in looks them up.
 struct MapFunctions {
-  VsyncData (*getVsyncData)();
-  void (*getHeadPoseWithFlag)(int32_t flag, int64_t timestamp, Position3f* position,
-                              Quaternion4f* orientation);
-  int32_t (*getTrackingHandNum)();
-  int32_t (*getTrackingHandPinchState)(int32_t hand);
-  void (*getTrackingHandSkeletonCAM)(void* buffer, int32_t hand);
+  KavroLoaderApiFunction<QVS::kGetVsyncData> getVsyncData;
+  KavroLoaderApiFunction<QVS::kGetHeadPoseWithFlag> getHeadPoseWithFlag;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandNum> getTrackingHandNum;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandPinchState> getTrackingHandPinchState;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandSkeletonCAM> getTrackingHandSkeletonCAM;
 };
 
 // A map holding the library's exported functions under their identifiers,

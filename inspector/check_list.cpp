@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -157,6 +158,12 @@ CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
       out.note += Format("fewer than %llu calls: the 99th percentile is not judged",
                          static_cast<unsigned long long>(kFewestCallsForP99));
     }
+  }
+  const char* setting = std::getenv(kTimingSettingVariable);
+  if (out.status == CheckStatus::kFailed && setting != nullptr && std::strcmp(setting, "note") == 0) {
+    out.status = CheckStatus::kPassed;
+    out.note = out.text + " (not judged: " + kTimingSettingVariable + "=note)";
+    out.text = figures;
   }
   return out;
 }

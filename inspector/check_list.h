@@ -17,6 +17,13 @@ namespace kavro::inspector {
 inline constexpr int64_t kPerFrameP99LimitNs = 1000000;
 inline constexpr uint64_t kFewestCallsForP99 = 100;
 
+// KAVRO_INSPECTOR_TIMING=note turns a crossed timing bound into a note: the
+// check passes and says what it would have failed. A call preempted on a
+// loaded machine can take longer than a frame without the runtime being
+// slow; sessions that judge a runtime's answers, not its speed, on a busy
+// build machine run so.
+inline constexpr char kTimingSettingVariable[] = "KAVRO_INSPECTOR_TIMING";
+
 enum class CheckStatus { kPassed, kFailed, kNotApplicable };
 const char* StatusName(CheckStatus status);
 

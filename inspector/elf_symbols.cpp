@@ -99,4 +99,13 @@ std::vector<std::string> MangledForms(const std::vector<std::string>& symbols,
   return found;
 }
 
+std::string MangledFormsText(const std::vector<std::string>& symbols, const std::string& name) {
+  std::string text;
+  for (const std::string& form : MangledForms(symbols, name)) {
+    if (!text.empty()) text += ' ';
+    text += form;
+  }
+  return text;
+}
+
 }  // namespace kavro::inspector

@@ -18,6 +18,8 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path);
 // "_ZN5maker20getKavroXRAPIVersionEv".
 std::vector<std::string> MangledForms(const std::vector<std::string>& symbols,
                                       const std::string& name);
+// The same, separated by blanks; empty when there is none.
+std::string MangledFormsText(const std::vector<std::string>& symbols, const std::string& name);
 
 }  // namespace kavro::inspector
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "inspector/boot_clock.h"
+#include "inspector/call_in_progress.h"
 #include "inspector/findings.h"
 #include "inspector/inspected_runtime.h"
 #include "inspector/recording_mode.h"
@@ -20,6 +21,9 @@ extern "C" {
 // Without the entry point in the inspected runtime: 0 (the library only logs
 // the version).
 KAVRO_INSPECTOR_EXPORT int32_t getKavroXRAPIVersion(void) {
+  // Marked from before the load: the first entry point runs the runtime's
+  // constructors.
+  const CallInProgress mark(kEntryPointCall, kEntryPointNames[0]);
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_api_version == nullptr) return 0;
   const int32_t version = runtime.get_api_version();
@@ -32,6 +36,7 @@ KAVRO_INSPECTOR_EXPORT int32_t getKavroXRAPIVersion(void) {
 
 // Without the entry point the record stays as the library zero-filled it.
 KAVRO_INSPECTOR_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) {
+  const CallInProgress mark(kEntryPointCall, kEntryPointNames[1]);
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_runtime_info == nullptr) return;
   runtime.get_runtime_info(info);
@@ -45,6 +50,7 @@ KAVRO_INSPECTOR_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) {
 // Without the entry point the table stays empty, as the library left it.
 KAVRO_INSPECTOR_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env,
                                                    int32_t a, int32_t b) {
+  const CallInProgress mark(kEntryPointCall, kEntryPointNames[2]);
   // The recording mode, as the settings of the process ask (its report
   // lines say so even when there is no session to record).
   StartRecordingIfAsked();

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "inspector/boot_clock.h"
+#include "inspector/call_in_progress.h"
 #include "inspector/contract_checks.h"
 #include "inspector/session_observer.h"
 
@@ -45,7 +46,10 @@ struct HandlerWrapper<Kind, void (*)(A...)> {
       }
     }
     const Fn handler = library.load(std::memory_order_acquire);
-    if (handler != nullptr) handler(args...);
+    if (handler != nullptr) {
+      const CallInProgress mark(kHandlerCall, kHandlerNames[Kind]);
+      handler(args...);
+    }
     Found().handler_time[Kind].Add(BootTimeNs() - arrival, thread);
   }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "inspector/elf_symbols.h"
+#include "inspector/library_folder.h"
 
 namespace kavro::inspector {
 namespace {
@@ -15,22 +16,10 @@ constexpr char kLogTag[] = "kavro_inspector";
 
 std::atomic<bool> g_attempted{false};
 
-// The folder this library was loaded from, with its trailing '/'; empty if
-// the loader cannot say.
-std::string OwnFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
-    return std::string();
-  }
-  const std::string self = info.dli_fname;
-  const size_t slash = self.rfind('/');
-  return slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
-}
-
 std::string RuntimePath() {
   const char* named = std::getenv(kInspectedRuntimeVariable);
   if (named != nullptr && named[0] != '\0') return named;
-  return OwnFolder() + kInspectedRuntimeFile;
+  return FolderOfLibraryAt(reinterpret_cast<const void*>(&RuntimePath)) + kInspectedRuntimeFile;
 }
 
 template <typename Fn>
@@ -60,11 +49,7 @@ InspectedRuntime* Load() {
   if (!resolved[0] || !resolved[1] || !resolved[2]) {
     const std::vector<std::string> symbols = DefinedDynamicSymbols(runtime->path);
     for (int i = 0; i < kEntryPointCount; ++i) {
-      if (resolved[i]) continue;
-      for (const std::string& form : MangledForms(symbols, kEntryPointNames[i])) {
-        if (!runtime->mangled_forms[i].empty()) runtime->mangled_forms[i] += ' ';
-        runtime->mangled_forms[i] += form;
-      }
+      if (!resolved[i]) runtime->mangled_forms[i] = MangledFormsText(symbols, kEntryPointNames[i]);
     }
   }
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "inspecting %s", runtime->path.c_str());

@@ -83,7 +83,9 @@
  *                           getTrackingHandSkeletonCAM): the 99th percentile
  *                           at most 1 ms (judged from 100 calls on) and the
  *                           maximum at most one frame period of the
- *                           runtime's measured vsync rate
+ *                           runtime's measured vsync rate; with
+ *                           KAVRO_INSPECTOR_TIMING=note in the environment
+ *                           a crossed bound is a note and the check passes
  *   pose.SLOT               for each pose slot: every float finite, the
  *                           orientation of unit length within 1e-3; a record
  *                           the runtime left untouched is not judged, an
@@ -124,6 +126,17 @@ extern "C" {
 __attribute__((visibility("default"))) size_t kavroInspectorReport(char* buffer, size_t capacity);
 
 typedef size_t (*KavroInspectorReportFn)(char* buffer, size_t capacity);
+
+/* What the calling thread is calling through the inspector at this moment,
+ * the innermost call first: the name of a slot (*kind 1), of a library
+ * handler the runtime called (2), or of an entry point (3, the load of the
+ * runtime at the first one included); null, and *kind 0, when none. kind may
+ * be null. It reads the calling thread's own mark without a lock or an
+ * allocation: a fatal-signal handler may call it to name the call the signal
+ * interrupted. */
+__attribute__((visibility("default"))) const char* kavroInspectorCallInProgress(int* kind);
+
+typedef const char* (*KavroInspectorCallInProgressFn)(int* kind);
 
 #ifdef __cplusplus
 }

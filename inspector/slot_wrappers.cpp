@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "inspector/boot_clock.h"
+#include "inspector/call_in_progress.h"
 #include "inspector/contract_checks.h"
 #include "inspector/handler_wrappers.h"
 #include "inspector/session_observer.h"
@@ -111,7 +112,10 @@ struct SlotWrapper<Index, R (*)(A...)> {
     if constexpr (Index == KAVRO_SLOT_startCameraPreview) NotePreviewStarting();
     const uint64_t thread = CurrentThreadId();
     const int64_t begin = BootTimeNs();
-    const Answer<R> answer = Invoke<R>(runtime, PassOn<Index>(args)...);
+    const Answer<R> answer = [&] {
+      const CallInProgress mark(kSlotCall, kSlots[Index].name);
+      return Invoke<R>(runtime, PassOn<Index>(args)...);
+    }();
     const int64_t end = BootTimeNs();
     Found().slot_time[Index].Add(end - begin, thread);
     Check(values, answer, before, begin, end);

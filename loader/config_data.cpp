@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/log.h"
-#include "loader/config_keys.h"
+#include "kavroxr/runtime_api.h"
 #include "loader/output_buffers.h"
 #include "loader/slot_call.h"
 
@@ -17,8 +17,8 @@ namespace {
 
 namespace rt = kavro::rt;
 
-constexpr int32_t kOstCapacity = 40000;
-constexpr int32_t kEzCalibCapacity = 3000;
+constexpr int32_t kOstCapacity = KAVRO_OPTICAL_CONFIG_CAPACITY;
+constexpr int32_t kEzCalibCapacity = KAVRO_CALIBRATION_CAPACITY;
 
 enum class LogTextLength { kNo, kYes };
 
@@ -60,7 +60,7 @@ const char* getGlassCalFile(void) {
   int32_t length = 0;
   const char* text = kavro::buffers::FillOutputBuffer(
       kavro::buffers::OutputBuffer::kCalibration, [&](char* buffer, int32_t capacity) {
-        length = slot(kavro::config::kAgCalibKey, buffer, capacity);
+        length = slot(KAVRO_CONFIG_KEY_AG_CALIB, buffer, capacity);
       });
   if (text == nullptr) return nullptr;
   KAVRO_LOGI("len-%d", length);
@@ -68,18 +68,17 @@ const char* getGlassCalFile(void) {
 }
 
 void getYyOstConfig(std::string* out) {
-  FetchConfigText("getYyOstConfig", kavro::config::kYyOstKey, kOstCapacity, LogTextLength::kNo,
-                  out);
+  FetchConfigText("getYyOstConfig", KAVRO_CONFIG_KEY_YY_OST, kOstCapacity, LogTextLength::kNo, out);
 }
 
 void getZqOstConfig(std::string* out) {
-  FetchConfigText("getZqOstConfig", kavro::config::kZqOstKey, kOstCapacity, LogTextLength::kYes,
+  FetchConfigText("getZqOstConfig", KAVRO_CONFIG_KEY_ZQ_OST, kOstCapacity, LogTextLength::kYes,
                   out);
 }
 
 void getEzCalConfig(std::string* out) {
-  FetchConfigText("getEzCalConfig", kavro::config::kEzCalibKey, kEzCalibCapacity,
-                  LogTextLength::kNo, out);
+  FetchConfigText("getEzCalConfig", KAVRO_CONFIG_KEY_EZ_CALIB, kEzCalibCapacity, LogTextLength::kNo,
+                  out);
 }
 
 }  // extern "C"

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "kavroxr/runtime_api.h"
+
 namespace kavro::buffers {
 
 // In the order the buffers are allocated and installed.
@@ -29,10 +31,12 @@ enum class OutputBuffer {
 };
 inline constexpr int kOutputBufferCount = 9;
 
-// Capacities, the terminating zero included.
-inline constexpr int32_t kTextCapacity = 50;
-inline constexpr int32_t kDebugInfoCapacity = 600;
-inline constexpr int32_t kCalibrationCapacity = 3000;
+// Capacities, the terminating zero included: the runtime's (the glass texts,
+// the debug text, the calibration file), and the same 50 bytes for the two
+// texts of the Java side.
+inline constexpr int32_t kTextCapacity = KAVRO_GLASS_TEXT_CAPACITY;
+inline constexpr int32_t kDebugInfoCapacity = KAVRO_DEBUG_INFO_CAPACITY;
+inline constexpr int32_t kCalibrationCapacity = KAVRO_CALIBRATION_CAPACITY;
 
 // Makes the buffers reachable through their globals. The first call that
 // succeeds allocates them, zero-filled; later calls install the same memory

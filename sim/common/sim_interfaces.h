@@ -1,7 +1,7 @@
 // What the simulated runtime and the sample XR plug-in offer beyond the
 // contracts with the library, for the host that drives them: the runtime's
 // settings (environment variables) and statistics, the element layout of the
-// buffers its slots fill, and the plug-in's per-frame render entry.
+// buffers its slots fill, and what the plug-in saw in its frames.
 //
 // Every extra entry point is looked up by name at run time, so a host session
 // against another runtime (one without these names) runs all the same.
@@ -115,9 +115,14 @@ typedef struct KavroSimFrustum {
   float near_plane, far_plane;
 } KavroSimFrustum;
 
-/* "KavroSimRenderFrame": renders one frame; false before LoadXrSubsystems. */
-typedef bool (*KavroSimRenderFrameFn)(KavroSimFrame* out);
+/* The per-frame hook of every XR plug-in that has one (kavroxr/xr_plugin_api.h):
+ * renders one frame; false before LoadXrSubsystems. */
+typedef bool (*KavroSimRenderFrameFn)(void);
 #define KAVRO_SIM_PLUGIN_RENDER_FRAME "KavroSimRenderFrame"
+/* "KavroSimLastFrame": the sample plug-in's latest frame; false before its
+ * first. */
+typedef bool (*KavroSimLastFrameFn)(KavroSimFrame* out);
+#define KAVRO_SIM_PLUGIN_LAST_FRAME "KavroSimLastFrame"
 /* "KavroSimGetPluginStats" */
 typedef void (*KavroSimGetPluginStatsFn)(KavroSimPluginStats* out);
 #define KAVRO_SIM_PLUGIN_GET_STATS "KavroSimGetPluginStats"

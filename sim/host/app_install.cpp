@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace kavro::simhost {
 namespace {
@@ -27,34 +29,46 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Another runtime comes with the libraries it needs in its own folder, as in
-// an app's lib folder: they are installed beside it (found through $ORIGIN,
-// which is the app folder for a runtime opened there). The simulator's own
-// names are left alone.
-bool LinkSiblings(const std::string& runtime, const std::string& app_lib_dir, std::string* error) {
-  const size_t slash = runtime.rfind('/');
+// The names the device's folders give the library's peers and the
+// inspectors: never taken for a sibling.
+bool IsInstalledName(const std::string& name) {
+  for (const char* taken :
+       {"libQvsRuntime.so", kInspectedRuntimeFile, "libQvsSimDsp.so", "libQvsNativePlugin.so",
+        kInspectedPluginFile, "libGfxPluginKavroXRLoader.so", "libvexa-runtime.so"}) {
+    if (name == taken) return true;
+  }
+  return false;
+}
+
+// Another runtime or XR plug-in comes with the libraries it needs in its own
+// folder, as in an app's lib folder: they are installed beside it (found
+// through $ORIGIN, which is the folder it is opened from). Gives their names
+// in name order.
+bool LinkSiblings(const std::string& library, const std::string& install_dir,
+                  std::vector<std::string>* names, std::string* error) {
+  const size_t slash = library.rfind('/');
   if (slash == std::string::npos) return true;
-  const std::string folder = runtime.substr(0, slash);
+  const std::string folder = library.substr(0, slash);
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return true;
-  bool ok = true;
+  std::vector<std::string> found;
   while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     const std::string path = folder + "/" + name;
-    if (name.find(".so") == std::string::npos || path == runtime || name == "libQvsRuntime.so" ||
-        name == "libQvsSimDsp.so" || name == "libQvsNativePlugin.so" ||
-        name == "libGfxPluginKavroXRLoader.so") {
+    if (name.find(".so") == std::string::npos || path == library || IsInstalledName(name)) {
       continue;
     }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!Link(path, app_lib_dir + "/" + name, error)) {
-      ok = false;
-      break;
-    }
+    found.push_back(name);
   }
   closedir(dir);
-  return ok;
+  std::sort(found.begin(), found.end());
+  for (const std::string& name : found) {
+    if (!Link(folder + "/" + name, install_dir + "/" + name, error)) return false;
+  }
+  if (names != nullptr) *names = found;
+  return true;
 }
 
 // A folder of an earlier session may hold links to another runtime's files.
@@ -67,6 +81,28 @@ void RemoveLinks(const std::string& folder) {
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(path.c_str());
   }
   closedir(dir);
+}
+
+// The names a preload list holds, separated by whitespace as the library
+// reads them.
+std::vector<std::string> ListedNames(const std::string& list) {
+  std::ifstream in(list);
+  std::vector<std::string> names;
+  std::string name;
+  while (in >> name) names.push_back(name);
+  return names;
+}
+
+bool WriteList(const std::string& path, const std::vector<std::string>& names, std::string* error) {
+  std::FILE* list = std::fopen(path.c_str(), "w");
+  if (list == nullptr) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  for (const std::string& name : names) std::fprintf(list, "%s\n", name.c_str());
+  const bool ok = std::fclose(list) == 0;
+  if (!ok) *error = "cannot write " + path;
+  return ok;
 }
 
 }  // namespace
@@ -102,41 +138,70 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
   in.app_lib_dir = device + "/app/lib";
   in.launcher_lib_dir = device + "/launcher/lib";
   in.system_lib_dir = device + "/system/lib64";
-  in.preload_list = device + "/app/preload-libraries.txt";
   for (const std::string& dir : {in.app_lib_dir, in.launcher_lib_dir, in.system_lib_dir}) {
     if (!MakeDirectories(dir, error)) return false;
     RemoveLinks(dir);
   }
   in.runtime_target = options.runtime.empty() ? in.sim_lib_dir + "/libQvsRuntime.so"
                                               : AbsolutePath(options.runtime);
-  const std::string plugin = in.sim_lib_dir + "/libQvsNativePlugin.so";
+  in.plugin_target = options.plugin.empty() ? in.sim_lib_dir + "/libQvsNativePlugin.so"
+                                            : AbsolutePath(options.plugin);
+  const std::string inspector = in.sim_lib_dir + "/libKavroInspector.so";
+  const std::string plugin_inspector = in.sim_lib_dir + "/libKavroPluginInspector.so";
   const std::string dsp = in.sim_lib_dir + "/libQvsSimDsp.so";
-  for (const std::string& file : {in.runtime_target, plugin, dsp}) {
+  for (const std::string& file :
+       {in.runtime_target, in.plugin_target, inspector, plugin_inspector, dsp}) {
     if (!Exists(file)) {
       *error = "missing " + file + " (build the simulator first)";
       return false;
     }
   }
-  if (!Link(in.runtime_target, in.app_lib_dir + "/libQvsRuntime.so", error) ||
-      !Link(dsp, in.app_lib_dir + "/libQvsSimDsp.so", error) ||
-      !Link(plugin, in.launcher_lib_dir + "/libQvsNativePlugin.so", error) ||
-      !Link(in.runtime_target, in.system_lib_dir + "/libvexa-runtime.so", error) ||
-      !Link(plugin, in.system_lib_dir + "/libQvsNativePlugin.so", error)) {
+  // The inspectors where the library looks, the inspected libraries beside
+  // them, in the app's folders and in the Terrabox system folder alike.
+  const struct {
+    const std::string& target;
+    std::string link;
+  } links[] = {
+      {inspector, in.app_lib_dir + "/libQvsRuntime.so"},
+      {in.runtime_target, in.app_lib_dir + "/" + kInspectedRuntimeFile},
+      {plugin_inspector, in.launcher_lib_dir + "/libQvsNativePlugin.so"},
+      {in.plugin_target, in.launcher_lib_dir + "/" + kInspectedPluginFile},
+      {inspector, in.system_lib_dir + "/libvexa-runtime.so"},
+      {in.runtime_target, in.system_lib_dir + "/" + kInspectedRuntimeFile},
+      {plugin_inspector, in.system_lib_dir + "/libQvsNativePlugin.so"},
+      {in.plugin_target, in.system_lib_dir + "/" + kInspectedPluginFile},
+  };
+  for (const auto& link : links) {
+    if (!Link(link.target, link.link, error)) return false;
+  }
+  std::vector<std::string> runtime_siblings;
+  if (!options.runtime.empty() &&
+      !LinkSiblings(in.runtime_target, in.app_lib_dir, &runtime_siblings, error)) {
     return false;
   }
-  if (!options.runtime.empty() && !LinkSiblings(in.runtime_target, in.app_lib_dir, error))
-    return false;
-  std::FILE* list = std::fopen(in.preload_list.c_str(), "w");
-  if (list == nullptr) {
-    *error = "cannot write " + in.preload_list;
+  if (!options.plugin.empty() &&
+      !LinkSiblings(in.plugin_target, in.launcher_lib_dir, nullptr, error)) {
     return false;
   }
-  std::fputs("libQvsSimDsp.so\n", list);
-  std::fclose(list);
+  // The simulated runtime checks that its DSP module was loaded first.
+  if (options.runtime.empty() && !Link(dsp, in.app_lib_dir + "/libQvsSimDsp.so", error)) {
+    return false;
+  }
+  if (!options.preload.empty()) {
+    in.preload_list = AbsolutePath(options.preload);
+    in.preload_names = ListedNames(in.preload_list);
+  } else {
+    in.preload_names =
+        options.runtime.empty() ? std::vector<std::string>{"libQvsSimDsp.so"} : runtime_siblings;
+    in.preload_list = device + "/app/preload-libraries.txt";
+    if (!WriteList(in.preload_list, in.preload_names, error)) return false;
+  }
   in.runtime_path =
       options.terrabox ? "/system/lib64/libvexa-runtime.so" : in.app_lib_dir + "/libQvsRuntime.so";
-  in.plugin_path = (options.terrabox ? std::string("/system/lib64") : in.launcher_lib_dir) +
-                   "/libQvsNativePlugin.so";
+  const std::string plugin_dir =
+      options.terrabox ? std::string("/system/lib64") : in.launcher_lib_dir;
+  in.plugin_path = plugin_dir + "/libQvsNativePlugin.so";
+  in.inspected_plugin_path = plugin_dir + "/" + kInspectedPluginFile;
   *install = in;
   return true;
 }

@@ -57,10 +57,11 @@ bool JavaVm::TakeException(JNIEnv* env, const char* what) {
 }
 
 bool JavaVm::Start(const std::string& app_classes_dir, const std::string& output_file,
-                   bool fixed_heap, std::string* error) {
+                   bool fixed_heap, const FatalErrors& fatal_errors, std::string* error) {
   Out().file = std::fopen(output_file.c_str(), "w");
-  std::vector<std::string> texts = {"-Xcheck:jni", "-Djava.class.path=", "-Xmx256m", "-Xss1m",
-                                    "-XX:-UsePerfData"};
+  std::vector<std::string> texts = {
+      "-Xcheck:jni", "-Djava.class.path=", "-Xmx256m",
+      "-Xss1m",      "-XX:-UsePerfData",   "-XX:ErrorFile=" + fatal_errors.crash_file};
   if (fixed_heap) {
     // -Xms only reserves and commits; pre-touching makes the heap's pages
     // resident before the session, not when the collector first uses them.
@@ -73,6 +74,10 @@ bool JavaVm::Start(const std::string& app_classes_dir, const std::string& output
   }
   options.push_back(
       JavaVMOption{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&CaptureVmOutput)});
+  if (fatal_errors.abort_hook != nullptr) {
+    options.push_back(
+        JavaVMOption{const_cast<char*>("abort"), reinterpret_cast<void*>(fatal_errors.abort_hook)});
+  }
   JavaVMInitArgs args{};
   args.version = JNI_VERSION_1_6;
   args.nOptions = static_cast<jint>(options.size());

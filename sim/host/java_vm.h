@@ -13,11 +13,17 @@ namespace kavro::simhost {
 
 class JavaVm {
  public:
+  // How the VM meets a fatal error: where it writes its crash file, and the
+  // hook it calls on the crashing thread once written, in place of aborting.
+  struct FatalErrors {
+    std::string crash_file;
+    void (*abort_hook)();
+  };
   // Starts the VM; false with a message when it cannot. fixed_heap: the
   // Java heap is its maximum size from the start and resident at once (for
   // a soak, in which the heap's own growth would hide the library's).
   static bool Start(const std::string& app_classes_dir, const std::string& output_file,
-                    bool fixed_heap, std::string* error);
+                    bool fixed_heap, const FatalErrors& fatal_errors, std::string* error);
   static JavaVM* Vm();
   static JNIEnv* MainEnv();
   // An app class by binary name ("a.b.C") from the child loader, as a global

@@ -14,10 +14,14 @@
 
 namespace kavro::simhost {
 
-// The functions, by name; each has the type of its declaration in the
-// library's public header.
+// The functions, by name, and two globals (loadXrSubsystems, m_map, as
+// pointers to them); each has the type of its declaration in the library's
+// public header.
 #define KAVRO_SIM_LIBRARY_FUNCTIONS(F) \
   F(getJavaVm)                         \
+  F(loadXrSubsystems)                  \
+  F(m_map)                             \
+  F(getVsyncData)                      \
   F(UnityPluginLoad)                   \
   F(UnityPluginUnload)                 \
   F(QVSUnity_initializeAndroid)        \
@@ -28,6 +32,11 @@ namespace kavro::simhost {
   F(getHeadPoseRHS)                    \
   F(getHeadPosePysRHS)                 \
   F(getHeadPose)                       \
+  F(getHistoryHeadPoseRHS)             \
+  F(getHistoryHeadPosePysRHS)          \
+  F(getHeadPoseOriginRHS)              \
+  F(getHeadPoseOffsetRHS)              \
+  F(getPhonePose)                      \
   F(recenterHeadPose)                  \
   F(getSlamState)                      \
   F(getDebugInfo)                      \

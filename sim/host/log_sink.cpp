@@ -61,6 +61,9 @@ void LogSink::Install(const std::string& file_path, bool echo, bool keep_texts) 
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.file = std::fopen(file_path.c_str(), "w");
+    // Each line reaches the file as it comes: after a crash the file holds
+    // every line logged before it.
+    if (s.file != nullptr) std::setvbuf(s.file, nullptr, _IOLBF, 0);
     s.echo = echo;
     s.keep_texts = keep_texts;
   }

@@ -1,7 +1,8 @@
 // Every line written through liblog in the process (the library's, the
 // runtime's) and every Unity XR trace line (the library's Unity-side steps,
-// the plug-in's), counted by tag and priority, kept in a log file, and
-// echoed with --log. Lines at error priority are kept for the report.
+// the plug-in's), counted by tag and priority, written to the log file line
+// by line as it comes (so that a crash loses none), and echoed with --log.
+// Lines at error priority are kept for the report.
 #ifndef KAVRO_SIM_HOST_LOG_SINK_H
 #define KAVRO_SIM_HOST_LOG_SINK_H
 

@@ -1,5 +1,6 @@
 // kavro-xr-sim: drives the library as an Android Unity app would, on a
-// desktop, against simulated glasses. See sim/README-section.md.
+// desktop, against simulated glasses or a maker's runtime and XR plug-in,
+// both through the inspectors, which judge them against their contracts.
 #include <jni.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -11,6 +12,9 @@
 
 #include "common/sim_interfaces.h"
 #include "host/app_install.h"
+#include "host/crash_report.h"
+#include "host/exit_codes.h"
+#include "host/inspection.h"
 #include "host/java_vm.h"
 #include "host/library_api.h"
 #include "host/library_heap.h"
@@ -24,11 +28,6 @@
 
 namespace kavro::simhost {
 namespace {
-
-constexpr int kExitClean = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitBadOptions = 2;
-constexpr int kExitProblems = 3;
 
 // The folder of this executable: the built simulator lives beside it.
 std::string SimulatorDir() {
@@ -129,25 +128,32 @@ void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
   if (record->options.soak_minutes > 0) {
     // A soak keeps no per-frame samples: its memory samples went to soak.csv
     // as they came.
-    record->files.push_back(out_dir + "/soak.csv  (memory samples every " +
+    record->files.push_back(out_dir + "/" + kSoakFile + "  (memory samples every " +
                             std::to_string(static_cast<int>(kSoakSampleSeconds)) + " s)");
   } else {
-    const std::string csv = out_dir + "/frames.csv";
+    const std::string csv = out_dir + "/" + kFramesFile;
     if (WriteFramesCsv(*record, csv, &error)) {
       record->files.push_back(csv + "  (render poses, vsync estimates, frame times)");
     } else {
       record->notes.push_back(error);
     }
-    const std::string svg = out_dir + "/plot.svg";
+    const std::string svg = out_dir + "/" + kPlotFile;
     if (WritePlotSvg(*record, svg, &error)) {
       record->files.push_back(svg + "  (head yaw/pitch/roll and vsync period over time)");
     } else {
       record->notes.push_back(error);
     }
   }
-  record->files.push_back(out_dir + "/log.txt  (every log line)");
-  record->files.push_back(out_dir + "/jvm-output.txt  (the Java VM's output)");
-  record->files.push_back(out_dir + "/summary.txt  (the figures as key value lines)");
+  const std::string conformance = out_dir + "/" + kConformanceFile;
+  if (WriteConformanceXml(*record, conformance, &error)) {
+    record->files.push_back(conformance + "  (the conformance checks as JUnit XML)");
+  } else {
+    record->notes.push_back(error);
+  }
+  record->files.push_back(out_dir + "/" + kLogFile + "  (every log line)");
+  record->files.push_back(out_dir + "/" + kJvmOutputFile + "  (the Java VM's output)");
+  record->files.push_back(out_dir + "/" + kSummaryFile +
+                          "  (the figures and the checks as key value lines)");
 }
 
 int Main(int argc, char** argv) {
@@ -169,9 +175,12 @@ int Main(int argc, char** argv) {
                  "kavro-xr-sim: the library's code was not found: its heap is not counted\n");
   if (!MakeDirectories(options.out_dir, &error)) return Fail(error);
   const std::string out_dir = AbsolutePath(options.out_dir);
+  // What an earlier session wrote there is not this one's.
+  if (!RemoveSessionFiles(out_dir, &error)) return Fail(error);
   // A soak keeps the counts of the log lines, not their texts (log.txt has
   // them all).
-  LogSink::Install(out_dir + "/log.txt", options.log, !soak);
+  LogSink::Install(out_dir + "/" + kLogFile, options.log, !soak);
+  CrashReport::Prepare(out_dir);
 
   static SessionSetup setup;  // read by the session from the Java thread
   setup.options = options;
@@ -187,22 +196,28 @@ int Main(int argc, char** argv) {
       1);
   setenv(KAVRO_SIM_ENV_DATA_DIR, (sim_dir + "/data").c_str(), 1);
   if (options.terrabox) RedirectSystemLibraryDir(setup.install.system_lib_dir);
+  const Inspectors inspectors = OpenInspectors(setup.install, &error);
+  if (!error.empty()) return Fail(error);
 
-  const char* against = options.runtime.empty() ? "the simulated glasses" : options.runtime.c_str();
+  std::string against = options.runtime.empty() ? "the simulated glasses" : options.runtime;
+  if (!options.plugin.empty()) against += ", XR plug-in " + options.plugin;
   if (soak) {
     std::printf("kavro-xr-sim: a soak of %g minutes at %d Hz against %s\n", options.soak_minutes,
-                options.hz, against);
+                options.hz, against.c_str());
   } else {
     std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
-                against);
+                against.c_str());
   }
   std::fflush(stdout);
-  if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/jvm-output.txt", soak, &error))
+  if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/" + kJvmOutputFile, soak,
+                     {CrashReport::JvmCrashFile(), &CrashReport::OnVmAbort}, &error)) {
     return Fail(error);
+  }
 
   static SessionRecord record;
   PrepareSession(setup, &record);
   if (!RunJavaSide(setup, &record, &error)) return Fail(error);
+  record.inspection = Inspect(inspectors);
   record.jni_warnings = JavaVm::JniWarningCount();
   record.jni_warning_text = JavaVm::JniWarnings();
   if (options.terrabox && RedirectedOpens() > 0) {
@@ -211,7 +226,7 @@ int Main(int argc, char** argv) {
   }
 
   WriteOutputs(&record, out_dir);
-  if (!WriteSummary(record, out_dir + "/summary.txt", &error)) record.notes.push_back(error);
+  if (!WriteSummary(record, out_dir + "/" + kSummaryFile, &error)) record.notes.push_back(error);
   PrintReport(record);
   LogSink::Flush();
   return SessionProblems(record).empty() ? kExitClean : kExitProblems;

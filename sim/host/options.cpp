@@ -51,6 +51,11 @@ bool ParseMinutes(const std::string& text, double min, double max, double* out) 
   return true;
 }
 
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 const char* CameraModeName(CameraMode mode) {
@@ -69,8 +74,13 @@ const char* CameraModeName(CameraMode mode) {
   return "?";
 }
 
+std::string DefaultOutDir() {
+  const char* configured = std::getenv("KAVRO_SIM_OUT_DEFAULT");
+  return configured != nullptr && configured[0] != '\0' ? configured : "kavro-xr-sim-out";
+}
+
 std::string Usage() {
-  return "usage: kavro-xr-sim [options]\n"
+  return "usage: kavro-xr-sim [options]   (each option also as --name=value)\n"
          "  --frames N        frames to render (1-100000, default 240)\n"
          "  --soak MINUTES    a soak: render for this wall time (0.1-1440 minutes, e.g. 10\n"
          "                    or 0.5) instead of a frame count, keep no per-frame records,\n"
@@ -79,24 +89,61 @@ std::string Usage() {
          "  --hz 60|72|90     display refresh rate of the simulated glasses (default 60)\n"
          "  --camera FORM     argb, nv21, direct or off; default: the three forms in turn\n"
          "  --size WxH        camera frame size, even sizes of 16 to 4096 (default 640x480)\n"
-         "  --runtime PATH    drive this XR runtime library instead of the simulated one\n"
+         "  --runtime PATH    drive this XR runtime library instead of the simulated one;\n"
+         "                    the other libraries of its folder go beside it and on the\n"
+         "                    preload list\n"
+         "  --plugin PATH     hand the map to this native XR plug-in instead of the sample one\n"
+         "  --preload FILE    the app's preload list (library names, loaded from the app's\n"
+         "                    library folder before the runtime) instead of the host's\n"
          "  --terrabox        run as on the Terrabox host device (libraries from /system/lib64)\n"
-         "  --out DIR         folder for the PNG, CSV and SVG files (default kavro-xr-sim-out)\n"
+         "  --out DIR         the output folder (default " +
+         DefaultOutDir() +
+         "); a session first removes\n"
+         "                    the files of an earlier one from it, and only those\n"
          "  --log             print the library's log lines as they come\n"
-         "  --help            this text\n";
+         "  --help            this text\n"
+         "Every session runs the runtime and the XR plug-in through the inspectors, which\n"
+         "judge them against their contracts: the report's runtime section, conformance.xml\n"
+         "(JUnit XML, one test case per check) and the check.* keys of summary.txt.\n"
+         "Exit codes: 0 a clean session; 1 the session could not run; 2 bad options;\n"
+         "3 the session ran and found problems (a failed conformance check, JNI warnings,\n"
+         "error lines besides the USB handler's, a render pose that is not the runtime's,\n"
+         "a soak whose memory grew); 4 the session crashed (the report names the call in\n"
+         "progress; the JVM's crash file is jvm-crash.log in the output folder).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   Options o;
   bool frames_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    // "--name=value" is "--name value".
+    std::string arg = args[i];
+    std::string inline_value;
+    bool has_inline_value = false;
+    const size_t equals = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      inline_value = arg.substr(equals + 1);
+      arg.resize(equals);
+      has_inline_value = true;
+    }
     auto value = [&](std::string* out) {
+      if (has_inline_value) {
+        *out = inline_value;
+        return true;
+      }
       if (i + 1 >= args.size()) {
         *error = arg + " needs a value";
         return false;
       }
       *out = args[++i];
+      return true;
+    };
+    auto flag = [&](bool* out) {
+      if (has_inline_value) {
+        *error = arg + " takes no value";
+        return false;
+      }
+      *out = true;
       return true;
     };
     std::string v;
@@ -142,14 +189,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = "--size takes WxH with even sizes of 16 to 4096 (e.g. 640x480), not '" + v + "'";
         return false;
       }
-    } else if (arg == "--runtime") {
+    } else if (arg == "--runtime" || arg == "--plugin" || arg == "--preload") {
       if (!value(&v)) return false;
-      struct stat st {};
-      if (v.empty() || stat(v.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = "--runtime: no library file at '" + v + "'";
+      if (!IsFile(v)) {
+        *error = arg + ": no " + (arg == "--preload" ? "file" : "library file") + " at '" + v + "'";
         return false;
       }
-      o.runtime = v;
+      (arg == "--runtime" ? o.runtime : arg == "--plugin" ? o.plugin : o.preload) = v;
     } else if (arg == "--out") {
       if (!value(&v)) return false;
       if (v.empty()) {
@@ -158,13 +204,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       }
       o.out_dir = v;
     } else if (arg == "--terrabox") {
-      o.terrabox = true;
+      if (!flag(&o.terrabox)) return false;
     } else if (arg == "--log") {
-      o.log = true;
+      if (!flag(&o.log)) return false;
     } else if (arg == "--help" || arg == "-h") {
-      o.help = true;
+      if (!flag(&o.help)) return false;
     } else {
-      *error = "unknown option '" + arg + "'";
+      *error = "unknown option '" + args[i] + "'";
       return false;
     }
   }

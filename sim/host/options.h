@@ -12,6 +12,11 @@ namespace kavro::simhost {
 // three in turn (the default), or no camera at all.
 enum class CameraMode { kAll, kArgb, kNv21, kDirect, kOff };
 
+// The output folder without --out: the environment's KAVRO_SIM_OUT_DEFAULT
+// (scripts/simulate sets it to its own default), else kavro-xr-sim-out in
+// the working folder.
+std::string DefaultOutDir();
+
 struct Options {
   int frames = 240;
   // A soak session: the frame loop runs for this many minutes instead of
@@ -22,14 +27,19 @@ struct Options {
   uint16_t camera_width = 640;
   uint16_t camera_height = 480;
   std::string runtime;  // empty: the simulated runtime
+  std::string plugin;   // empty: the sample XR plug-in
+  // The app's preload list (library names the library loads from the app's
+  // library folder before the runtime); empty: one made by the host.
+  std::string preload;
   bool terrabox = false;
-  std::string out_dir = "kavro-xr-sim-out";
+  std::string out_dir = DefaultOutDir();
   bool log = false;
   bool help = false;
 };
 
-// Parses argv[1..]; on a bad option returns false with a message that names
-// the option and what it takes.
+// Parses argv[1..], options as "--name value" or "--name=value"; on a bad
+// option returns false with a message that names the option and what it
+// takes.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
 std::string Usage();

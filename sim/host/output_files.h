@@ -1,5 +1,6 @@
-// The session's files: camera frames as PNG pictures, the per-frame CSV and
-// an SVG plot of the head angles and the vsync period over time.
+// The session's files: their names in the output folder, the camera frames
+// as PNG pictures, the per-frame CSV and an SVG plot of the head angles and
+// the vsync period over time.
 #ifndef KAVRO_SIM_HOST_OUTPUT_FILES_H
 #define KAVRO_SIM_HOST_OUTPUT_FILES_H
 
@@ -9,6 +10,26 @@
 #include "host/session_record.h"
 
 namespace kavro::simhost {
+
+// Every file a session writes into its output folder (the camera pictures
+// are camera-FORM.png). The ones an earlier session left are removed before
+// a session starts, so that none is taken for this session's; other files
+// in the folder stay.
+inline constexpr char kLogFile[] = "log.txt";
+inline constexpr char kJvmOutputFile[] = "jvm-output.txt";
+inline constexpr char kJvmCrashFile[] = "jvm-crash.log";  // the JVM's fatal error log
+inline constexpr char kSummaryFile[] = "summary.txt";
+inline constexpr char kConformanceFile[] = "conformance.xml";
+inline constexpr char kFramesFile[] = "frames.csv";
+inline constexpr char kPlotFile[] = "plot.svg";
+inline constexpr char kSoakFile[] = "soak.csv";
+inline constexpr const char* kSessionFiles[] = {
+    kLogFile,          kJvmOutputFile,    kJvmCrashFile,      kSummaryFile,
+    kConformanceFile,  kFramesFile,       kPlotFile,          kSoakFile,
+    "camera-argb.png", "camera-nv21.png", "camera-direct.png"};
+// Removes those of kSessionFiles that exist in out_dir; false with a message
+// when one stays.
+bool RemoveSessionFiles(const std::string& out_dir, std::string* error);
 
 // Writes a delivered frame: ARGB frames as they are (libyuv's ARGB, bytes
 // B, G, R, A), NV21 frames converted first. False with a message on failure.

@@ -10,32 +10,69 @@
 #include <sstream>
 
 #include "host/log_sink.h"
+#include "host/report_lines.h"
+#include "host/report_sections.h"
+#include "host/vsync_comparison.h"
 
 namespace kavro::simhost {
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof(buffer), format, args);
-  va_end(args);
-  return buffer;
-}
-
-double VsyncEstimateNs(const SessionRecord& r) {
-  return r.frame_totals.rendered == 0 ? 0.0 : r.frame_totals.last.vsync_period_ns;
-}
 
 bool IsSoak(const SessionRecord& r) { return r.options.soak_minutes > 0; }
 
 double Mib(int64_t kib) { return static_cast<double>(kib) / 1024.0; }
 
-double VsyncErrorPercent(const SessionRecord& r) {
-  const double configured = 1e9 / r.options.hz;
-  const double estimate = VsyncEstimateNs(r);
-  return estimate > 0 ? (estimate - configured) / configured * 100.0 : -100.0;
+// " (default)" after a value for which the runtime fills no slot: the
+// library's own answer, not the device's.
+class DefaultMarks {
+ public:
+  explicit DefaultMarks(const Inspection& inspection) : inspection_(inspection) {}
+  const char* operator()(const char* slot) {
+    if (!inspection_.SlotEmpty(slot)) return "";
+    shown_ = true;
+    return " (default)";
+  }
+  bool shown() const { return shown_; }
+
+ private:
+  const Inspection& inspection_;
+  bool shown_ = false;
+};
+
+void PrintVsync(const SessionRecord& r) {
+  const VsyncComparison v = CompareVsync(r);
+  const std::string estimate =
+      Format("period estimate %.4f ms (%.3f Hz)", v.estimate_ns * 1e-6, 1e9 / v.estimate_ns);
+  const std::string measured =
+      Format("%.4f ms (%.3f Hz)", v.measured_ns * 1e-6, 1e9 / v.measured_ns);
+  switch (v.outcome) {
+    case VsyncComparison::Outcome::kNoEstimate:
+      Row("Vsync",
+          std::string("no vsync timing (the library reported none") +
+              (r.inspection.SlotEmpty("getVsyncData") ? ": the runtime does not fill getVsyncData)"
+                                                      : ")"));
+      return;
+    case VsyncComparison::Outcome::kDefaultKept:
+      Row("Vsync", estimate +
+                       ": the library's default, which it keeps until it sees two stamps "
+                       "at most 20 ms apart");
+      More("it kept it: " + v.why);
+      break;
+    case VsyncComparison::Outcome::kCompared:
+      Row("Vsync", Format("%s against the runtime's own %s (from its stamps): %s", estimate.c_str(),
+                          measured.c_str(),
+                          std::fabs(v.error_percent) < 0.0005
+                              ? "exact to 0.001%"
+                              : Format("%+.3f%% off", v.error_percent).c_str()));
+      break;
+    case VsyncComparison::Outcome::kNotMeasured:
+      Row("Vsync", estimate + "; not compared: no rate was measured from the runtime's stamps (" +
+                       v.why + ")");
+      break;
+  }
+  if (r.runtime_stats_known) {
+    More(Format("%lld vsyncs skipped by the display",
+                static_cast<long long>(r.runtime.vsyncs_skipped)));
+  }
 }
 
 int64_t UnexpectedErrorLines() {
@@ -45,20 +82,6 @@ int64_t UnexpectedErrorLines() {
   }
   return n;
 }
-
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (const std::string& item : items) {
-    if (!out.empty()) out += separator;
-    out += item;
-  }
-  return out;
-}
-
-void Row(const char* label, const std::string& text) {
-  std::printf("%-12s%s\n", label, text.c_str());
-}
-void More(const std::string& text) { std::printf("%-12s%s\n", "", text.c_str()); }
 
 std::string MemoryAt(const char* when, const MemorySample& m) {
   return Format(
@@ -124,6 +147,13 @@ bool IsUsbHandlerLine(const std::string& tag, const std::string& text) {
 
 std::vector<std::string> SessionProblems(const SessionRecord& r) {
   std::vector<std::string> problems;
+  std::vector<std::string> failed;
+  for (const InspectedCheck* check : r.inspection.Failed()) failed.push_back(check->name);
+  if (!failed.empty()) {
+    problems.push_back(Format("%zu conformance check%s failed (%s)", failed.size(),
+                              failed.size() == 1 ? "" : "s", Join(failed, ", ").c_str()));
+  }
+  for (const std::string& unread : r.inspection.unread) problems.push_back(unread);
   if (r.jni_warnings > 0) problems.push_back(Format("%d JNI warnings", r.jni_warnings));
   const int64_t unexpected = UnexpectedErrorLines();
   if (unexpected > 0) {
@@ -155,34 +185,30 @@ void PrintReport(const SessionRecord& r) {
                  r.options.camera_width, r.options.camera_height,
                  r.options.terrabox ? ", as on the Terrabox host device" : ""));
   Row("Library", r.library_path);
-  Row("Runtime",
-      r.runtime_path + (r.simulated_runtime ? " (simulated glasses)" : " (not the simulator's)"));
-  if (r.runtime_stats_known) {
-    More(Format("environment calls %d; DSP module of the preload list %s; ADSP_LIBRARY_PATH \"%s\"",
-                r.runtime.environment_calls,
-                r.runtime.dsp_module_preloaded ? "loaded first" : "not loaded",
-                r.runtime.adsp_library_path));
-  }
-  if (r.plugin_loaded) {
-    Row("XR plug-in", Format("loaded %d time(s), map of %d entries, %d wanted functions missing",
-                             r.plugin.load_calls, r.plugin.map_entries, r.plugin.missing_ids));
-  } else {
-    Row("XR plug-in", "not loaded");
-  }
-  Row("Device", Format("%s (type %s), serial %s, firmware %s, product id 0x%x, USB %s",
-                       r.glass_name.c_str(), r.glass_type_id.c_str(), r.glass_sn.c_str(),
-                       r.glass_firmware.c_str(), static_cast<unsigned>(r.glass_product_id),
-                       r.usb_connected ? "connected" : "not connected"));
-  More(Format("brightness %d at start, %d at the end (%lld changes asked); SDK type %s; window %s",
-              r.brightness_start, r.brightness_end, static_cast<long long>(r.brightness_sets),
-              r.sdk_type.c_str(), r.window_present ? "present" : "none"));
+  PrintRuntimeSection(r);
+  PrintPluginSection(r);
+  DefaultMarks d(r.inspection);
+  Row("Device", Format("%s%s (type %s%s), serial %s%s, firmware %s%s, product id 0x%x%s, USB %s%s",
+                       r.glass_name.c_str(), d("getGlassName"), r.glass_type_id.c_str(),
+                       d("getGlassTypeId"), r.glass_sn.c_str(), d("getGlassSn"),
+                       r.glass_firmware.c_str(), d("getGlassFirmwareVersion"),
+                       static_cast<unsigned>(r.glass_product_id), d("getGlassProductId"),
+                       r.usb_connected ? "connected" : "not connected", d("isUsbConnect")));
+  More(
+      Format("brightness %d at start, %d at the end%s (%lld changes asked); SDK type %s; window %s",
+             r.brightness_start, r.brightness_end, d("getGlassBrightness"),
+             static_cast<long long>(r.brightness_sets), r.sdk_type.c_str(),
+             r.window_present ? "present" : "none"));
   More((r.cal_file_bytes >= 0 ? Format("calibration file %d bytes (\"%s\")", r.cal_file_bytes,
                                        r.cal_file_head.c_str())
                               : std::string("no calibration file")) +
-       Format(", eye calibration %d bytes; property read back \"%s\"", r.ez_calib_bytes,
-              r.property_value.c_str()));
-  More(Format("SLAM state %d before tracking, %d after; debug: %s", r.slam_state_before,
-              r.slam_state_after, r.debug_info.c_str()));
+       Format(", eye calibration %d bytes%s; property read back \"%s\"", r.ez_calib_bytes,
+              d("getConfigByName"), r.property_value.c_str()));
+  More(Format("SLAM state %d before tracking, %d after%s; debug: %s%s", r.slam_state_before,
+              r.slam_state_after, d("getSlamState"), r.debug_info.c_str(), d("getDebugInfo")));
+  if (d.shown()) {
+    More("(default): the library's own answer, shown because the runtime does not fill the slot");
+  }
 
   // Frames and vsync.
   const FrameTotals& totals = r.frame_totals;
@@ -192,19 +218,7 @@ void PrintReport(const SessionRecord& r) {
   Row("Frames",
       Format("%lld rendered in %.2f s; frame interval %.2f ms on average, %.2f ms at most",
              static_cast<long long>(totals.rendered), span, mean, totals.interval_max_ms));
-  const double estimate = VsyncEstimateNs(r);
-  if (estimate > 0) {
-    const double off = VsyncErrorPercent(r);
-    Row("Vsync",
-        Format("period estimate %.4f ms (%.3f Hz) for %.4f ms configured (%d Hz): %s",
-               estimate * 1e-6, 1e9 / estimate, 1e3 / r.options.hz, r.options.hz,
-               std::fabs(off) < 0.0005 ? "exact to 0.001%" : Format("%+.3f%% off", off).c_str()));
-    if (r.runtime_stats_known)
-      More(Format("%lld vsyncs skipped by the display",
-                  static_cast<long long>(r.runtime.vsyncs_skipped)));
-  } else {
-    Row("Vsync", "no vsync timing (the library reported none)");
-  }
+  PrintVsync(r);
   if (r.pose_checked) {
     Row("Head pose",
         Format("%lld render poses compared with the scripted motion at their time stamps: %s",
@@ -234,10 +248,12 @@ void PrintReport(const SessionRecord& r) {
     Row("Camera", "no frames asked for");
   } else {
     Row("Camera",
-        Format("preview %dx%d, image %dx%d; focal length %.1f, principal point (%.1f, %.1f), "
-               "distortion k1 %.3f, camera pitch %.1f degrees",
-               r.preview_width, r.preview_height, r.image_width, r.image_height, r.focal_length[0],
-               r.principal_point[0], r.principal_point[1], r.distortion[0], r.camera_ypr[1]));
+        Format("preview %dx%d%s, image %dx%d%s; focal length %.1f%s, principal point (%.1f, "
+               "%.1f)%s, distortion k1 %.3f%s, camera pitch %.1f degrees%s",
+               r.preview_width, r.preview_height, d("getPreviewDimen"), r.image_width,
+               r.image_height, d("getImageDimensions"), r.focal_length[0], d("getFocalLength"),
+               r.principal_point[0], r.principal_point[1], d("getPrincipalPoint"), r.distortion[0],
+               d("getDistortion"), r.camera_ypr[1], d("getCameraYPR")));
     More("form      produced  delivered  dropped  picture");
     for (const CameraSegment& c : r.camera) {
       const std::string produced = c.produced >= 0 ? std::to_string(c.produced) : "n/a";
@@ -256,7 +272,7 @@ void PrintReport(const SessionRecord& r) {
              static_cast<long long>(e.brightness), e.last_brightness,
              static_cast<long long>(e.sensor), static_cast<long long>(e.rotation),
              static_cast<long long>(e.camera[0] + e.camera[1] + e.camera[2])));
-  if (r.plugin_loaded) {
+  if (r.plugin_loaded && r.sample_plugin) {
     More(
         Format("XR plug-in: %lld frames, frustum %s, %d key events (last %d/%d), yy_ost %d bytes, "
                "zq_ost %d bytes",
@@ -303,6 +319,7 @@ void PrintReport(const SessionRecord& r) {
         Format("the library lacks %zu functions the session uses:", r.missing_exports.size()));
     More(Join(r.missing_exports, ", "));
   }
+  PrintConformanceSection(r);
   for (size_t i = 0; i < r.notes.size(); ++i) Row(i == 0 ? "Notes" : "", r.notes[i]);
   Row("Files", r.files.empty() ? "none" : r.files.front());
   for (size_t i = 1; i < r.files.size(); ++i) More(r.files[i]);
@@ -331,6 +348,8 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
   put("camera_mode", CameraModeName(r.options.camera));
   num("simulated_runtime", r.simulated_runtime);
   num("plugin_loaded", r.plugin_loaded);
+  num("sample_plugin", r.sample_plugin);
+  num("plugin_frame_hook", r.plugin_frame_hook);
   num("plugin_map_entries", r.plugin.map_entries);
   num("plugin_missing_ids", r.plugin.missing_ids);
   num("plugin_frames", r.plugin.frames_rendered);
@@ -338,8 +357,11 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
   num("plugin_yy_ost_bytes", r.plugin.yy_ost_bytes);
   num("plugin_zq_ost_bytes", r.plugin.zq_ost_bytes);
   num("frustum_answered", r.frustum_answered);
-  real("vsync_period_ns", VsyncEstimateNs(r));
-  real("vsync_error_percent", VsyncErrorPercent(r));
+  const VsyncComparison vsync = CompareVsync(r);
+  real("vsync_period_ns", vsync.estimate_ns);
+  real("vsync_measured_hz", vsync.measured_ns > 0 ? 1e9 / vsync.measured_ns : 0.0);
+  real("vsync_error_percent", vsync.error_percent);
+  num("vsync_estimate_default", vsync.outcome == VsyncComparison::Outcome::kDefaultKept);
   num("vsyncs_skipped", r.runtime_stats_known ? r.runtime.vsyncs_skipped : -1);
   num("pose_checked", r.pose_checked);
   num("pose_samples", r.pose_samples);
@@ -377,6 +399,22 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
   num("jni_warnings", r.jni_warnings);
   put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
   num("notes", static_cast<long long>(r.notes.size()));
+  // The inspectors' findings: one check.NAME key per check, with its status.
+  const Inspection& in = r.inspection;
+  put("preload_list", r.preload_names.empty() ? "-" : Join(r.preload_names, ","));
+  num("runtime_report_read", in.runtime_read);
+  num("plugin_report_read", in.plugin_read);
+  put("runtime_name", in.Value("runtime.name", "-"));
+  put("runtime_api_version", in.Value("runtime.api_version", "-"));
+  put("runtime_slots_filled", in.Value("runtime.slots_filled", "-"));
+  long long map_entries_called = 0;
+  for (const InspectedCalls& entry : in.map_entries) map_entries_called += entry.calls > 0;
+  num("plugin_map_entries_called", map_entries_called);
+  for (const InspectedCheck& check : in.checks) put(("check." + check.name).c_str(), check.status);
+  num("checks_passed", in.Count("passed"));
+  num("checks_failed", in.Count("failed"));
+  num("checks_not_applicable", in.Count("not_applicable"));
+  num("crashed", 0);
   if (IsSoak(r)) WriteSoakSummary(r.soak, f, r.options.soak_minutes);
   num("problems", static_cast<long long>(SessionProblems(r).size()));
   const bool ok = std::ferror(f) == 0;

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "common/boot_clock.h"
 #include "common/scripted_motion.h"
+#include "host/crash_report.h"
 #include "host/java_vm.h"
 #include "host/managed_callbacks.h"
 #include "host/soak_monitor.h"
@@ -28,6 +31,9 @@ constexpr int32_t kViewportWidth = 1920;
 constexpr int32_t kViewportHeight = 1080;
 constexpr int32_t kKeyCode = 96;  // a controller button
 constexpr int64_t kSettleNs = 3000000000;
+// Events another runtime sends after the callbacks were cleared get this
+// long to arrive before the session ends, so that the report can note them.
+constexpr int64_t kLateEventsNs = 200000000;
 // The frame loop wakes this long after the vsync it waits for, so that the
 // runtime already reports it.
 constexpr int64_t kVsyncMarginNs = 500000;
@@ -44,11 +50,13 @@ std::string Text(const char* text) {
 
 void Note(const std::string& text) { g_record->notes.push_back(text); }
 
-// The extras of the simulated runtime and plug-in, found by name in the
-// libraries the library opened (RTLD_NOLOAD: nothing is loaded here).
+// Found by name in the libraries the library opened (RTLD_NOLOAD: nothing
+// is loaded here): the XR plug-in's per-frame hook, and the extras of the
+// simulated runtime and the sample plug-in.
 struct SimExtras {
   KavroSimRuntimeGetStatsFn runtime_stats = nullptr;
   KavroSimRenderFrameFn render = nullptr;
+  KavroSimLastFrameFn last_frame = nullptr;
   KavroSimGetPluginStatsFn plugin_stats = nullptr;
 };
 
@@ -69,24 +77,34 @@ class Session {
         options_(g_setup->options),
         record_(*g_record) {}
 
+  // Each step is named for a crash report while it runs.
   void Run() {
+    using Step = CrashReport::Step;
     const int64_t start = BootTimeNs();
-    LoadAsUnityPlugin();
-    Initialise();
-    CallActivity("surfaceCreated");
-    record_.window_present = lib_.getANativeWindow != nullptr && lib_.getANativeWindow() != nullptr;
-    if (lib_.getSlamState != nullptr) record_.slam_state_before = lib_.getSlamState();
-    StartGraphics();
-    RegisterCallbacks();
-    BeginCameraSegment(0);
-    QueryDevice();
-    FrameLoop();
-    EndCameraSegment();
-    Recentre();
-    SettleEvents();
-    ClearCallbacks();
-    Shutdown();
-    CallActivity("surfaceDestroyed");
+    Steps({{"UnityPluginLoad", [&] { LoadAsUnityPlugin(); }},
+           {"QVSUnity_initializeAndroid (the library loads the runtime)", [&] { Initialise(); }},
+           {"the activity's surfaceCreated",
+            [&] {
+              CallActivity("surfaceCreated");
+              record_.window_present =
+                  lib_.getANativeWindow != nullptr && lib_.getANativeWindow() != nullptr;
+              if (lib_.getSlamState != nullptr) record_.slam_state_before = lib_.getSlamState();
+            }},
+           {"the graphics-device initialise event (the library loads the XR plug-in)",
+            [&] { StartGraphics(); }},
+           {"the app's callback registrations", [&] { RegisterCallbacks(); }},
+           {"the camera preview's start", [&] { BeginCameraSegment(0); }},
+           {"the app's device queries", [&] { QueryDevice(); }}});
+    {
+      const Step step("the frame loop");
+      FrameLoop();
+    }
+    Steps({{"the camera preview's stop", [&] { EndCameraSegment(); }},
+           {"the recentring", [&] { Recentre(); }},
+           {"the wait for the last events", [&] { SettleEvents(); }},
+           {"the app's callbacks cleared", [&] { ClearCallbacks(); }},
+           {"UnityPluginUnload", [&] { Shutdown(); }},
+           {"the activity's surfaceDestroyed", [&] { CallActivity("surfaceDestroyed"); }}});
     record_.session_s = static_cast<double>(BootTimeNs() - start) * 1e-9;
     Collect();
   }
@@ -112,6 +130,8 @@ class Session {
     lib_.QVSUnity_initializeAndroid(application_);
     JavaVm::TakeException(env_, "QVSUnity_initializeAndroid");
     if (lib_.setScreenParams != nullptr) lib_.setScreenParams(kViewportWidth, kViewportHeight);
+    // The simulated runtime's extras are in the runtime itself, beside its
+    // inspector.
     extras_.runtime_stats = FindIn<KavroSimRuntimeGetStatsFn>(g_setup->install.runtime_target,
                                                               KAVRO_SIM_RUNTIME_GET_STATS);
     record_.simulated_runtime = extras_.runtime_stats != nullptr;
@@ -129,20 +149,56 @@ class Session {
   void StartGraphics() {
     UnityHost::FireDeviceEvent(kUnityGfxDeviceEventInitialize);
     JavaVm::TakeException(env_, "the graphics-device initialise event");
-    // The path the library opened; with --terrabox the host's dlopen maps
-    // it as it did for the library.
-    const std::string& plugin = g_setup->install.plugin_path;
+    // The plug-in as its inspector opened it, beside the inspector; with
+    // --terrabox the host's dlopen maps the path as it did for the library.
+    // The per-frame hook is the simulator's, not the library's: the host
+    // calls it in the plug-in itself.
+    const std::string& plugin = g_setup->install.inspected_plugin_path;
     extras_.render = FindIn<KavroSimRenderFrameFn>(plugin, KAVRO_SIM_PLUGIN_RENDER_FRAME);
+    extras_.last_frame = FindIn<KavroSimLastFrameFn>(plugin, KAVRO_SIM_PLUGIN_LAST_FRAME);
     extras_.plugin_stats = FindIn<KavroSimGetPluginStatsFn>(plugin, KAVRO_SIM_PLUGIN_GET_STATS);
-    KavroSimPluginStats stats{};
-    if (extras_.plugin_stats != nullptr) extras_.plugin_stats(&stats);
-    record_.plugin_loaded = stats.load_calls > 0;
+    record_.sample_plugin = extras_.plugin_stats != nullptr;
+    record_.plugin_frame_hook = extras_.render != nullptr;
+    if (record_.sample_plugin) {
+      KavroSimPluginStats stats{};
+      extras_.plugin_stats(&stats);
+      record_.plugin_loaded = stats.load_calls > 0;
+    } else {
+      // Another plug-in says nothing of itself: the library called the
+      // inspector's LoadXrSubsystems, which hands the map on when the
+      // plug-in has one.
+      record_.plugin_loaded = lib_.loadXrSubsystems != nullptr &&
+                              *lib_.loadXrSubsystems != nullptr &&
+                              FindIn<void*>(plugin, "LoadXrSubsystems") != nullptr;
+    }
     if (!record_.plugin_loaded)
       Note("the XR plug-in " + plugin + " did not receive LoadXrSubsystems");
-    if (lib_.get_frustum != nullptr) {
+    // The frustum's layout is the sample plug-in's; another plug-in's two
+    // values mean what it agreed with its app.
+    if (lib_.get_frustum != nullptr && record_.sample_plugin) {
       record_.frustum_answered =
           lib_.get_frustum(&record_.frustum, reinterpret_cast<void*>(intptr_t{0}));
     }
+  }
+
+  // What a frame of the XR plug-in left: the sample plug-in tells; of
+  // another one the host reads the vsync record after the frame, and takes
+  // the render pose's time stamp for the display time it asked the pose for.
+  KavroSimFrame FrameSeen() {
+    KavroSimFrame frame{};
+    if (extras_.last_frame != nullptr) {
+      extras_.last_frame(&frame);
+      return frame;
+    }
+    if (lib_.getVsyncData != nullptr) {
+      const VsyncData vsync = lib_.getVsyncData();
+      frame.vsync_timestamp_ns = static_cast<int64_t>(vsync.vsyncTimestampNs);
+      frame.vsync_period_ns = vsync.vsyncPeriodNs;
+    }
+    if (lib_.getHeadPoseRHS != nullptr) {
+      frame.display_time_ns = lib_.getHeadPoseRHS(&frame.position, &frame.orientation);
+    }
+    return frame;
   }
 
   void RegisterCallbacks() {
@@ -281,6 +337,23 @@ class Session {
     }
     if (lib_.getUpForwardInfluencePow != nullptr)
       r.up_forward_influence = lib_.getUpForwardInfluencePow();
+    ReadOtherPoses();
+  }
+
+  // The poses the app's scripts read now and then besides the render pose:
+  // the head pose's history (a frame ago), origin and offset, and the
+  // phone's; asked so that the inspector judges the runtime's answers.
+  void ReadOtherPoses() {
+    const int64_t now = BootTimeNs();
+    const int64_t frame_ago = now - static_cast<int64_t>(1e9 / options_.hz);
+    Position3f p{0, 0, 0};
+    Quaternion4f q{0, 0, 0, 1};
+    if (lib_.getHistoryHeadPoseRHS != nullptr) lib_.getHistoryHeadPoseRHS(frame_ago, &p, &q);
+    if (lib_.getHistoryHeadPosePysRHS != nullptr) lib_.getHistoryHeadPosePysRHS(frame_ago, &p, &q);
+    if (lib_.getHeadPoseOriginRHS != nullptr) lib_.getHeadPoseOriginRHS(now, &p, &q);
+    if (lib_.getHeadPoseOffsetRHS != nullptr) lib_.getHeadPoseOffsetRHS(&p, &q);
+    RuntimePose phone{{0, 0, 0, 1}, {0, 0, 0}};
+    if (lib_.getPhonePose != nullptr) lib_.getPhonePose(&phone);
   }
 
   void CheckPose(FrameSample* sample) {
@@ -384,9 +457,14 @@ class Session {
 
       KavroSimFrame frame{};
       bool rendered = false;
-      if (extras_.render != nullptr) rendered = extras_.render(&frame);
+      if (extras_.render != nullptr) {
+        const CrashReport::Step step("the XR plug-in's KavroSimRenderFrame");
+        rendered = extras_.render();
+      }
       sample.render_ms = static_cast<double>(BootTimeNs() - frame_start) * 1e-6;
       if (rendered) {
+        frame = FrameSeen();
+        ++record_.hook_frames;
         sample.vsync_timestamp_ns = frame.vsync_timestamp_ns;
         sample.vsync_period_ns = frame.vsync_period_ns;
         sample.display_time_ns = frame.display_time_ns;
@@ -482,6 +560,7 @@ class Session {
     lib_.getHeadPose(BootTimeNs(), &p, &q);
     record_.recentred = true;
     record_.recentred_yaw_deg = sim::AnglesFromQuaternion(q.x, q.y, q.z, q.w).yaw / sim::kDegree;
+    ReadOtherPoses();  // the offset is the recentre's now
   }
 
   // Events the runtime posted shortly before (the last brightness change)
@@ -504,6 +583,7 @@ class Session {
     if (lib_.clearOnGlassBrightUpdate != nullptr) lib_.clearOnGlassBrightUpdate();
     if (lib_.clearOnSensorUpdate != nullptr) lib_.clearOnSensorUpdate();
     if (lib_.clearOnRotationUpdate != nullptr) lib_.clearOnRotationUpdate();
+    if (!record_.simulated_runtime) SleepUntil(BootTimeNs() + kLateEventsNs);
   }
 
   void Shutdown() {
@@ -517,10 +597,27 @@ class Session {
 
   void Collect() {
     record_.events = ManagedCallbacks::Counts();
-    if (extras_.plugin_stats != nullptr) extras_.plugin_stats(&record_.plugin);
+    if (extras_.plugin_stats != nullptr) {
+      extras_.plugin_stats(&record_.plugin);
+    } else if (record_.plugin_loaded && lib_.m_map != nullptr) {
+      // What the host can see of another plug-in.
+      record_.plugin.map_entries = static_cast<int32_t>(lib_.m_map->size());
+      record_.plugin.frames_rendered = record_.hook_frames;
+    }
     if (extras_.runtime_stats != nullptr) {
       extras_.runtime_stats(&record_.runtime);
       record_.runtime_stats_known = true;
+    }
+  }
+
+  struct NamedStep {
+    const char* name;
+    std::function<void()> run;
+  };
+  static void Steps(std::initializer_list<NamedStep> steps) {
+    for (const NamedStep& step : steps) {
+      const CrashReport::Step named(step.name);
+      step.run();
     }
   }
 
@@ -547,6 +644,8 @@ void PrepareSession(const SessionSetup& setup, SessionRecord* record) {
   record->options = setup.options;
   record->library_path = setup.library.path;
   record->runtime_path = setup.install.runtime_target;
+  record->plugin_path = setup.install.plugin_target;
+  record->preload_names = setup.install.preload_names;
   record->missing_exports = setup.library.missing;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/sim_interfaces.h"
+#include "host/inspection.h"
 #include "host/library_heap.h"
 #include "host/managed_callbacks.h"
 #include "host/options.h"
@@ -19,7 +20,7 @@ struct FrameSample {
   int index = 0;
   double time_s = 0;       // since the first frame
   double interval_ms = 0;  // since the previous frame's start
-  double render_ms = 0;    // time inside the plug-in's render entry
+  double render_ms = 0;    // time inside the plug-in's per-frame hook
   int64_t vsync_timestamp_ns = 0;
   double vsync_period_ns = 0;     // the library's estimate after this frame
   int64_t display_time_ns = 0;    // what the plug-in asked the pose for
@@ -59,8 +60,11 @@ struct CameraSegment {
 struct SessionRecord {
   Options options;
   std::string library_path;
-  std::string runtime_path;
-  bool simulated_runtime = false;  // the runtime answers the simulator's statistics entry
+  std::string runtime_path;                // the runtime under inspection
+  std::vector<std::string> preload_names;  // what the app's preload list names
+  bool simulated_runtime = false;          // the runtime answers the simulator's statistics entry
+  // What the inspectors found: the runtime's and the plug-in's checks.
+  Inspection inspection;
   std::vector<std::string> missing_exports;
   std::vector<std::string> notes;  // steps left out or that went wrong, in order
 
@@ -68,7 +72,13 @@ struct SessionRecord {
   FrameTotals frame_totals;
   SoakRecord soak;
   double session_s = 0;
+  std::string plugin_path;
   bool plugin_loaded = false;
+  bool sample_plugin = false;      // the plug-in answers the sample's statistics entry
+  bool plugin_frame_hook = false;  // the plug-in has the per-frame hook
+  int64_t hook_frames = 0;         // frames the hook rendered
+  // The sample plug-in's own figures; of another plug-in only the map's
+  // entries and the frames rendered.
   KavroSimPluginStats plugin{};
   bool runtime_stats_known = false;
   KavroSimRuntimeStats runtime{};

@@ -1,8 +1,10 @@
 // A sample native XR plug-in, as a maker's plug-in uses the loader: it keeps
 // nothing of the library but the map it receives in "LoadXrSubsystems", and
-// reaches the bridge only through the map's functions.
+// reaches the bridge only through the map's functions, looked up with the
+// public header's typed look-ups.
 //
-// Per rendered frame it reads the vsync record, predicts when the frame will
+// Per rendered frame (the simulator's per-frame hook "KavroSimRenderFrame",
+// in place of Unity's frame loop) it reads the vsync record, predicts when the frame will
 // be on the display (two refresh periods after the latest vsync), asks for
 // the head pose for that time with flag 1 (which makes it the render pose
 // the managed scripts read), and reads the hands. The configuration texts it
@@ -19,9 +21,10 @@
 #include <vector>
 
 #include "common/sim_interfaces.h"
-#include "plugin/loader_functions.h"
+#include "kavroxr/xr_plugin_api.h"
 #include "unity_plugin_interfaces.h"
 
+// The simulator's extras beyond the public entry points.
 #define SIMPLUGIN_EXPORT __attribute__((visibility("default")))
 
 namespace kavro::simplugin {
@@ -35,28 +38,28 @@ constexpr float kNear = 0.01f;
 constexpr float kFar = 100.0f;
 
 struct Functions {
-  LoaderSignature<QVS::kIsZQTerrabox>::Fn is_terrabox = nullptr;
-  LoaderSignature<QVS::kGetANativeWindow>::Fn get_window = nullptr;
-  LoaderSignature<QVS::kGetHeadTrackingType>::Fn get_head_tracking_type = nullptr;
-  LoaderSignature<QVS::kGetVsyncData>::Fn get_vsync = nullptr;
-  LoaderSignature<QVS::kGetYyOstConfig>::Fn get_yy_ost = nullptr;
-  LoaderSignature<QVS::kGetZqOstConfig>::Fn get_zq_ost = nullptr;
-  LoaderSignature<QVS::kGetGlassName>::Fn get_glass_name = nullptr;
-  LoaderSignature<QVS::kIsUsbConnect>::Fn is_usb_connected = nullptr;
-  LoaderSignature<QVS::kGetScreenParams>::Fn get_screen_params = nullptr;
-  LoaderSignature<QVS::kOpenHeadTracker>::Fn open_head = nullptr;
-  LoaderSignature<QVS::kGetHeadPoseWithFlag>::Fn get_head_pose = nullptr;
-  LoaderSignature<QVS::kCloseHeadTracker>::Fn close_head = nullptr;
-  LoaderSignature<QVS::kOpenPhoneTracker>::Fn open_phone = nullptr;
-  LoaderSignature<QVS::kClosePhoneTracker>::Fn close_phone = nullptr;
-  LoaderSignature<QVS::kOpenGestureTracker>::Fn open_gesture = nullptr;
-  LoaderSignature<QVS::kCloseGestureTracker>::Fn close_gesture = nullptr;
-  LoaderSignature<QVS::kGetTrackingHandNum>::Fn get_hand_count = nullptr;
-  LoaderSignature<QVS::kGetTrackingHandPinchState>::Fn get_pinch_state = nullptr;
-  LoaderSignature<QVS::kGetTrackingHandSkeletonNum>::Fn get_joint_count = nullptr;
-  LoaderSignature<QVS::kGetTrackingHandSkeletonCAM>::Fn get_skeleton = nullptr;
-  LoaderSignature<QVS::kGetSDKType>::Fn get_sdk_type = nullptr;
-  LoaderSignature<QVS::kGetCurrentFrameTimeStamp>::Fn get_hand_frame_time = nullptr;
+  KavroLoaderApiFunction<QVS::kIsZQTerrabox> is_terrabox = nullptr;
+  KavroLoaderApiFunction<QVS::kGetANativeWindow> get_window = nullptr;
+  KavroLoaderApiFunction<QVS::kGetHeadTrackingType> get_head_tracking_type = nullptr;
+  KavroLoaderApiFunction<QVS::kGetVsyncData> get_vsync = nullptr;
+  KavroLoaderApiFunction<QVS::kGetYyOstConfig> get_yy_ost = nullptr;
+  KavroLoaderApiFunction<QVS::kGetZqOstConfig> get_zq_ost = nullptr;
+  KavroLoaderApiFunction<QVS::kGetGlassName> get_glass_name = nullptr;
+  KavroLoaderApiFunction<QVS::kIsUsbConnect> is_usb_connected = nullptr;
+  KavroLoaderApiFunction<QVS::kGetScreenParams> get_screen_params = nullptr;
+  KavroLoaderApiFunction<QVS::kOpenHeadTracker> open_head = nullptr;
+  KavroLoaderApiFunction<QVS::kGetHeadPoseWithFlag> get_head_pose = nullptr;
+  KavroLoaderApiFunction<QVS::kCloseHeadTracker> close_head = nullptr;
+  KavroLoaderApiFunction<QVS::kOpenPhoneTracker> open_phone = nullptr;
+  KavroLoaderApiFunction<QVS::kClosePhoneTracker> close_phone = nullptr;
+  KavroLoaderApiFunction<QVS::kOpenGestureTracker> open_gesture = nullptr;
+  KavroLoaderApiFunction<QVS::kCloseGestureTracker> close_gesture = nullptr;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandNum> get_hand_count = nullptr;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandPinchState> get_pinch_state = nullptr;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandSkeletonNum> get_joint_count = nullptr;
+  KavroLoaderApiFunction<QVS::kGetTrackingHandSkeletonCAM> get_skeleton = nullptr;
+  KavroLoaderApiFunction<QVS::kGetSDKType> get_sdk_type = nullptr;
+  KavroLoaderApiFunction<QVS::kGetCurrentFrameTimeStamp> get_hand_frame_time = nullptr;
 };
 
 struct PluginState {
@@ -67,6 +70,8 @@ struct PluginState {
   Functions fn;
   void* window = nullptr;
   KavroSimPluginStats stats{};
+  bool frame_rendered = false;
+  KavroSimFrame last_frame{};
   std::vector<float> skeleton;
 };
 
@@ -88,16 +93,17 @@ int64_t BootTimeNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-template <int Id>
-void Take(const QVS::LoaderApiMap& map, typename LoaderSignature<Id>::Fn* out, PluginState& s) {
-  *out = LoaderFunction<Id>(map);
+template <QVS::LoaderApiMapping Id>
+void Take(const KavroLoaderApi& map, KavroLoaderApiFunction<Id>* out, PluginState& s) {
+  *out = map.Get<Id>();
   if (*out == nullptr) {
     ++s.stats.missing_ids;
-    Trace(s, "[QvsSimPlugin] loader map lacks id %d", Id);
+    Trace(s, "[QvsSimPlugin] loader map lacks id %d (%s)", static_cast<int>(Id),
+          KavroLoaderApiEntry<Id>::kName);
   }
 }
 
-void TakeFunctions(const QVS::LoaderApiMap& map, PluginState& s) {
+void TakeFunctions(const KavroLoaderApi& map, PluginState& s) {
   Functions& f = s.fn;
   s.stats.missing_ids = 0;
   Take<QVS::kIsZQTerrabox>(map, &f.is_terrabox, s);
@@ -139,7 +145,7 @@ void ReadConfigs(PluginState& s) {
         s.stats.yy_ost_bytes, s.stats.zq_ost_bytes);
 }
 
-bool RenderFrame(PluginState& s, KavroSimFrame* out) {
+void RenderFrame(PluginState& s) {
   const Functions& f = s.fn;
   KavroSimFrame frame{};
   if (!s.configs_read) ReadConfigs(s);
@@ -175,8 +181,8 @@ bool RenderFrame(PluginState& s, KavroSimFrame* out) {
   frame.window_present = s.window != nullptr;
 
   ++s.stats.frames_rendered;
-  if (out != nullptr) *out = frame;
-  return true;
+  s.last_frame = frame;
+  s.frame_rendered = true;
 }
 
 }  // namespace
@@ -188,7 +194,7 @@ extern "C" {
 
 // Unity's registry and the loader API map; the map stays the library's and
 // lives as long as the process.
-SIMPLUGIN_EXPORT void LoadXrSubsystems(IUnityInterfaces* unity, std::map<int, void*>* map) {
+void LoadXrSubsystems(IUnityInterfaces* unity, void* loader_api_map) {
   PluginState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   ++s.stats.load_calls;
@@ -196,12 +202,13 @@ SIMPLUGIN_EXPORT void LoadXrSubsystems(IUnityInterfaces* unity, std::map<int, vo
   if (unity != nullptr && unity->GetInterface != nullptr) {
     s.trace = reinterpret_cast<IUnityXRTrace*>(unity->GetInterface(kUnityXRTraceGuid));
   }
-  if (map == nullptr) {
+  if (loader_api_map == nullptr) {
     Trace(s, "[QvsSimPlugin] LoadXrSubsystems without a loader map");
     return;
   }
-  s.stats.map_entries = static_cast<int32_t>(map->size());
-  TakeFunctions(*map, s);
+  const KavroLoaderApi map(loader_api_map);
+  s.stats.map_entries = static_cast<int32_t>(map.size());
+  TakeFunctions(map, s);
   Trace(s, "[QvsSimPlugin] LoadXrSubsystems: %d map entries, %d wanted ids missing",
         s.stats.map_entries, s.stats.missing_ids);
 
@@ -226,7 +233,7 @@ SIMPLUGIN_EXPORT void LoadXrSubsystems(IUnityInterfaces* unity, std::map<int, vo
         s.window);
 }
 
-SIMPLUGIN_EXPORT void UnLoadXrSubsystems(void) {
+void UnLoadXrSubsystems(void) {
   PluginState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   ++s.stats.unload_calls;
@@ -245,7 +252,7 @@ SIMPLUGIN_EXPORT void UnLoadXrSubsystems(void) {
 // vertical field of view is fixed; the horizontal one follows the viewport's
 // aspect (each eye sees half of a side-by-side viewport), with the eyes'
 // frusta turned slightly outwards.
-SIMPLUGIN_EXPORT bool GetFrustumInfo(void* first, void* second) {
+bool GetFrustumInfo(void* first, void* second) {
   PluginState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   ++s.stats.frustum_calls;
@@ -267,7 +274,7 @@ SIMPLUGIN_EXPORT bool GetFrustumInfo(void* first, void* second) {
 }
 
 // A key code and its action (1 down, 0 up) for the XR input subsystem.
-SIMPLUGIN_EXPORT void SetKeyEventToInput(int32_t key, int32_t action) {
+void SetKeyEventToInput(int32_t key, int32_t action) {
   PluginState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   ++s.stats.key_events;
@@ -276,11 +283,21 @@ SIMPLUGIN_EXPORT void SetKeyEventToInput(int32_t key, int32_t action) {
   Trace(s, "[QvsSimPlugin] key %d action %d", key, action);
 }
 
-SIMPLUGIN_EXPORT bool KavroSimRenderFrame(KavroSimFrame* out) {
+// The simulator's per-frame hook: one rendered frame.
+bool KavroSimRenderFrame(void) {
   PluginState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.loaded) return false;
-  return RenderFrame(s, out);
+  RenderFrame(s);
+  return true;
+}
+
+SIMPLUGIN_EXPORT bool KavroSimLastFrame(KavroSimFrame* out) {
+  PluginState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (out == nullptr || !s.frame_rendered) return false;
+  *out = s.last_frame;
+  return true;
 }
 
 SIMPLUGIN_EXPORT void KavroSimGetPluginStats(KavroSimPluginStats* out) {
@@ -290,3 +307,5 @@ SIMPLUGIN_EXPORT void KavroSimGetPluginStats(KavroSimPluginStats* out) {
 }
 
 }  // extern "C"
+
+KAVRO_CHECK_XR_PLUGIN_ENTRY_POINTS();

@@ -62,10 +62,10 @@ ConfigTexts& Configs() {
 
 const char* FileForKey(const char* key) {
   static const std::pair<const char*, const char*> kFiles[] = {
-      {"yy_ost", "yy_ost.json"},
-      {"zq_ost", "zq_ost.json"},
-      {"ez_calib", "ez_calib.txt"},
-      {"ag_calib", "ag_calib.txt"},
+      {KAVRO_CONFIG_KEY_YY_OST, "yy_ost.json"},
+      {KAVRO_CONFIG_KEY_ZQ_OST, "zq_ost.json"},
+      {KAVRO_CONFIG_KEY_EZ_CALIB, "ez_calib.txt"},
+      {KAVRO_CONFIG_KEY_AG_CALIB, "ag_calib.txt"},
   };
   for (const auto& [name, file] : kFiles) {
     if (std::strcmp(name, key) == 0) return file;

@@ -1,132 +1,102 @@
 // The end-to-end test: runs kavro-xr-sim and checks the figures of its
-// summary.txt.
+// summary.txt and the checks of its conformance.xml.
 //
 //   sim_e2e_check full <out dir> <host command...>
-//     a session against the simulated glasses: every figure as it must be
+//     a session against the simulated glasses: every figure as it must be,
+//     every conformance check passed
 //   sim_e2e_check defaults <out dir> <host command...> --runtime <lib>
-//     a runtime without entry points: the session ends cleanly on defaults
+//     a runtime without entry points: the entry-point check fails (exit 3),
+//     the session runs on the library's defaults
 //   sim_e2e_check soak <out dir> <host command...> --soak <minutes> --camera argb [options...]
 //     a short soak: its files, its memory figures and a verdict that agrees
 //     with them and with the exit code
 //   sim_e2e_check bad-options <out dir> <host command...>
 //     each bad option gives exit 2 and a message that names it
+//   sim_e2e_check plugin-without-hook <out dir> <host command...> --plugin <lib>
+//     a plug-in without the per-frame hook: handed the map, no frame rendered
+//   sim_e2e_check plugin-without-entry-points <out dir> <host command...> --plugin <lib>
+//     a library without the plug-in's entry points: that check fails (exit 3)
+//   sim_e2e_check conformance:CASE <out dir> <host command...> --runtime <lib>
+//     a test runtime of the table in e2e_conformance_check.cpp: it fails the
+//     one check it breaks (exit 3), or notes what it should, and passes the rest
+//   sim_e2e_check crash <out dir> <host command...> --runtime <lib>
+//     a runtime whose slot crashes: exit 4, the slot named, every log line
+//     kept, the JVM's crash file in the output folder
+//   sim_e2e_check script <out dir> <scripts/simulate> <host> <runtime> <library>
+//     scripts/simulate as a maker's engineer runs it: relative paths, the
+//     --name=value forms, the preload list, the earlier session's files
+//   sim_e2e_check kit-runtime <out dir> <host command...> --runtime <template build>
+//     the runtime template, driven by the library with the sample plug-in
+//   sim_e2e_check kit-plugin <out dir> <host command...> --plugin <template build>
+//     the plug-in template, handed the map, against the simulated glasses
 //
 // The host command is kavro-xr-sim with its options; a build for another
 // processor puts its emulator in front, so that running the host needs no
 // registration of the emulator with the kernel.
 //
 // Exit 0 passed, 1 failed.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "e2e_checks.h"
+#include "e2e_support.h"
 
 namespace {
 
-int g_failures = 0;
+using e2e::Fail;
+using e2e::FileExists;
+using e2e::FileSize;
+using e2e::ReadFile;
+using e2e::Summary;
 
-void Fail(const std::string& what) {
-  std::printf("FAILED: %s\n", what.c_str());
-  ++g_failures;
-}
-
-class Summary {
- public:
-  bool Load(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t space = line.find(' ');
-      if (space == std::string::npos) continue;
-      values_[line.substr(0, space)] = line.substr(space + 1);
-    }
-    return !values_.empty();
-  }
-  std::string Text(const std::string& key) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) {
-      Fail("summary has no " + key);
-      return "";
-    }
-    return it->second;
-  }
-  double Number(const std::string& key) const { return std::atof(Text(key).c_str()); }
-
-  void Equals(const std::string& key, double expected) const {
-    const double value = Number(key);
-    if (value != expected) Fail(key + " is " + Text(key) + ", expected " + Format(expected));
-  }
-  void EqualsText(const std::string& key, const std::string& expected) const {
-    if (Text(key) != expected) Fail(key + " is '" + Text(key) + "', expected '" + expected + "'");
-  }
-  void AtLeast(const std::string& key, double minimum) const {
-    if (Number(key) < minimum)
-      Fail(key + " is " + Text(key) + ", expected at least " + Format(minimum));
-  }
-  void AtMost(const std::string& key, double maximum) const {
-    if (Number(key) > maximum)
-      Fail(key + " is " + Text(key) + ", expected at most " + Format(maximum));
-  }
-
- private:
-  static std::string Format(double v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
-  }
-  std::map<std::string, std::string> values_;
-};
-
-// Runs the host; with capture_stderr its error output goes to that file.
 int RunHost(const std::vector<std::string>& args, const std::string& capture_stderr = "") {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!capture_stderr.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 2, capture_stderr.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
-  pid_t pid = 0;
-  // spawnp: the emulator in front of the host is named, not a path.
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return e2e::Run(args, capture_stderr);
 }
 
-size_t FileSize(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  return in ? static_cast<size_t>(in.tellg()) : 0;
-}
-
-void CheckFullSession(const Summary& s, int exit_code) {
+void ExpectCleanExit(int exit_code) {
   if (exit_code != 0)
     Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
+}
+
+// The library's vsync estimate within 1% of the rate measured from the
+// runtime's stamps, which is the configured rate's.
+void ExpectVsyncEstimateWithinOnePercent(const Summary& s) {
+  if (std::fabs(s.Number("vsync_error_percent")) >= 1.0) {
+    Fail("vsync estimate " + s.Text("vsync_period_ns") + " ns is " + s.Text("vsync_error_percent") +
+         "% off the runtime's measured " + s.Text("vsync_measured_hz") + " Hz");
+  }
+  if (std::fabs(s.Number("vsync_measured_hz") - s.Number("configured_hz")) >=
+      0.01 * s.Number("configured_hz"))
+    Fail("the runtime's measured rate " + s.Text("vsync_measured_hz") +
+         " Hz is not the configured " + s.Text("configured_hz") + " Hz");
+}
+
+void CheckFullSession(const Summary& s, int exit_code, const std::string& out_dir) {
+  ExpectCleanExit(exit_code);
   const double frames = s.Number("frames_requested");
   s.Equals("frames_rendered", frames);
   s.Equals("simulated_runtime", 1);
   s.Equals("problems", 0);
 
-  // Vsync: the library's estimate within 1% of the configured rate.
-  if (std::fabs(s.Number("vsync_error_percent")) >= 1.0) {
-    Fail("vsync estimate " + s.Text("vsync_period_ns") + " ns is " + s.Text("vsync_error_percent") +
-         "% off the configured " + s.Text("configured_hz") + " Hz");
+  // The simulated runtime and the sample plug-in pass every check; the
+  // plug-in's calls of the map are counted.
+  e2e::ExpectChecks(s, out_dir, {});
+  s.EqualsText("preload_list", "libQvsSimDsp.so");
+  const std::string map =
+      e2e::ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "plugin", "plugin.map")
+          .output;
+  for (const std::string& called : {"getHeadPoseWithFlag " + s.Text("frames_requested"),
+                                    "getVsyncData " + s.Text("frames_requested")}) {
+    if (map.find(called) == std::string::npos)
+      Fail("plugin.map does not say " + called + ": " + map);
   }
+  e2e::ExpectScriptedMotionColumns(out_dir, true);
+
+  ExpectVsyncEstimateWithinOnePercent(s);
 
   // Every render pose is the scripted motion at its own time stamp, which is
   // the display time the plug-in asked for.
@@ -177,9 +147,18 @@ void CheckFullSession(const Summary& s, int exit_code) {
   s.Equals("jni_warnings", 0);
 }
 
-void CheckDefaultsSession(const Summary& s, int exit_code) {
-  if (exit_code != 0)
-    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
+void CheckDefaultsSession(const Summary& s, int exit_code, const std::string& out_dir) {
+  // The one problem: the entry-point check failed; nothing else applies to
+  // the runtime, the sample plug-in passes.
+  if (exit_code != 3)
+    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 3");
+  e2e::ExpectChecks(s, out_dir,
+                    {{{"entry_points",
+                       "getKavroXRAPIVersion is missing; getKavroXRRuntimeInfo is missing; "
+                       "getKavroXREnvironment2 is missing"}},
+                     {},
+                     {},
+                     true});
   s.Equals("frames_rendered", s.Number("frames_requested"));
   s.Equals("simulated_runtime", 0);
   s.Equals("plugin_loaded", 1);
@@ -199,15 +178,85 @@ void CheckDefaultsSession(const Summary& s, int exit_code) {
   }
   s.Equals("error_lines", 0);
   s.Equals("jni_warnings", 0);
+  s.Equals("problems", 1);
+}
+
+void CheckPluginWithoutHookSession(const Summary& s, int exit_code) {
+  ExpectCleanExit(exit_code);
   s.Equals("problems", 0);
+  s.Equals("sample_plugin", 0);
+  s.Equals("plugin_loaded", 1);
+  s.Equals("plugin_map_entries", 40);
+  s.Equals("plugin_frame_hook", 0);
+  s.Equals("frames_rendered", 0);
+  s.Equals("frustum_answered", 0);
+  s.Equals("jni_warnings", 0);
+  s.EqualsText("check.plugin.entry_points", "passed");
+  s.EqualsText("check.plugin.map", "passed");
+  s.Equals("checks_failed", 0);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// A library without the plug-in's entry points: that check fails and is the
+// session's one problem; the plug-in gets no map.
+void CheckPluginWithoutEntryPointsSession(const Summary& s, int exit_code,
+                                          const std::string& out_dir) {
+  if (exit_code != 3)
+    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 3");
+  s.Equals("plugin_loaded", 0);
+  s.EqualsText("check.plugin.entry_points", "failed");
+  s.EqualsText("check.plugin.map", "not_applicable");
+  s.Equals("checks_failed", 1);
+  s.Equals("problems", 1);
+  const e2e::ConformanceCase c = e2e::ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"),
+                                                          "plugin", "plugin.entry_points");
+  if (c.outcome != "failure" || c.message.find("LoadXrSubsystems is missing") == std::string::npos)
+    Fail("conformance.xml's plugin.entry_points says: " + c.outcome + " " + c.message);
 }
 
-bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+// What a session with a template of examples/ shows, whichever template:
+// clean, every frame rendered through the per-frame hook, the vsync of the
+// template runtime or of the simulated glasses estimated as configured.
+void CheckTemplateSession(const Summary& s, int exit_code) {
+  ExpectCleanExit(exit_code);
+  s.Equals("problems", 0);
+  s.Equals("jni_warnings", 0);
+  s.Equals("unexpected_error_lines", 0);
+  s.Equals("plugin_loaded", 1);
+  s.Equals("plugin_frame_hook", 1);
+  s.Equals("plugin_map_entries", 40);
+  s.Equals("frames_rendered", s.Number("frames_requested"));
+  s.Equals("plugin_frames", s.Number("frames_requested"));
+  ExpectVsyncEstimateWithinOnePercent(s);
+  // A template keeps every contract the inspectors check.
+  s.Equals("checks_failed", 0);
+  s.EqualsText("check.entry_points", "passed");
+  s.EqualsText("check.plugin.entry_points", "passed");
+}
+
+// The runtime template's answers, read back through the library.
+void CheckRuntimeTemplateSession(const Summary& s, int exit_code) {
+  CheckTemplateSession(s, exit_code);
+  s.Equals("simulated_runtime", 0);
+  s.Equals("sample_plugin", 1);
+  s.Equals("plugin_missing_ids", 0);
+  s.EqualsText("glass_name", "Template Glasses");
+  s.Equals("usb_connected", 1);
+  s.EqualsText("last_pose", "0 1.6 0 0 0 0 1");
+  s.Equals("last_pose_matches_display_time", 1);
+  s.Equals("plugin_yy_ost_bytes", 2);
+  s.Equals("error_lines", 0);
+}
+
+// The plug-in template's render poses are the simulated glasses' motion at
+// the display times it asked for.
+void CheckPluginTemplateSession(const Summary& s, int exit_code) {
+  CheckTemplateSession(s, exit_code);
+  s.Equals("simulated_runtime", 1);
+  s.Equals("sample_plugin", 0);
+  s.Equals("pose_checked", 1);
+  s.Equals("pose_samples", s.Number("frames_requested"));
+  s.Equals("pose_max_error", 0);
+}
 
 // The value after an option, or the fallback.
 std::string OptionValue(const std::vector<std::string>& args, const std::string& option,
@@ -300,6 +349,8 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--size", "641x480"}, "--size takes WxH"},
       {{"--size", "640"}, "--size takes WxH"},
       {{"--runtime", out_dir + "/no-such-library.so"}, "--runtime: no library file"},
+      {{"--plugin", out_dir + "/no-such-plugin.so"}, "--plugin: no library file"},
+      {{"--plugin", out_dir}, "--plugin: no library file"},
       {{"--frames"}, "--frames needs a value"},
       {{"--soak", "0"}, "--soak takes minutes from 0.1 to 1440"},
       {{"--soak", "0.05"}, "--soak takes minutes from 0.1 to 1440"},
@@ -322,8 +373,8 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
     if (code != 2) Fail("'" + shown + "' exited with " + std::to_string(code) + ", expected 2");
     if (err.find(c.message) == std::string::npos) Fail("'" + shown + "' printed: " + err);
   }
-  if (g_failures == 0) std::printf("passed: every bad option was refused with its message\n");
-  return g_failures == 0 ? 0 : 1;
+  if (e2e::Failures() == 0) std::printf("passed: every bad option was refused with its message\n");
+  return e2e::Failures() == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -331,16 +382,25 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: sim_e2e_check full|defaults|bad-options <out dir> <host command...>\n");
+                 "usage: sim_e2e_check full|defaults|soak|bad-options|plugin-without-hook|"
+                 "plugin-without-entry-points|conformance:CASE|crash|script|kit-runtime|kit-plugin "
+                 "<out dir> <host command...>\n");
     return 1;
   }
   const std::string kind = argv[1];
   const std::string out_dir = argv[2];
   const std::vector<std::string> host(argv + 3, argv + argc);
   if (kind == "bad-options") return CheckBadOptions(host, out_dir);
+  if (kind == "crash") return e2e::CheckCrash(out_dir, host);
+  if (kind == "script") return e2e::CheckScript(out_dir, host);
+  if (kind.rfind("conformance:", 0) == 0) {
+    return e2e::CheckConformanceCase(kind.substr(std::string("conformance:").size()), out_dir,
+                                     host);
+  }
   std::vector<std::string> args = host;
   args.push_back("--out");
   args.push_back(out_dir);
+  // A summary of an earlier run is never taken for this one's.
   for (const char* file : {"summary.txt", "frames.csv", "plot.svg", "soak.csv"})
     std::remove((out_dir + "/" + file).c_str());
 
@@ -355,16 +415,24 @@ int main(int argc, char** argv) {
   // leaves a step out, which would let the figures below pass for less.
   summary.EqualsText("missing_exports", "none");
   if (kind == "full") {
-    CheckFullSession(summary, exit_code);
+    CheckFullSession(summary, exit_code, out_dir);
   } else if (kind == "defaults") {
-    CheckDefaultsSession(summary, exit_code);
+    CheckDefaultsSession(summary, exit_code, out_dir);
   } else if (kind == "soak") {
     CheckSoakSession(summary, exit_code, out_dir, args);
+  } else if (kind == "plugin-without-hook") {
+    CheckPluginWithoutHookSession(summary, exit_code);
+  } else if (kind == "plugin-without-entry-points") {
+    CheckPluginWithoutEntryPointsSession(summary, exit_code, out_dir);
+  } else if (kind == "kit-runtime") {
+    CheckRuntimeTemplateSession(summary, exit_code);
+  } else if (kind == "kit-plugin") {
+    CheckPluginTemplateSession(summary, exit_code);
   } else {
     std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
     return 1;
   }
-  if (g_failures == 0)
+  if (e2e::Failures() == 0)
     std::printf("passed: every figure of the %s session checks out\n", kind.c_str());
-  return g_failures == 0 ? 0 : 1;
+  return e2e::Failures() == 0 ? 0 : 1;
 }

@@ -18,21 +18,16 @@
 
 #include "inspector/library_side.h"
 #include "inspector/report_reader.h"
+#include "inspector/test_runtime_slots.h"
 #include "rig/watchdog.h"
 
 namespace {
 
 using inspector_test::Report;
 
-// The pose slots the test runtime leaves empty.
-const std::vector<std::string> kTestRuntimeEmptyPoses = {
-    "pose.getHistoryHeadPosePysRHS", "pose.getHistoryHeadPoseRHS", "pose.getHeadPoseOriginRHS",
-    "pose.getHeadPoseOffsetRHS"};
-
-std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using inspector_test::kTestRuntimeEmptyPoses;
+using inspector_test::kTestRuntimeHandTimings;
+using inspector_test::Plus;
 
 struct Case {
   const char* name;
@@ -87,9 +82,7 @@ const Case kCases[] = {
     {"without_hands", nullptr, nullptr, "per_frame_slots",
      "empty: prepareTrackingHandNum, getTrackingHandNum, getTrackingHandPinchState, "
      "getTrackingHandSkeletonCAM",
-     Plus(kTestRuntimeEmptyPoses,
-          {"timing.prepareTrackingHandNum", "timing.getTrackingHandNum",
-           "timing.getTrackingHandPinchState", "timing.getTrackingHandSkeletonCAM"})},
+     Plus(kTestRuntimeEmptyPoses, kTestRuntimeHandTimings)},
 };
 
 // Without usable entry points nothing else applies.

@@ -14,11 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "inspector/call_in_progress.h"
 #include "inspector/call_statistics.h"
 #include "inspector/check_list.h"
 #include "inspector/contract_checks.h"
 #include "inspector/elf_symbols.h"
 #include "inspector/entry_points.h"
+#include "inspector/handler_wrappers.h"
+#include "inspector/inspector_report.h"
 #include "inspector/session_observer.h"
 #include "inspector/slot_wrappers.h"
 #include "inspector/text_escape.h"
@@ -397,6 +400,70 @@ TEST(SlotWrappers, ATableCopiedFromAWrappedOneStillReachesTheRuntime) {
             before + 1);
 }
 
+// ---- The call in progress, as a crash report reads it.
+
+struct SeenCall {
+  std::string name;
+  int kind = -1;
+};
+SeenCall g_seen_call;
+
+void NoteCallInProgress() {
+  int kind = -1;
+  const char* name = kavroInspectorCallInProgress(&kind);
+  g_seen_call = SeenCall{name != nullptr ? name : "(none)", kind};
+}
+
+int32_t ProductIdSlot() {
+  NoteCallInProgress();
+  return 7;
+}
+
+void UsbHandler(int32_t, void*) { NoteCallInProgress(); }
+
+TEST(CallInProgress, NamesTheInnermostCallAndEndsWithIt) {
+  using kavro::inspector::CallInProgress;
+  NoteCallInProgress();
+  EXPECT_EQ(g_seen_call.name, "(none)");
+  EXPECT_EQ(g_seen_call.kind, 0);
+  {
+    const CallInProgress outer(kavro::inspector::kHandlerCall, "onSensorUpdate");
+    {
+      const CallInProgress inner(kavro::inspector::kSlotCall, "getHeadPose");
+      NoteCallInProgress();
+      EXPECT_EQ(g_seen_call.name, "getHeadPose");
+      EXPECT_EQ(g_seen_call.kind, 1);
+    }
+    NoteCallInProgress();
+    EXPECT_EQ(g_seen_call.name, "onSensorUpdate");
+    EXPECT_EQ(g_seen_call.kind, 2);
+  }
+  NoteCallInProgress();
+  EXPECT_EQ(g_seen_call.name, "(none)");
+  // Another thread has marks of its own.
+  const CallInProgress mark(kavro::inspector::kSlotCall, "getVsyncData");
+  std::thread([] { NoteCallInProgress(); }).join();
+  EXPECT_EQ(g_seen_call.name, "(none)");
+}
+
+TEST(CallInProgress, TheWrappersMarkTheSlotAndTheLibrarysHandler) {
+  // A slot no other test here calls: its wrapper now reaches this one.
+  static RuntimeApi table{};
+  table.getGlassProductId = &ProductIdSlot;
+  kavro::inspector::InstallSlotWrappers(&table);
+  EXPECT_EQ(table.getGlassProductId(), 7);
+  EXPECT_EQ(g_seen_call.name, "getGlassProductId");
+  EXPECT_EQ(g_seen_call.kind, 1);
+  NoteCallInProgress();
+  EXPECT_EQ(g_seen_call.name, "(none)") << "the mark ends with the call";
+
+  const KavroUsbStatusHandler wrapped = kavro::inspector::WrapUsbHandler(&UsbHandler);
+  ASSERT_NE(wrapped, &UsbHandler);
+  wrapped(1, nullptr);
+  EXPECT_EQ(g_seen_call.name, "onUsbStatusUpdate");
+  EXPECT_EQ(g_seen_call.kind, 2);
+}
+
 }  // namespace
 
 namespace {
@@ -422,6 +489,13 @@ TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
   const kavro::inspector::CheckOutcome slow = Evaluated("timing.getTrackingHandNum");
   EXPECT_EQ(slow.status, CheckStatus::kFailed);
   EXPECT_EQ(slow.text.rfind("99th percentile above 1 ms: median 2.0 ms", 0), 0u) << slow.text;
+  // Set to note, the same figures pass and say what they would have failed.
+  setenv("KAVRO_INSPECTOR_TIMING", "note", 1);
+  const kavro::inspector::CheckOutcome noted = Evaluated("timing.getTrackingHandNum");
+  unsetenv("KAVRO_INSPECTOR_TIMING");
+  EXPECT_EQ(noted.status, CheckStatus::kPassed);
+  EXPECT_EQ(noted.note.rfind("99th percentile above 1 ms: median 2.0 ms", 0), 0u) << noted.note;
+  EXPECT_NE(noted.note.find("(not judged: KAVRO_INSPECTOR_TIMING=note)"), std::string::npos);
   // 99 such calls: no percentile yet, and without a vsync rate no frame
   // period to bound the maximum.
   for (int i = 0; i < 99; ++i) found.slot_time[KAVRO_SLOT_prepareTrackingHandNum].Add(2000000, 1);

@@ -312,7 +312,7 @@ TEST(Recording, HoldsEveryCallWithItsArgumentsAnswerAndOutputsOnItsThreadAndTime
   EXPECT_EQ(r.capture.header.runtime_name, "inspector test runtime");
   EXPECT_EQ(r.capture.header.runtime_author, "kavro tests");
   EXPECT_EQ(r.capture.header.api_version, 3);
-  EXPECT_EQ(r.capture.header.filled_slots.size(), 30u) << "as the runtime filled its table";
+  EXPECT_EQ(r.capture.header.filled_slots.size(), 31u) << "as the runtime filled its table";
   EXPECT_NE(r.capture.header.settings.find("buffer=getTrackingHandSkeletonCAM:252"),
             std::string::npos)
       << r.capture.header.settings;

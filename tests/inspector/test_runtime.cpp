@@ -53,6 +53,7 @@ enum class Variant {
   kEventOnRegisteringThread,  // the USB state comes at once, inside the registration
   kTextLengthDisagrees,       // getGlassSn counts the terminator in its length
   kWithoutHands,              // no hand tracking: the per-frame hand slots stay empty
+  kCrashingSlot,              // getGlassSn writes through a null pointer
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -168,10 +169,11 @@ int64_t GetVsyncData() {
   return stamp;
 }
 
-// ---- Hands: two hands, fixed answers.
+// ---- Hands: two hands of 21 joints, fixed answers.
 void PrepareTrackingHandNum() {}
 int32_t GetTrackingHandNum() { return 2; }
 int32_t GetTrackingHandPinchState(int32_t hand) { return hand % 2; }
+int32_t GetTrackingHandSkeletonNum() { return kJoints; }
 
 void GetTrackingHandSkeletonCAM(int32_t hand, void* buffer) {
   if (kVariant == Variant::kStalledSkeleton) {
@@ -205,6 +207,10 @@ int32_t GetGlassTypeId(char* buffer, int32_t capacity) {
 }
 int32_t GetGlassSeed(char* buffer, int32_t capacity) { return CopyText("seed", buffer, capacity); }
 int32_t GetGlassSn(char* buffer, int32_t capacity) {
+  if (kVariant == Variant::kCrashingSlot) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  }
   const int32_t length = CopyText("SN-0001", buffer, capacity);
   return kVariant == Variant::kTextLengthDisagrees ? length + 1 : length;
 }
@@ -425,6 +431,7 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
     table->prepareTrackingHandNum = &PrepareTrackingHandNum;
     table->getTrackingHandNum = &GetTrackingHandNum;
     table->getTrackingHandPinchState = &GetTrackingHandPinchState;
+    table->getTrackingHandSkeletonNum = &GetTrackingHandSkeletonNum;
     table->getTrackingHandSkeletonCAM = &GetTrackingHandSkeletonCAM;
   }
   table->getGlassName = &GetGlassName;

@@ -6,7 +6,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "kavroxr/loader_api.h"
 #include "unity/xr_plugin/recording_xr_plugin.h"
@@ -44,55 +47,85 @@ inline void* LibrarySymbol(const char* name) {
   return symbol;
 }
 
+// The loader API map's entries, in their insertion order: identifier,
+// enumerator and the library's function. A list of the tests' own, so that
+// the public header's list is checked against it, not against itself.
+#define KAVRO_TEST_MAP_ENTRIES(E)                                                \
+  E(0, kIsZQTerrabox, isZQTerrabox)                                              \
+  E(1, kGetJNIEnv, getJNIEnv)                                                    \
+  E(2, kGetJavaVM, getJavaVM)                                                    \
+  E(3, kGetJObject, getJObject)                                                  \
+  E(4, kGetANativeWindow, getANativeWindow)                                      \
+  E(5, kGetHeadTrackingType, getHeadTrackingType)                                \
+  E(6, kGetVsyncData, getVsyncData)                                              \
+  E(7, kGetYyOstConfig, getYyOstConfig)                                          \
+  E(8, kGetZqOstConfig, getZqOstConfig)                                          \
+  E(9, kGetGlassName, getGlassName)                                              \
+  E(10, kIsUsbConnect, isUsbConnect)                                             \
+  E(11, kGetScreenParams, getScreenParams)                                       \
+  E(12, kOpenHeadTracker, openHeadTracker)                                       \
+  E(13, kGetHeadPoseWithFlag, getHeadPoseWithFlag)                               \
+  E(14, kCloseHeadTracker, closeHeadTracker)                                     \
+  E(15, kOpenPhoneTracker, openPhoneTracker)                                     \
+  E(16, kGetPhonePose, getPhonePose)                                             \
+  E(17, kRecenterPhonePose, recenterPhonePose)                                   \
+  E(18, kClosePhoneTracker, closePhoneTracker)                                   \
+  E(19, kOpenGestureTracker, openGestureTracker)                                 \
+  E(20, kCloseGestureTracker, closeGestureTracker)                               \
+  E(21, kGetTrackingHandNum, getTrackingHandNum)                                 \
+  E(22, kGetTrackingHandLrHand, getTrackingHandLrHand)                           \
+  E(31, kGetTrackingHandSkeletonNum, getTrackingHandSkeletonNum)                 \
+  E(33, kGetTrackingHandSkeletonCAM, getTrackingHandSkeletonCAM)                 \
+  E(36, kGetTrackingHandRootRotationAxisCAM, getTrackingHandRootRotationAxisCAM) \
+  E(34, kGetTrackingHandRootRotation, getTrackingHandRootRotation)               \
+  E(41, kGetTrackingHandSkeletonRotationAll, getTrackingHandSkeletonRotationAll) \
+  E(26, kGetTrackingHandPinchState, getTrackingHandPinchState)                   \
+  E(27, kGetTrackingHandPinchDistance, getTrackingHandPinchDistance)             \
+  E(37, kGetTrackingHandStableAnchorPoint, getTrackingHandStableAnchorPoint)     \
+  E(38, kSetUseDsp, setUseDsp)                                                   \
+  E(39, kSetUseFishEyeDistort, setUseFishEyeDistort)                             \
+  E(40, kSetMaxHandNum, setMaxHandNum)                                           \
+  E(24, kGetTrackingGestureType, getTrackingGestureType)                         \
+  E(23, kGetTrackingHandOrientation, getTrackingHandOrientation)                 \
+  E(25, kGetTrackingHandCombineGestureType, getTrackingHandCombineGestureType)   \
+  E(42, kGetSDKType, getSDKType)                                                 \
+  E(43, kGetCurrentFrameTimeStamp, getCurrentFrameTimeStamp)                     \
+  E(44, kGetHistoryHeadPosePysRHS, getHistoryHeadPosePysRHS)
+
+// The public enumerators keep their names and values, and the typed look-up
+// of each gives exactly the type of the library's function.
+#define KAVRO_TEST_CHECK_ENTRY(id, enumerator, function)                                       \
+  static_assert(QVS::enumerator == (id), #enumerator);                                         \
+  static_assert(std::is_same_v<KavroLoaderApiFunction<static_cast<QVS::LoaderApiMapping>(id)>, \
+                               decltype(&::function)>,                                         \
+                #function);
+KAVRO_TEST_MAP_ENTRIES(KAVRO_TEST_CHECK_ENTRY)
+#undef KAVRO_TEST_CHECK_ENTRY
+
 struct MapEntry {
   int id;
   const char* function;
 };
 
-// The loader API map's entries, in their insertion order.
 inline constexpr MapEntry kMapEntries[] = {
-    {0, "isZQTerrabox"},
-    {1, "getJNIEnv"},
-    {2, "getJavaVM"},
-    {3, "getJObject"},
-    {4, "getANativeWindow"},
-    {5, "getHeadTrackingType"},
-    {6, "getVsyncData"},
-    {7, "getYyOstConfig"},
-    {8, "getZqOstConfig"},
-    {9, "getGlassName"},
-    {10, "isUsbConnect"},
-    {11, "getScreenParams"},
-    {12, "openHeadTracker"},
-    {13, "getHeadPoseWithFlag"},
-    {14, "closeHeadTracker"},
-    {15, "openPhoneTracker"},
-    {16, "getPhonePose"},
-    {17, "recenterPhonePose"},
-    {18, "closePhoneTracker"},
-    {19, "openGestureTracker"},
-    {20, "closeGestureTracker"},
-    {21, "getTrackingHandNum"},
-    {22, "getTrackingHandLrHand"},
-    {31, "getTrackingHandSkeletonNum"},
-    {33, "getTrackingHandSkeletonCAM"},
-    {36, "getTrackingHandRootRotationAxisCAM"},
-    {34, "getTrackingHandRootRotation"},
-    {41, "getTrackingHandSkeletonRotationAll"},
-    {26, "getTrackingHandPinchState"},
-    {27, "getTrackingHandPinchDistance"},
-    {37, "getTrackingHandStableAnchorPoint"},
-    {38, "setUseDsp"},
-    {39, "setUseFishEyeDistort"},
-    {40, "setMaxHandNum"},
-    {24, "getTrackingGestureType"},
-    {23, "getTrackingHandOrientation"},
-    {25, "getTrackingHandCombineGestureType"},
-    {42, "getSDKType"},
-    {43, "getCurrentFrameTimeStamp"},
-    {44, "getHistoryHeadPosePysRHS"},
+#define KAVRO_TEST_ENTRY(id, enumerator, function) {id, #function},
+    KAVRO_TEST_MAP_ENTRIES(KAVRO_TEST_ENTRY)
+#undef KAVRO_TEST_ENTRY
 };
 static_assert(sizeof(kMapEntries) / sizeof(kMapEntries[0]) == 40, "forty entries");
+
+// The typed look-up of every entry finds what the map holds under its id.
+template <size_t... I>
+void ExpectTypedLookUps(const QVS::LoaderApiMap& map, std::index_sequence<I...>) {
+  const KavroLoaderApi api(&map);
+  EXPECT_EQ(api.size(), map.size());
+  const void* found[] = {reinterpret_cast<const void*>(
+      api.Get<static_cast<QVS::LoaderApiMapping>(kMapEntries[I].id)>())...};
+  for (size_t i = 0; i < sizeof...(I); ++i) {
+    const auto held = map.find(kMapEntries[i].id);
+    EXPECT_EQ(found[i], held == map.end() ? nullptr : held->second) << kMapEntries[i].function;
+  }
+}
 
 inline constexpr int kIdsWithoutEntry[] = {28, 29, 30, 32, 35};
 
@@ -115,6 +148,7 @@ inline void ExpectFullMap(const QVS::LoaderApiMap& map, const QVS::LoaderApiMap&
     }
   }
   for (int id : kIdsWithoutEntry) EXPECT_EQ(map.count(id), 0u) << id;
+  ExpectTypedLookUps(map, std::make_index_sequence<std::size(kMapEntries)>());
 }
 
 }  // namespace support

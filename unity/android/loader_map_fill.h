@@ -3,7 +3,7 @@
 #ifndef KAVRO_UNITY_ANDROID_LOADER_MAP_FILL_H
 #define KAVRO_UNITY_ANDROID_LOADER_MAP_FILL_H
 
-#include "kavroxr/loader_api_map.h"
+#include "kavroxr/xr_plugin_api.h"
 
 namespace kavro {
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "base/dynamic_library.h"
 #include "base/shared_global.h"
@@ -24,6 +25,12 @@ KAVRO_EXPORT KavroUnLoadXrSubsystemsFn unLoadXrSubsystems = nullptr;
 KAVRO_EXPORT KavroGetFrustumInfoFn getFrustumInfo = nullptr;
 KAVRO_EXPORT KavroSetKeyEventToInputFn setKeyEventToInput = nullptr;
 }
+
+// The entry points are held with the types of the plug-in's prototypes,
+// but for GetFrustumInfo's bool, of which only the byte is read.
+static_assert(std::is_same_v<KavroLoadXrSubsystemsFn, decltype(&LoadXrSubsystems)>);
+static_assert(std::is_same_v<KavroUnLoadXrSubsystemsFn, decltype(&UnLoadXrSubsystems)>);
+static_assert(std::is_same_v<KavroSetKeyEventToInputFn, decltype(&SetKeyEventToInput)>);
 
 namespace kavro {
 namespace {

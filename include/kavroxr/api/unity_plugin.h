@@ -1,16 +1,7 @@
 // The library as a Unity native plug-in: the two entry points Unity calls,
-// the native XR plug-in it loads when the graphics device comes up, and the
-// two calls of the managed scripts that it forwards to that plug-in.
-//
-// For XR plug-in authors: the plug-in "libQvsNativePlugin.so" exports, with
-// C linkage,
-//   void LoadXrSubsystems(IUnityInterfaces* registry, void* loader_api_map);
-//   void UnLoadXrSubsystems(void);
-//   bool GetFrustumInfo(void* a, void* b);
-//   void SetKeyEventToInput(int32_t a, int32_t b);
-// "LoadXrSubsystems" is called on every graphics-device initialisation with
-// Unity's registry and a pointer to the QVS::LoaderApiMap m_map
-// (kavroxr/loader_api_map.h), which stays valid until the process ends.
+// the native XR plug-in it loads when the graphics device comes up (see
+// kavroxr/xr_plugin_api.h), and the two calls of the managed scripts that it
+// forwards to that plug-in.
 #ifndef KAVROXR_API_UNITY_PLUGIN_H
 #define KAVROXR_API_UNITY_PLUGIN_H
 
@@ -18,16 +9,13 @@
 #include <stdint.h>
 
 #include "kavroxr/export.h"
-#include "kavroxr/loader_api_map.h"
-
-/* Unity's interface registry; its members are only used inside the library. */
-typedef struct IUnityInterfaces IUnityInterfaces;
+#include "kavroxr/xr_plugin_api.h"
 
 KAVRO_EXTERN_C_BEGIN
 
-/* The native XR plug-in's entry points. GetFrustumInfo answers a bool, of
- * which the library reads only the byte a bool occupies and uses its lowest
- * bit. */
+/* The native XR plug-in's entry points as the library holds them once looked
+ * up. Of the bool that GetFrustumInfo answers the library reads only the byte
+ * a bool occupies, and uses its lowest bit. */
 typedef void (*KavroLoadXrSubsystemsFn)(IUnityInterfaces* unity_interfaces, void* loader_api_map);
 typedef void (*KavroUnLoadXrSubsystemsFn)(void);
 typedef uint8_t (*KavroGetFrustumInfoFn)(void* a, void* b);

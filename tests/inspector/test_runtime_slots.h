@@ -1,0 +1,29 @@
+// What the test runtime (test_runtime.cpp) leaves out, for the tables that
+// judge its variants through the inspector.
+#ifndef KAVRO_TESTS_INSPECTOR_TEST_RUNTIME_SLOTS_H
+#define KAVRO_TESTS_INSPECTOR_TEST_RUNTIME_SLOTS_H
+
+#include <string>
+#include <vector>
+
+namespace inspector_test {
+
+// The pose checks of the pose slots it leaves empty.
+inline const std::vector<std::string> kTestRuntimeEmptyPoses = {
+    "pose.getHistoryHeadPosePysRHS", "pose.getHistoryHeadPoseRHS", "pose.getHeadPoseOriginRHS",
+    "pose.getHeadPoseOffsetRHS"};
+
+// The per-frame hand slots' timing checks (empty in the variant without hands).
+inline const std::vector<std::string> kTestRuntimeHandTimings = {
+    "timing.prepareTrackingHandNum", "timing.getTrackingHandNum",
+    "timing.getTrackingHandPinchState", "timing.getTrackingHandSkeletonCAM"};
+
+inline std::vector<std::string> Plus(std::vector<std::string> a,
+                                     const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace inspector_test
+
+#endif  // KAVRO_TESTS_INSPECTOR_TEST_RUNTIME_SLOTS_H
