@@ -210,8 +210,12 @@ void Play(const std::string& app_lib, const Expect& expect, std::vector<std::str
 
   setOnUsbStatusUpdate(&OnUsb);
   setOnGlassBrightUpdate(&OnBrightness);
-  setOnSensorUpdate(&OnSensor);
+  // The rotation callback first: one runtime registration, the sensor's,
+  // starts both streams, and the library forwards a rotation event only to a
+  // callback already set. The other way round, a replay that finds the
+  // first rotation event due at once (a slow start) would lose it.
   setOnRotationUpdate(&OnRotation);
+  setOnSensorUpdate(&OnSensor);
   // The configuration texts and the device's figures.
   const struct {
     const char* key;
