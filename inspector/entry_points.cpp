@@ -10,6 +10,7 @@
 #include "inspector/call_in_progress.h"
 #include "inspector/findings.h"
 #include "inspector/inspected_runtime.h"
+#include "inspector/recording_mode.h"
 #include "inspector/session_observer.h"
 #include "inspector/slot_wrappers.h"
 
@@ -50,6 +51,9 @@ KAVRO_INSPECTOR_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) {
 KAVRO_INSPECTOR_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env,
                                                    int32_t a, int32_t b) {
   const CallInProgress mark(kEntryPointCall, kEntryPointNames[2]);
+  // The recording mode, as the settings of the process ask (its report
+  // lines say so even when there is no session to record).
+  StartRecordingIfAsked();
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_environment == nullptr) return;
   const int64_t begin = BootTimeNs();

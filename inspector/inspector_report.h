@@ -33,6 +33,18 @@
  *   runtime.environment_call_ns N         the last environment call's duration
  *   runtime.slots_filled N                callable slots filled
  *   runtime.reserved_filled N             reserved slots holding something
+ *   recording.state off|waiting|on|failed|closed
+ *                                         the recording mode (recording_mode.h): off
+ *                                         when the capture settings ask for none,
+ *                                         waiting for the environment call, on,
+ *                                         failed (see recording.error), closed
+ *                                         (the end record is written)
+ *   recording.settings TEXT               the capture settings in effect
+ *   recording.file PATH                   the capture, once its place is known
+ *   recording.error TEXT                  why there is no recording, or the first
+ *                                         write error
+ *   recording.written CALLS EVENTS FRAMES records in the file so far, per kind
+ *   recording.dropped CALLS EVENTS FRAMES records the full queue dropped, per kind
  *   slot INDEX NAME filled|empty CALLS MEDIAN_NS P99_NS MAX_NS THREADS
  *   handler NAME CALLS MEDIAN_NS P99_NS MAX_NS THREADS
  *   figure NAME VALUE

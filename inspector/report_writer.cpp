@@ -11,6 +11,7 @@
 #include "inspector/findings.h"
 #include "inspector/inspected_runtime.h"
 #include "inspector/inspector_report.h"
+#include "inspector/recording_mode.h"
 #include "inspector/text_escape.h"
 
 namespace kavro::inspector {
@@ -128,6 +129,7 @@ void CheckSection(std::string* out) {
 std::string ComposeReport() {
   std::string out = "kavro-inspector-report 1\n";
   RuntimeSection(&out);
+  AppendRecordingSection(&out);
   TimingSection(&out);
   FigureSection(&out);
   CheckSection(&out);

@@ -71,8 +71,6 @@ std::vector<uint8_t> NoiseFrame(int seed) {
   return frame;
 }
 
-namespace {
-
 Value IntegerValue(int64_t v) {
   Value value;
   value.kind = ValueKind::kInteger;
@@ -108,6 +106,8 @@ Output NotRecorded(uint32_t argument) {
   output.recorded = false;
   return output;
 }
+
+namespace {
 
 SlotCallRecord Call(int slot, int64_t begin, int64_t duration, std::vector<Value> arguments,
                     Value result, std::vector<Output> outputs) {

@@ -24,6 +24,14 @@ kavro::capture::Settings SettingsFrom(const std::string& text);
 // The runtime identity the sample captures record.
 kavro::capture::SessionInfo SampleSession();
 
+// Values and outputs of slot calls, as the reader gives them back.
+kavro::capture::Value IntegerValue(int64_t v);
+kavro::capture::Value FloatBits(uint32_t bits);
+kavro::capture::Value TextValue(const std::string& text);
+kavro::capture::Value Mark(kavro::capture::ValueKind kind);  // kPointer or kNull
+kavro::capture::Output Bytes(uint32_t argument, std::vector<uint8_t> bytes);
+kavro::capture::Output NotRecorded(uint32_t argument);
+
 // A 64x48 NV21 frame: a smooth pattern (deflates well) or noise (does not).
 std::vector<uint8_t> PatternFrame(int seed);
 std::vector<uint8_t> NoiseFrame(int seed);

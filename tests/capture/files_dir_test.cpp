@@ -8,11 +8,10 @@
 #include <unistd.h>
 
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "capture/java_fixtures.h"
 #include "rig/jvm_rig.h"
 
 #ifndef KAVRO_CAPTURE_TEST_CLASSES
@@ -21,29 +20,17 @@
 
 namespace {
 
-// Defines a compiled fixture class from its class file.
 jclass DefineFixture(JNIEnv* env, const std::string& name) {
-  const std::string file = std::string(KAVRO_CAPTURE_TEST_CLASSES) + "/" + name + ".class";
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-  EXPECT_FALSE(bytes.empty()) << file;
-  jclass cls = env->DefineClass(name.c_str(), nullptr, reinterpret_cast<const jbyte*>(bytes.data()),
-                                static_cast<jsize>(bytes.size()));
-  EXPECT_NE(cls, nullptr) << name;
-  return cls;
+  return capture_test::DefineFixture(env, KAVRO_CAPTURE_TEST_CLASSES, name);
 }
 
 class CaptureFilesDir : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     JNIEnv* env = rig::MainEnv();
-    files_ = static_cast<jclass>(
-        env->NewGlobalRef(DefineFixture(env, "com/kavro/test/capture/FilesContext")));
-    throwing_ = static_cast<jclass>(
-        env->NewGlobalRef(DefineFixture(env, "com/kavro/test/capture/ThrowingContext")));
-    null_ = static_cast<jclass>(
-        env->NewGlobalRef(DefineFixture(env, "com/kavro/test/capture/NullContext")));
+    files_ = DefineFixture(env, "com/kavro/test/capture/FilesContext");
+    throwing_ = DefineFixture(env, "com/kavro/test/capture/ThrowingContext");
+    null_ = DefineFixture(env, "com/kavro/test/capture/NullContext");
   }
   static jobject NewFilesContext(JNIEnv* env, const char* dir) {
     return env->NewObject(files_, env->GetMethodID(files_, "<init>", "(Ljava/lang/String;)V"),

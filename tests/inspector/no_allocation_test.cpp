@@ -1,8 +1,9 @@
 // The inspector's wrappers allocate nothing on the per-frame paths: the
 // pose, vsync and hand slots, and the sensor and camera handlers, from the
 // first call on (once the findings exist, as they do from the environment
-// call). Allocations are counted on the calling thread by the benchmarks'
-// hook on the C allocator.
+// call), and neither do they when a recording copies each call and frame
+// into its capture. Allocations are counted on the calling thread by the
+// benchmarks' hook on the C allocator.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,8 +11,10 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_runtime.h"
+#include "capture/capture_settings.h"
 #include "inspector/findings.h"
 #include "inspector/handler_wrappers.h"
+#include "inspector/recording_observer.h"
 #include "inspector/slot_wrappers.h"
 
 namespace {
@@ -61,18 +64,38 @@ TEST(InspectorWrappers, PerFramePathsAllocateNothing) {
          frame(image.data(), static_cast<uint32_t>(image.size()), 640, 480, t, nullptr);
        }},
   };
-  for (const Path& path : per_frame) {
-    EXPECT_EQ(AllocationsDuring([&] {
-                for (int i = 0; i < kCalls; ++i) path.call(1000 + i);
-              }),
-              0u)
-        << path.name;
+  kavro::capture::Settings settings;
+  std::string error;
+  ASSERT_TRUE(
+      kavro::capture::ParseSettings("file=/dev/null,queue=64M,buffer=26:252", &settings, &error))
+      << error;
+  // Kept, as the inspector keeps its observer.
+  auto* recording = new kavro::inspector::RecordingObserver(settings, false);
+  recording->OnEnvironment(kavro::inspector::SessionView{true, 1, nullptr, &table, nullptr});
+  ASSERT_NE(recording->recorder(), nullptr) << recording->status().error;
+  for (kavro::inspector::SessionObserver* observer :
+       {static_cast<kavro::inspector::SessionObserver*>(nullptr),
+        static_cast<kavro::inspector::SessionObserver*>(recording)}) {
+    kavro::inspector::SetSessionObserver(observer);
+    for (const Path& path : per_frame) {
+      EXPECT_EQ(AllocationsDuring([&] {
+                  for (int i = 0; i < kCalls; ++i) path.call(1000 + i);
+                }),
+                0u)
+          << path.name << (observer != nullptr ? ", recording" : "");
+    }
   }
-  // The calls went through the wrappers to the runtime and the handlers.
+  kavro::inspector::SetSessionObserver(nullptr);
+  EXPECT_TRUE(recording->Close());
+  // The calls went through the wrappers to the runtime, the handlers and
+  // the capture.
   EXPECT_EQ(kavro::inspector::Found().slot_time[KAVRO_SLOT_getHeadPose].Summarise().calls,
-            uint64_t{kCalls});
-  EXPECT_EQ(g_frames, kCalls);
-  EXPECT_EQ(g_sensor_events, kCalls);
+            uint64_t{2 * kCalls});
+  EXPECT_EQ(g_frames, 2 * kCalls);
+  EXPECT_EQ(g_sensor_events, 2 * kCalls);
+  const kavro::capture::EndRecord written = recording->status().totals;
+  EXPECT_EQ(written.slot_calls + written.dropped_slot_calls, uint64_t{7 * kCalls});
+  EXPECT_EQ(written.camera_frames + written.dropped_camera_frames, uint64_t{kCalls});
 }
 
 }  // namespace

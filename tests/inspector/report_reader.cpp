@@ -39,7 +39,7 @@ Report ParseReport(const std::string& text) {
       header = rest == "1";
     } else if (key == "end") {
       end = true;
-    } else if (key.rfind("runtime.", 0) == 0) {
+    } else if (key.rfind("runtime.", 0) == 0 || key.rfind("recording.", 0) == 0) {
       report.values[key] = rest;
     } else if (key == "figure") {
       const std::string name = TakeWord(&rest);

@@ -27,7 +27,7 @@ struct CheckLine {
 struct Report {
   std::string text;
   bool complete = false;                      // header and end line present
-  std::map<std::string, std::string> values;  // runtime.* and figure NAME
+  std::map<std::string, std::string> values;  // runtime.*, recording.* and figure NAME
   std::map<std::string, SlotLine> slots;      // by slot name
   std::map<std::string, SlotLine> handlers;   // by handler name
   std::vector<std::string> check_order;

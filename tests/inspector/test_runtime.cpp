@@ -357,9 +357,14 @@ void SendFrame(uint8_t* frame) {
 
 void PreviewLoop() {
   std::vector<uint8_t> frame(kFrameBytes, 0x80);
-  uint8_t shade = 0;
+  uint32_t index = 0;
   while (S().previewing.load()) {
-    std::memset(frame.data(), shade++, uint32_t{kFrameWidth} * kFrameHeight);  // the luma
+    // A luma ramp that moves from frame to frame: every frame's bytes differ,
+    // and so do its ARGB pixels.
+    for (uint32_t i = 0; i < uint32_t{kFrameWidth} * kFrameHeight; ++i) {
+      frame[i] = static_cast<uint8_t>(16 + (i * 7 + index * 29) % 220);
+    }
+    ++index;
     SendFrame(frame.data());
     SleepNs(kFrameIntervalNs);
   }
