@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 
 #include "e2e_checks.h"
 #include "inspector/test_runtime_slots.h"
@@ -226,12 +227,22 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
   if (stderr_text.find("CRASHED (SIGSEGV) in the runtime's slot getGlassSn") == std::string::npos)
     Fail("the terminal does not name the slot: " + stderr_text);
   // Every line logged before the crash: the library logs the slot's name
-  // just before it calls the slot.
+  // just before it calls the slot. The runtime's USB thread may still log
+  // through the library's handler meanwhile (its two lines), nothing else.
   const std::string log = ReadFile(out_dir + "/log.txt");
-  const size_t last = log.rfind('\n', log.size() >= 2 ? log.size() - 2 : 0);
-  const std::string last_line = log.substr(last == std::string::npos ? 0 : last + 1);
-  if (last_line != "info    loader_api     getGlassSn\n")
-    Fail("log.txt does not end with the line before the crash: '" + last_line + "'");
+  const std::string before = "info    loader_api     getGlassSn\n";
+  const size_t at = log.rfind(before);
+  if (at == std::string::npos) {
+    Fail("log.txt lacks the line before the crash: '" + before + "'");
+  } else {
+    std::istringstream after(log.substr(at + before.size()));
+    for (std::string line; std::getline(after, line);) {
+      if (line.rfind("error   loader_api     onUsbStatusUpdate-", 0) != 0 &&
+          line != "error   loader_api     call notifyCSharpUsb") {
+        Fail("log.txt goes on after the line before the crash: '" + line + "'");
+      }
+    }
+  }
   const std::string crash_file = ReadFile(out_dir + "/jvm-crash.log");
   if (crash_file.find("SIGSEGV") == std::string::npos ||
       crash_file.find("GetGlassSn") == std::string::npos) {
