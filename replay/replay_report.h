@@ -91,6 +91,20 @@ __attribute__((visibility("default"))) size_t kavroReplayReport(char* buffer, si
 
 typedef size_t (*KavroReplayReportFn)(char* buffer, size_t capacity);
 
+/* How many deliveries of a kind ("usb_status", "brightness", "sensor",
+ * "rotation", "camera_frames", as the report's stream lines name them) the
+ * open epoch still holds: the recorded deliveries that followed the
+ * recording's registration (or preview start) matching the replay's latest
+ * one and are neither delivered nor skipped yet, a delivery whose handler
+ * is still running included. 0 when the kind's epoch is closed or before the
+ * environment call; -1 for an unknown kind. A host that wants the replay to
+ * deliver what the recording delivered before a clear or a stop waits for
+ * 0 before it clears or stops. Any thread, at any time; the first call
+ * reads the capture if no entry point did yet. */
+__attribute__((visibility("default"))) long long kavroReplayDeliveriesDue(const char* kind);
+
+typedef long long (*KavroReplayDeliveriesDueFn)(const char* kind);
+
 #ifdef __cplusplus
 }
 #endif

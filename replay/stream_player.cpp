@@ -61,6 +61,18 @@ size_t StreamPlayer::skipped() const {
   return skipped_;
 }
 
+size_t StreamPlayer::due() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_) return 0;
+  size_t due = in_flight_ ? 1 : 0;
+  // As Run plays them: the open epoch's deliveries up to the first one of a
+  // later epoch, which waits for its own opening.
+  for (size_t i = next_; i < deliveries_.size() && deliveries_[i].epoch <= epoch_; ++i) {
+    due += deliveries_[i].epoch == epoch_;
+  }
+  return due;
+}
+
 void StreamPlayer::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   size_t prepared = deliveries_.size();  // none yet

@@ -68,6 +68,10 @@ class StreamPlayer {
   size_t recorded() const { return deliveries_.size(); }
   size_t delivered() const;
   size_t skipped() const;
+  // The deliveries of the open epoch still to come: not yet delivered or
+  // skipped, a delivery in flight included (its handler has not returned).
+  // 0 while no epoch is open: the closed one's rest is skipped.
+  size_t due() const;
 
  private:
   void Run();
