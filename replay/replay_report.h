@@ -24,7 +24,8 @@
  *   vsync stamps are shifted to the replay's clock. More calls than
  *   recorded get the last answer again.
  * - Events and camera frames come from threads of the replay runtime, one
- *   per kind, at their recorded times shifted to the replay's clock, while
+ *   per kind, at their recorded times shifted to the replay's clock (and
+ *   never sooner after their registration than in the recording), while
  *   the library has their handler registered: the deliveries that followed
  *   the recording's k-th registration (for frames, its k-th preview start)
  *   follow the replay's k-th; a clear (a stop) ends them.

@@ -454,12 +454,15 @@ TEST(ReplayRuntime, EventsAndFramesComeAtTheirRecordedTimesEpochByEpochWhileRegi
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(Got().Count(""), 0u);
   void* const user = reinterpret_cast<void*>(0x5150);
+  const int64_t registered = BootTimeNs();
   t.setOnUsbStatusUpdate(&OnUsb, user);
   AwaitCount("usb", 1);
   const std::vector<Arrival> usb = Got().Of("usb");
   EXPECT_EQ(usb[0].what, "usb 1 " + W(user)) << "with the replay's user-data word";
   EXPECT_NE(usb[0].thread, ThreadId()) << "from a thread of the runtime";
-  EXPECT_GE(usb[0].at_ns, due(12 * kMs)) << "a late registration gets the event at once";
+  EXPECT_GE(usb[0].at_ns, due(12 * kMs));
+  EXPECT_GE(usb[0].at_ns, registered + 2 * kMs)
+      << "a late registration gets the event as long after it as the recording did";
 
   t.setOnSensorUpdate(&OnSensor, &OnRotation, nullptr);
   AwaitCount("sensor", 2);
