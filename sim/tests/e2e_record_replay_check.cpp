@@ -223,6 +223,7 @@ int FramesOption(const std::vector<std::string>& args) {
 int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>& host) {
   const int frames = FramesOption(host);
   const std::string capture = out_dir + "/session.kxcap";
+  fs::create_directories(out_dir);  // --record writes into a folder that exists
   fs::remove(capture);
 
   Session recorded;
