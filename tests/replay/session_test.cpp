@@ -210,8 +210,12 @@ void Play(const std::string& app_lib, const Expect& expect, std::vector<std::str
 
   setOnUsbStatusUpdate(&OnUsb);
   setOnGlassBrightUpdate(&OnBrightness);
-  setOnSensorUpdate(&OnSensor);
+  // The rotation callback first: the sensor's registration starts the
+  // runtime's rotation events too, and one that came before the rotation
+  // callback was set would reach the library but not the scripts, in the
+  // recording or in a replay, whichever ran slower.
   setOnRotationUpdate(&OnRotation);
+  setOnSensorUpdate(&OnSensor);
   // The configuration texts and the device's figures.
   const struct {
     const char* key;
