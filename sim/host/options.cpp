@@ -133,8 +133,9 @@ std::string Usage() {
          "is no capture included); 2 bad options;\n"
          "3 the session ran and found problems (a failed conformance check, JNI warnings,\n"
          "error lines besides the USB handler's, a render pose that is not the runtime's,\n"
-         "a soak whose memory grew); 4 the session crashed (the report names the call in\n"
-         "progress; the JVM's crash file is jvm-crash.log in the output folder).\n";
+         "a soak whose memory grew, a --record that recorded nothing); 4 the session\n"
+         "crashed (the report names the call in progress; the JVM's crash file is\n"
+         "jvm-crash.log in the output folder).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {

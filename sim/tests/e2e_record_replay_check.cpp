@@ -14,7 +14,8 @@
 // - both replays alike;
 // - the cut capture replays up to the cut and its summary says so: its
 //   render poses before the cut are the recording's, its frames and events
-//   of each kind the recording's first ones.
+//   of each kind the recording's first ones;
+// - a recording that cannot be written is a problem of the session.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -279,6 +280,16 @@ int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>
     Fail("the render pose whose record was cut is the recording's");
   ExpectDeliveries(replayed_cut, recorded, true);
   if (replayed_cut.frames["argb"].empty()) Fail("the cut replay delivered no frame");
+
+  // A recording that cannot be written (the capture's name is a folder's) is
+  // the session's problem: the capture asked for is not there.
+  Session unrecorded;
+  if (!Play(host, out_dir, "record-into-folder", {"--record", out_dir}, &unrecorded)) return 1;
+  ExpectExit(unrecorded, 3);
+  unrecorded.summary.EqualsText("recording_state", "failed");
+  // The recording, and the inspector's error line that says why.
+  unrecorded.summary.Equals("unexpected_error_lines", 1);
+  unrecorded.summary.Equals("problems", 2);
 
   if (Failures() == 0) {
     std::printf(
