@@ -34,4 +34,8 @@ size_t kavroReplayReport(char* buffer, size_t capacity) {
   return report.size();
 }
 
+long long kavroReplayDeliveriesDue(const char* kind) {
+  return ProcessSession().DeliveriesDue(kind);
+}
+
 }  // extern "C"

@@ -47,12 +47,14 @@ void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) 
 }
 
 // Epoch k of a kind: after the k-th opening call began (deliveries before
-// the first opening count in the first epoch).
+// the first opening count in the first epoch), and how long after it.
 void AssignEpochs(std::vector<int64_t> openings, std::vector<Delivery>* deliveries) {
   std::sort(openings.begin(), openings.end());
   for (Delivery& delivery : *deliveries) {
     const auto opened = std::upper_bound(openings.begin(), openings.end(), delivery.time_ns);
-    delivery.epoch = std::max<int32_t>(0, static_cast<int32_t>(opened - openings.begin()) - 1);
+    const int32_t after = static_cast<int32_t>(opened - openings.begin()) - 1;
+    delivery.epoch = std::max<int32_t>(0, after);
+    delivery.after_opening_ns = after >= 0 ? delivery.time_ns - openings[after] : 0;
   }
 }
 

@@ -24,7 +24,8 @@
  *   vsync stamps are shifted to the replay's clock. More calls than
  *   recorded get the last answer again.
  * - Events and camera frames come from threads of the replay runtime, one
- *   per kind, at their recorded times shifted to the replay's clock, while
+ *   per kind, at their recorded times shifted to the replay's clock (and
+ *   never sooner after their registration than in the recording), while
  *   the library has their handler registered: the deliveries that followed
  *   the recording's k-th registration (for frames, its k-th preview start)
  *   follow the replay's k-th; a clear (a stop) ends them.
@@ -90,6 +91,20 @@ extern "C" {
 __attribute__((visibility("default"))) size_t kavroReplayReport(char* buffer, size_t capacity);
 
 typedef size_t (*KavroReplayReportFn)(char* buffer, size_t capacity);
+
+/* How many deliveries of a kind ("usb_status", "brightness", "sensor",
+ * "rotation", "camera_frames", as the report's stream lines name them) the
+ * open epoch still holds: the recorded deliveries that followed the
+ * recording's registration (or preview start) matching the replay's latest
+ * one and are neither delivered nor skipped yet, a delivery whose handler
+ * is still running included. 0 when the kind's epoch is closed or before the
+ * environment call; -1 for an unknown kind. A host that wants the replay to
+ * deliver what the recording delivered before a clear or a stop waits for
+ * 0 before it clears or stops. Any thread, at any time; the first call
+ * reads the capture if no entry point did yet. */
+__attribute__((visibility("default"))) long long kavroReplayDeliveriesDue(const char* kind);
+
+typedef long long (*KavroReplayDeliveriesDueFn)(const char* kind);
 
 #ifdef __cplusplus
 }

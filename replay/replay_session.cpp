@@ -179,6 +179,14 @@ void Session::Close(StreamKind kind) {
   if (started()) players_[kind]->Close();
 }
 
+int64_t Session::DeliveriesDue(const char* kind) const {
+  for (int k = 0; k < kStreamKinds; ++k) {
+    if (kind == nullptr || std::strcmp(kind, kStreamNames[k]) != 0) continue;
+    return started() ? static_cast<int64_t>(players_[k]->due()) : 0;
+  }
+  return -1;
+}
+
 std::string Session::Report() const {
   std::string out = "kavro-replay-report 1\n";
   TextLine(&out, "capture.file", path_);

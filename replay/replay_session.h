@@ -70,6 +70,10 @@ class Session {
   void SetHandler(StreamKind kind, AnyHandler handler, void* user_data);
   void Open(StreamKind kind);
   void Close(StreamKind kind);
+  // The deliveries of the kind's open epoch still to come (stream_player.h):
+  // those the recording had before its closing; -1 for a name that is no
+  // kind of kStreamNames. 0 before the start.
+  int64_t DeliveriesDue(const char* kind) const;
 
   // The report of replay_report.h.
   std::string Report() const;

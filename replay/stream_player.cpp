@@ -1,5 +1,6 @@
 #include "replay/stream_player.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "capture/capture_clock.h"
@@ -36,6 +37,7 @@ void StreamPlayer::Open() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++epoch_;
+    opened_ns_ = capture::BootTimeNs();
     open_ = true;
   }
   changed_.notify_all();
@@ -59,6 +61,18 @@ size_t StreamPlayer::delivered() const {
 size_t StreamPlayer::skipped() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return skipped_;
+}
+
+size_t StreamPlayer::due() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_) return 0;
+  size_t due = in_flight_ ? 1 : 0;
+  // As Run plays them: the open epoch's deliveries up to the first one of a
+  // later epoch, which waits for its own opening.
+  for (size_t i = next_; i < deliveries_.size() && deliveries_[i].epoch <= epoch_; ++i) {
+    due += deliveries_[i].epoch == epoch_;
+  }
+  return due;
 }
 
 void StreamPlayer::Run() {
@@ -87,8 +101,11 @@ void StreamPlayer::Run() {
       prepared = index;
       continue;  // the epoch may have changed meanwhile
     }
-    const int64_t due = static_cast<int64_t>(static_cast<uint64_t>(delivery.time_ns) +
-                                             static_cast<uint64_t>(shift_ns_));
+    const int64_t due = std::max(
+        static_cast<int64_t>(static_cast<uint64_t>(delivery.time_ns) +
+                             static_cast<uint64_t>(shift_ns_)),
+        static_cast<int64_t>(static_cast<uint64_t>(opened_ns_) +
+                             static_cast<uint64_t>(delivery.after_opening_ns)));
     const int64_t now = capture::BootTimeNs();
     if (now < due) {
       changed_.wait_for(lock, std::chrono::nanoseconds(due - now));

@@ -7,7 +7,11 @@
 // handler, for the camera the start of the preview), from k = 0. In the
 // replay, the k-th call of the same slot opens epoch k: its deliveries then
 // come in recorded order, each at its recorded time shifted to the replay's
-// clock, or at once when that time has passed; the kind's closing slot (the
+// clock, and never sooner after the opening than it came after the
+// recording's (a replay that runs behind the recording keeps the recorded
+// intervals from the opening on, so that what the app does right after a
+// registration is done before the first delivery, as it was); the kind's
+// closing slot (the
 // clear of the handler, the stop of the preview) ends the epoch, and waits
 // for a delivery in flight, so that none comes after it returned. A
 // delivery of an epoch the replay closed or went past before its time came,
@@ -35,6 +39,9 @@ inline constexpr const char* kStreamNames[kStreamKinds] = {"usb_status", "bright
 struct Delivery {
   int64_t time_ns = 0;
   int32_t epoch = 0;
+  // Since the recording's opening of its epoch (0 for one before the first
+  // opening).
+  int64_t after_opening_ns = 0;
   uint32_t word_count = 0;
   uint64_t words[4] = {};
 };
@@ -68,6 +75,10 @@ class StreamPlayer {
   size_t recorded() const { return deliveries_.size(); }
   size_t delivered() const;
   size_t skipped() const;
+  // The deliveries of the open epoch still to come: not yet delivered or
+  // skipped, a delivery in flight included (its handler has not returned).
+  // 0 while no epoch is open: the closed one's rest is skipped.
+  size_t due() const;
 
  private:
   void Run();
@@ -81,7 +92,8 @@ class StreamPlayer {
   std::condition_variable changed_;
   AnyHandler handler_ = nullptr;
   void* user_data_ = nullptr;
-  int32_t epoch_ = -1;  // the replay's latest opening
+  int32_t epoch_ = -1;     // the replay's latest opening
+  int64_t opened_ns_ = 0;  // its time on the replay's clock
   bool open_ = false;
   bool in_flight_ = false;
   bool stop_ = false;

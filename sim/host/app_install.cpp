@@ -113,6 +113,13 @@ std::string AbsolutePath(const std::string& path) {
   return path;
 }
 
+std::string AbsoluteFilePath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return AbsolutePath(".") + "/" + path;
+  if (slash == 0) return path;
+  return AbsolutePath(path.substr(0, slash)) + path.substr(slash);
+}
+
 bool MakeDirectories(const std::string& path, std::string* error) {
   std::string partial;
   size_t start = 0;
@@ -142,7 +149,10 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
     if (!MakeDirectories(dir, error)) return false;
     RemoveLinks(dir);
   }
-  in.runtime_target = options.runtime.empty() ? in.sim_lib_dir + "/libQvsRuntime.so"
+  // A replay's runtime is the replay runtime, which answers from the capture.
+  const bool simulated = options.runtime.empty() && options.replay.empty();
+  in.runtime_target = !options.replay.empty() ? in.sim_lib_dir + "/" + kReplayRuntimeFile
+                      : simulated             ? in.sim_lib_dir + "/libQvsRuntime.so"
                                               : AbsolutePath(options.runtime);
   in.plugin_target = options.plugin.empty() ? in.sim_lib_dir + "/libQvsNativePlugin.so"
                                             : AbsolutePath(options.plugin);
@@ -184,15 +194,14 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
     return false;
   }
   // The simulated runtime checks that its DSP module was loaded first.
-  if (options.runtime.empty() && !Link(dsp, in.app_lib_dir + "/libQvsSimDsp.so", error)) {
+  if (simulated && !Link(dsp, in.app_lib_dir + "/libQvsSimDsp.so", error)) {
     return false;
   }
   if (!options.preload.empty()) {
     in.preload_list = AbsolutePath(options.preload);
     in.preload_names = ListedNames(in.preload_list);
   } else {
-    in.preload_names =
-        options.runtime.empty() ? std::vector<std::string>{"libQvsSimDsp.so"} : runtime_siblings;
+    in.preload_names = simulated ? std::vector<std::string>{"libQvsSimDsp.so"} : runtime_siblings;
     in.preload_list = device + "/app/preload-libraries.txt";
     if (!WriteList(in.preload_list, in.preload_names, error)) return false;
   }

@@ -12,8 +12,13 @@
 // given runtime's or plug-in's folder go beside it, as in an app.
 //
 // The preload list: the one given with --preload; else, with --runtime, the
-// other libraries of the runtime's folder in name order; else the simulated
-// runtime's DSP module.
+// other libraries of the runtime's folder in name order; else, with
+// --replay, none; else the simulated runtime's DSP module.
+//
+// With --replay the runtime under inspection is the replay runtime (built
+// beside the simulator's libraries as kReplayRuntimeFile), which answers
+// from the capture: the inspector judges the recorded answers as it judges
+// a runtime's.
 #ifndef KAVRO_SIM_HOST_APP_INSTALL_H
 #define KAVRO_SIM_HOST_APP_INSTALL_H
 
@@ -27,6 +32,8 @@ namespace kavro::simhost {
 // The names of the inspected libraries beside their inspectors.
 inline constexpr char kInspectedRuntimeFile[] = "libQvsRuntimeInspected.so";
 inline constexpr char kInspectedPluginFile[] = "libQvsNativePluginInspected.so";
+// The replay runtime among the simulator's libraries.
+inline constexpr char kReplayRuntimeFile[] = "libKavroReplayRuntime.so";
 
 struct AppInstall {
   std::string sim_lib_dir;                 // the built simulator libraries
@@ -48,6 +55,8 @@ bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* 
 // mkdir -p; false with a message on failure.
 bool MakeDirectories(const std::string& path, std::string* error);
 std::string AbsolutePath(const std::string& path);
+// A file that may not exist yet: its folder's absolute path and its name.
+std::string AbsoluteFilePath(const std::string& path);
 
 }  // namespace kavro::simhost
 

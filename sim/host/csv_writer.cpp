@@ -42,4 +42,26 @@ bool WriteFramesCsv(const SessionRecord& record, const std::string& path, std::s
   return true;
 }
 
+bool WriteRenderPosesCsv(const SessionRecord& record, const std::string& path, std::string* error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), &std::fclose);
+  if (!file) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  std::FILE* f = file.get();
+  std::fprintf(f, "frame,display_time_ns,pose_timestamp_ns,px,py,pz,qx,qy,qz,qw\n");
+  for (const FrameSample& s : record.frames) {
+    // Nine significant digits tell every float from its neighbours.
+    std::fprintf(f, "%d,%lld,%lld,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", s.index,
+                 static_cast<long long>(s.display_time_ns),
+                 static_cast<long long>(s.pose_timestamp_ns), s.position.x, s.position.y,
+                 s.position.z, s.orientation.x, s.orientation.y, s.orientation.z, s.orientation.w);
+  }
+  if (std::ferror(f)) {
+    *error = "write error on " + path;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace kavro::simhost

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "host/crash_report.h"
+#include "host/report_text.h"
 #include "inspector/inspector_report.h"
 #include "plugin_inspector/plugin_inspector.h"
 
@@ -25,22 +26,6 @@ std::string TakeWord(std::string* rest) {
 InspectedTiming ReadTimes(std::istringstream& fields, InspectedTiming timing) {
   fields >> timing.calls >> timing.median_ns >> timing.p99_ns >> timing.max_ns >> timing.threads;
   return timing;
-}
-
-// A report of the snprintf-like kind both inspectors export; one that grew
-// between the calls is asked for again.
-template <typename Fn>
-std::string ReportText(Fn report) {
-  std::string text;
-  for (size_t length = report(nullptr, 0);;) {
-    text.assign(length + 1, '\0');
-    const size_t whole = report(text.data(), text.size());
-    if (whole <= length) {
-      text.resize(whole);
-      return text;
-    }
-    length = whole;
-  }
 }
 
 void* Open(const std::string& path, const char* what, std::string* error) {
@@ -100,7 +85,8 @@ bool ParseInspectorReport(const std::string& text, bool of_plugin, Inspection* i
     std::istringstream fields(rest);
     if (key == "end") {
       end = true;
-    } else if (key.rfind("runtime.", 0) == 0 || key.rfind("plugin.", 0) == 0) {
+    } else if (key.rfind("runtime.", 0) == 0 || key.rfind("plugin.", 0) == 0 ||
+               key.rfind("recording.", 0) == 0) {
       inspection->values[key] = rest;
     } else if (key == "figure") {
       const std::string name = TakeWord(&rest);

@@ -44,11 +44,13 @@ struct InspectedCalls {
 };
 
 struct Inspection {
-  bool runtime_read = false;                  // the inspecting runtime's report was read whole
-  bool plugin_read = false;                   // the inspecting plug-in's
-  std::vector<std::string> unread;            // why a report was not read
-  std::map<std::string, std::string> values;  // runtime.*, plugin.* and the figures
-  std::vector<InspectedTiming> slots;         // callable slots, in index order
+  bool runtime_read = false;        // the inspecting runtime's report was read whole
+  bool plugin_read = false;         // the inspecting plug-in's
+  std::vector<std::string> unread;  // why a report was not read
+  // runtime.*, plugin.*, recording.* (the recording mode's state, file,
+  // records written and dropped) and the figures
+  std::map<std::string, std::string> values;
+  std::vector<InspectedTiming> slots;  // callable slots, in index order
   std::vector<InspectedTiming> handlers;
   std::vector<InspectedCalls> entry_points;  // the plug-in's four
   std::vector<InspectedCalls> map_entries;   // in the map's order

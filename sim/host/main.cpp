@@ -13,6 +13,7 @@
 #include "common/sim_interfaces.h"
 #include "host/app_install.h"
 #include "host/crash_report.h"
+#include "host/delivery_log.h"
 #include "host/exit_codes.h"
 #include "host/inspection.h"
 #include "host/java_vm.h"
@@ -22,7 +23,9 @@
 #include "host/options.h"
 #include "host/output_files.h"
 #include "host/report.h"
+#include "host/report_sections.h"
 #include "host/session.h"
+#include "host/session_capture.h"
 #include "host/system_dir_redirect.h"
 #include "host/terminal.h"
 
@@ -137,6 +140,15 @@ void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
     } else {
       record->notes.push_back(error);
     }
+    const std::string poses = out_dir + "/" + kRenderPosesFile;
+    if (WriteRenderPosesCsv(*record, poses, &error)) {
+      record->files.push_back(poses + "  (render poses and display times, every bit)");
+    } else {
+      record->notes.push_back(error);
+    }
+    record->files.push_back(out_dir + "/" + kEventsFile + "  (every event as delivered)");
+    record->files.push_back(out_dir + "/" + kCameraFramesFile +
+                            "  (every camera frame delivered, with a digest of its bytes)");
     const std::string svg = out_dir + "/" + kPlotFile;
     if (WritePlotSvg(*record, svg, &error)) {
       record->files.push_back(svg + "  (head yaw/pitch/roll and vsync period over time)");
@@ -195,11 +207,27 @@ int Main(int argc, char** argv) {
       (std::to_string(options.camera_width) + "x" + std::to_string(options.camera_height)).c_str(),
       1);
   setenv(KAVRO_SIM_ENV_DATA_DIR, (sim_dir + "/data").c_str(), 1);
+  const bool simulated = options.runtime.empty() && options.replay.empty();
+  std::string record_file;
+  if (!options.record.empty()) {
+    // The recording mode reads its settings at the runtime's environment
+    // call, in this process: they replace any the environment gave.
+    record_file = AbsoluteFilePath(options.record);
+    setenv("KAVRO_CAPTURE", RecordingSettings(record_file, simulated).c_str(), 1);
+  }
   if (options.terrabox) RedirectSystemLibraryDir(setup.install.system_lib_dir);
   const Inspectors inspectors = OpenInspectors(setup.install, &error);
   if (!error.empty()) return Fail(error);
+  // The replay runtime reads the capture now, so that a file it cannot
+  // replay is refused before anything starts.
+  if (!options.replay.empty() &&
+      !Replay::Open(setup.install.runtime_target, AbsolutePath(options.replay), &error)) {
+    return Fail(error);
+  }
 
-  std::string against = options.runtime.empty() ? "the simulated glasses" : options.runtime;
+  std::string against = !options.replay.empty() ? "a replay of " + options.replay
+                        : simulated             ? std::string("the simulated glasses")
+                                                : options.runtime;
   if (!options.plugin.empty()) against += ", XR plug-in " + options.plugin;
   if (soak) {
     std::printf("kavro-xr-sim: a soak of %g minutes at %d Hz against %s\n", options.soak_minutes,
@@ -215,9 +243,16 @@ int Main(int argc, char** argv) {
   }
 
   static SessionRecord record;
+  record.record_file = record_file;
+  // What the managed callbacks receive, as it comes; a soak keeps nothing
+  // per event.
+  if (!soak && !DeliveryLog::Open(out_dir, &error)) record.notes.push_back(error);
   PrepareSession(setup, &record);
   if (!RunJavaSide(setup, &record, &error)) return Fail(error);
+  if (!DeliveryLog::Close(&error)) record.notes.push_back(error);
   record.inspection = Inspect(inspectors);
+  record.replay = Replay::Findings();
+  for (const std::string& note : CaptureNotes(record)) record.notes.push_back(note);
   record.jni_warnings = JavaVm::JniWarningCount();
   record.jni_warning_text = JavaVm::JniWarnings();
   if (options.terrabox && RedirectedOpens() > 0) {
@@ -238,7 +273,9 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   const int code = kavro::simhost::Main(argc, argv);
   // The Java VM and the runtime's threads are never torn down: leave without
-  // running exit handlers that would destroy what they still use.
+  // running the exit handlers that would destroy what they still use. Only
+  // those registered for quick_exit run: the inspector's recording mode
+  // closes its capture there.
   std::fflush(nullptr);
-  std::_Exit(code);
+  std::quick_exit(code);
 }

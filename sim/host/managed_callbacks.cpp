@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/delivery_log.h"
+
 namespace kavro::simhost {
 namespace {
 
@@ -22,6 +24,8 @@ CallbackState& State() {
   static auto* state = new CallbackState();  // runtime threads may call until exit
   return *state;
 }
+
+uint64_t Word(const void* word) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(word)); }
 
 }  // namespace
 
@@ -43,24 +47,30 @@ void ManagedCallbacks::OnUsb(bool connected) {
   std::lock_guard<std::mutex> lock(State().mutex);
   ++State().counts.usb;
   if (connected) ++State().counts.usb_connected;
+  DeliveryLog::Number("usb_status", connected ? 1 : 0);
 }
 
 void ManagedCallbacks::OnBright(int32_t brightness) {
   std::lock_guard<std::mutex> lock(State().mutex);
   ++State().counts.brightness;
   State().counts.last_brightness = brightness;
+  DeliveryLog::Number("brightness", brightness);
 }
 
 // The values' meaning is the runtime's; a script of another runtime would
-// read them differently, so the host only counts them.
-void ManagedCallbacks::OnSensor(void*, void*, void*, void*) {
+// read them differently, so the host only counts them and logs the words.
+void ManagedCallbacks::OnSensor(void* a, void* b, void* c, void* d) {
+  const uint64_t words[4] = {Word(a), Word(b), Word(c), Word(d)};
   std::lock_guard<std::mutex> lock(State().mutex);
   ++State().counts.sensor;
+  DeliveryLog::Words("sensor", words, 4);
 }
 
-void ManagedCallbacks::OnRotation(void*, void*, void*) {
+void ManagedCallbacks::OnRotation(void* a, void* b, void* c) {
+  const uint64_t words[3] = {Word(a), Word(b), Word(c)};
   std::lock_guard<std::mutex> lock(State().mutex);
   ++State().counts.rotation;
+  DeliveryLog::Words("rotation", words, 3);
 }
 
 void ManagedCallbacks::OnCamera(uint8_t* frame, uint32_t size, int32_t width, int32_t height,
@@ -71,9 +81,16 @@ void ManagedCallbacks::OnCamera(uint8_t* frame, uint32_t size, int32_t width, in
       static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
   const uint64_t expected =
       form == static_cast<int>(CameraForm::kArgb) ? pixels * 4 : pixels * 3 / 2;
+  // The digest before the lock (the frame is the caller's until it
+  // returns), of a frame whose size is its form's only: another size may
+  // not be the buffer's.
+  const bool whole = size == expected && frame != nullptr;
+  const uint64_t digest = whole ? Fnv1a64(frame, size) : 0;
   std::lock_guard<std::mutex> lock(s.mutex);
   ++s.counts.camera[form];
-  if (size != expected || frame == nullptr) {
+  DeliveryLog::Frame(CameraFormName(static_cast<CameraForm>(form)), width, height, size, digest,
+                     value);
+  if (!whole) {
     ++s.counts.camera_bad_size[form];
     return;
   }

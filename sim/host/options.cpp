@@ -56,6 +56,25 @@ bool IsFile(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Both name one existing file (through links too).
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 const char* CameraModeName(CameraMode mode) {
@@ -92,6 +111,11 @@ std::string Usage() {
          "  --runtime PATH    drive this XR runtime library instead of the simulated one;\n"
          "                    the other libraries of its folder go beside it and on the\n"
          "                    preload list\n"
+         "  --replay FILE     replay a session capture: the replay runtime answers from it\n"
+         "                    in place of the runtime (give a simulator recording the\n"
+         "                    recorded session's --frames, --hz, --camera and --size)\n"
+         "  --record FILE     record the session into this capture (the inspector's\n"
+         "                    recording mode), to replay it with --replay\n"
          "  --plugin PATH     hand the map to this native XR plug-in instead of the sample one\n"
          "  --preload FILE    the app's preload list (library names, loaded from the app's\n"
          "                    library folder before the runtime) instead of the host's\n"
@@ -105,11 +129,13 @@ std::string Usage() {
          "Every session runs the runtime and the XR plug-in through the inspectors, which\n"
          "judge them against their contracts: the report's runtime section, conformance.xml\n"
          "(JUnit XML, one test case per check) and the check.* keys of summary.txt.\n"
-         "Exit codes: 0 a clean session; 1 the session could not run; 2 bad options;\n"
+         "Exit codes: 0 a clean session; 1 the session could not run (a --replay file that\n"
+         "is no capture included); 2 bad options;\n"
          "3 the session ran and found problems (a failed conformance check, JNI warnings,\n"
          "error lines besides the USB handler's, a render pose that is not the runtime's,\n"
-         "a soak whose memory grew); 4 the session crashed (the report names the call in\n"
-         "progress; the JVM's crash file is jvm-crash.log in the output folder).\n";
+         "a soak whose memory grew, a --record that recorded nothing); 4 the session\n"
+         "crashed (the report names the call in progress; the JVM's crash file is\n"
+         "jvm-crash.log in the output folder).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
@@ -196,6 +222,27 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         return false;
       }
       (arg == "--runtime" ? o.runtime : arg == "--plugin" ? o.plugin : o.preload) = v;
+    } else if (arg == "--replay") {
+      // Whether the file is a capture the replay runtime itself says, when
+      // the session starts.
+      if (!value(&v)) return false;
+      if (v.empty()) {
+        *error = "--replay needs a capture file";
+        return false;
+      }
+      o.replay = v;
+    } else if (arg == "--record") {
+      if (!value(&v)) return false;
+      // The capture settings separate their items with commas.
+      if (v.empty() || v.find(',') != std::string::npos) {
+        *error = "--record needs a file name without commas, not '" + v + "'";
+        return false;
+      }
+      if (!IsFolder(FolderOf(v))) {
+        *error = "--record: no folder '" + FolderOf(v) + "' for the capture";
+        return false;
+      }
+      o.record = v;
     } else if (arg == "--out") {
       if (!value(&v)) return false;
       if (v.empty()) {
@@ -213,6 +260,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       *error = "unknown option '" + args[i] + "'";
       return false;
     }
+  }
+  if (!o.replay.empty() && !o.runtime.empty()) {
+    *error = "--replay answers from the capture in place of a runtime: leave out --runtime";
+    return false;
+  }
+  if (!o.replay.empty() && !o.record.empty() && SameFile(o.replay, o.record)) {
+    *error = "--record would overwrite the capture --replay reads: name another file";
+    return false;
   }
   if (frames_given && o.soak_minutes > 0) {
     *error = "--soak runs for a time, not a frame count: leave out --frames";

@@ -27,7 +27,13 @@ struct Options {
   uint16_t camera_width = 640;
   uint16_t camera_height = 480;
   std::string runtime;  // empty: the simulated runtime
-  std::string plugin;   // empty: the sample XR plug-in
+  // A capture to replay: the replay runtime answers from it in place of the
+  // session's runtime. Empty: no replay.
+  std::string replay;
+  // Where the inspector's recording mode writes the session's capture.
+  // Empty: the capture settings of the environment (KAVRO_CAPTURE) apply.
+  std::string record;
+  std::string plugin;  // empty: the sample XR plug-in
   // The app's preload list (library names the library loads from the app's
   // library folder before the runtime); empty: one made by the host.
   std::string preload;

@@ -23,10 +23,15 @@ inline constexpr char kConformanceFile[] = "conformance.xml";
 inline constexpr char kFramesFile[] = "frames.csv";
 inline constexpr char kPlotFile[] = "plot.svg";
 inline constexpr char kSoakFile[] = "soak.csv";
+// For comparing sessions bit for bit: the render poses, and what the
+// managed callbacks received (host/delivery_log.h).
+inline constexpr char kRenderPosesFile[] = "render-poses.csv";
+inline constexpr char kEventsFile[] = "events.csv";
+inline constexpr char kCameraFramesFile[] = "camera-frames.csv";
 inline constexpr const char* kSessionFiles[] = {
-    kLogFile,          kJvmOutputFile,    kJvmCrashFile,      kSummaryFile,
-    kConformanceFile,  kFramesFile,       kPlotFile,          kSoakFile,
-    "camera-argb.png", "camera-nv21.png", "camera-direct.png"};
+    kLogFile,          kJvmOutputFile,    kJvmCrashFile,     kSummaryFile,       kConformanceFile,
+    kFramesFile,       kPlotFile,         kSoakFile,         kRenderPosesFile,   kEventsFile,
+    kCameraFramesFile, "camera-argb.png", "camera-nv21.png", "camera-direct.png"};
 // Removes those of kSessionFiles that exist in out_dir; false with a message
 // when one stays.
 bool RemoveSessionFiles(const std::string& out_dir, std::string* error);
@@ -36,6 +41,11 @@ bool RemoveSessionFiles(const std::string& out_dir, std::string* error);
 bool WriteCameraPng(const CameraFrameCopy& frame, CameraForm form, const std::string& path,
                     std::string* error);
 bool WriteFramesCsv(const SessionRecord& record, const std::string& path, std::string* error);
+// Per rendered frame: the display time the plug-in asked the pose for, the
+// render pose's time stamp and its seven floats, each in the shortest text
+// that reads back as the same float (%.9g), so that two sessions' files
+// are equal exactly when their poses are equal bit for bit.
+bool WriteRenderPosesCsv(const SessionRecord& record, const std::string& path, std::string* error);
 bool WritePlotSvg(const SessionRecord& record, const std::string& path, std::string* error);
 
 }  // namespace kavro::simhost

@@ -154,6 +154,7 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
                               failed.size() == 1 ? "" : "s", Join(failed, ", ").c_str()));
   }
   for (const std::string& unread : r.inspection.unread) problems.push_back(unread);
+  for (const std::string& problem : CaptureProblems(r)) problems.push_back(problem);
   if (r.jni_warnings > 0) problems.push_back(Format("%d JNI warnings", r.jni_warnings));
   const int64_t unexpected = UnexpectedErrorLines();
   if (unexpected > 0) {
@@ -185,6 +186,7 @@ void PrintReport(const SessionRecord& r) {
                  r.options.camera_width, r.options.camera_height,
                  r.options.terrabox ? ", as on the Terrabox host device" : ""));
   Row("Library", r.library_path);
+  PrintCaptureSections(r);
   PrintRuntimeSection(r);
   PrintPluginSection(r);
   DefaultMarks d(r.inspection);
@@ -414,6 +416,7 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
   num("checks_passed", in.Count("passed"));
   num("checks_failed", in.Count("failed"));
   num("checks_not_applicable", in.Count("not_applicable"));
+  WriteCaptureSummary(r, f);
   num("crashed", 0);
   if (IsSoak(r)) WriteSoakSummary(r.soak, f, r.options.soak_minutes);
   num("problems", static_cast<long long>(SessionProblems(r).size()));

@@ -36,6 +36,7 @@ void PrintPreloadList(const SessionRecord& r) {
   const std::string names =
       r.preload_names.empty() ? std::string("empty") : Join(r.preload_names, ", ");
   const char* origin = !r.options.preload.empty()  ? "given with --preload"
+                       : !r.options.replay.empty() ? "the replay runtime needs none"
                        : r.options.runtime.empty() ? "the simulated runtime's DSP module"
                                                    : "the other libraries of the runtime's folder";
   More(r.options.terrabox ? std::string("no preload list on the Terrabox host device")

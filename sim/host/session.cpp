@@ -17,6 +17,8 @@
 #include "host/crash_report.h"
 #include "host/java_vm.h"
 #include "host/managed_callbacks.h"
+#include "host/report_lines.h"
+#include "host/session_capture.h"
 #include "host/soak_monitor.h"
 #include "host/terminal.h"
 #include "host/unity_host.h"
@@ -262,6 +264,7 @@ class Session {
     if (!segment_open_) return;
     segment_open_ = false;
     const CameraForm form = forms_[segment_];
+    AwaitReplayed({"camera_frames"});
     if (lib_.stopCameraPreview != nullptr) lib_.stopCameraPreview();
     const int64_t sent_after = RuntimeFramesSent();
     CameraSegment result;
@@ -566,6 +569,7 @@ class Session {
   // Events the runtime posted shortly before (the last brightness change)
   // get a moment to arrive before the callbacks go.
   void SettleEvents() {
+    AwaitReplayed({"usb_status", "brightness", "sensor", "rotation"});
     if (!record_.simulated_runtime) return;
     const int64_t deadline = BootTimeNs() + kSettleNs;
     while (BootTimeNs() < deadline) {
@@ -575,6 +579,23 @@ class Session {
           lib_.setOnGlassBrightUpdate == nullptr || c.brightness >= record_.brightness_sets;
       if (usb_done && bright_done) return;
       SleepUntil(BootTimeNs() + 5000000);
+    }
+  }
+
+  // A replay plays each recorded delivery at its recorded time, shifted, and
+  // ends a kind's deliveries when the session clears its callback or stops
+  // the preview: a session that gets there sooner than the recording did
+  // (the recording waited longer somewhere) would cut off what the
+  // recording delivered. So a replayed session waits for those first, as
+  // long as kReplayDeliveryWaitNs at most.
+  void AwaitReplayed(std::initializer_list<const char*> kinds) {
+    if (!Replay::Active()) return;
+    const std::string due = Replay::AwaitDeliveries(kinds, kReplayDeliveryWaitNs);
+    if (!due.empty()) {
+      Note(
+          Format("the replay still held %s deliveries of the recording after %.0f s: the session "
+                 "went on without them",
+                 due.c_str(), static_cast<double>(kReplayDeliveryWaitNs) * 1e-9));
     }
   }
 

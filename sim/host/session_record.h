@@ -12,6 +12,7 @@
 #include "host/library_heap.h"
 #include "host/managed_callbacks.h"
 #include "host/options.h"
+#include "host/session_capture.h"
 #include "host/soak_figures.h"
 
 namespace kavro::simhost {
@@ -63,8 +64,13 @@ struct SessionRecord {
   std::string runtime_path;                // the runtime under inspection
   std::vector<std::string> preload_names;  // what the app's preload list names
   bool simulated_runtime = false;          // the runtime answers the simulator's statistics entry
-  // What the inspectors found: the runtime's and the plug-in's checks.
+  // What the inspectors found: the runtime's and the plug-in's checks (and
+  // the recording's state with --record).
   Inspection inspection;
+  // With --replay: what the replay runtime says of the capture and of what
+  // the session asked of it.
+  ReplayFindings replay;
+  std::string record_file;  // with --record: where the capture goes
   std::vector<std::string> missing_exports;
   std::vector<std::string> notes;  // steps left out or that went wrong, in order
 

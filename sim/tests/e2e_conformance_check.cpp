@@ -26,20 +26,6 @@ void ExpectExit(int exit_code, int expected) {
   }
 }
 
-// The host with --out, run; the summary loaded (false when it has none).
-bool RunSession(const std::vector<std::string>& host, const std::string& out_dir, int* exit_code,
-                Summary* summary, const std::string& capture_stderr = "",
-                const std::string& working_dir = "") {
-  std::vector<std::string> args = host;
-  args.push_back("--out");
-  args.push_back(out_dir);
-  *exit_code = Run(args, capture_stderr, working_dir);
-  if (summary->Load(out_dir + "/summary.txt")) return true;
-  Fail("kavro-xr-sim (exit " + std::to_string(*exit_code) + ") wrote no " + out_dir +
-       "/summary.txt");
-  return false;
-}
-
 // ---- The table of misbehaving runtimes: the test runtimes of the
 // inspector's tests, each through --runtime in a short session.
 

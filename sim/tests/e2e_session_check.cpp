@@ -25,6 +25,9 @@
 //   sim_e2e_check script <out dir> <scripts/simulate> <host> <runtime> <library>
 //     scripts/simulate as a maker's engineer runs it: relative paths, the
 //     --name=value forms, the preload list, the earlier session's files
+//   sim_e2e_check record-replay <out dir> <host command...> <session options...>
+//     a session recorded with --record and replayed with --replay (twice, and
+//     cut after a third): the same render poses, frames and events
 //   sim_e2e_check kit-runtime <out dir> <host command...> --runtime <template build>
 //     the runtime template, driven by the library with the sample plug-in
 //   sim_e2e_check kit-plugin <out dir> <host command...> --plugin <template build>
@@ -361,6 +364,10 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--soak", "10", "--frames", "5"}, "leave out --frames"},
       {{"--frames", "5", "--soak", "10"}, "leave out --frames"},
       {{"--fast"}, "unknown option '--fast'"},
+      {{"--replay", host.back(), "--runtime", host.back()}, "leave out --runtime"},
+      {{"--record", out_dir + "/no-such-folder/s.kxcap"}, "--record: no folder"},
+      {{"--record", out_dir + "/a,b.kxcap"}, "--record needs a file name without commas"},
+      {{"--replay", host.back(), "--record", host.back()}, "would overwrite the capture"},
   };
   const std::string err_file = out_dir + "/bad-option.err";
   for (const Case& c : cases) {
@@ -373,6 +380,24 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
     if (code != 2) Fail("'" + shown + "' exited with " + std::to_string(code) + ", expected 2");
     if (err.find(c.message) == std::string::npos) Fail("'" + shown + "' printed: " + err);
   }
+  // A file that is no capture to replay: the session cannot run (exit 1),
+  // and says why before anything starts.
+  const Case not_captures[] = {
+      {{"--replay", out_dir + "/no-such-capture.kxcap"}, "cannot open"},
+      {{"--replay", host.back()}, "not a capture"},
+  };
+  for (const Case& c : not_captures) {
+    std::vector<std::string> args = host;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--out", out_dir + "/not-a-capture"});
+    const int code = RunHost(args, err_file);
+    const std::string err = ReadFile(err_file);
+    if (code != 1)
+      Fail("--replay " + c.args[1] + " exited with " + std::to_string(code) + ", expected 1");
+    if (err.find(c.message) == std::string::npos ||
+        err.find("cannot be replayed") == std::string::npos)
+      Fail("--replay " + c.args[1] + " printed: " + err);
+  }
   if (e2e::Failures() == 0) std::printf("passed: every bad option was refused with its message\n");
   return e2e::Failures() == 0 ? 0 : 1;
 }
@@ -381,10 +406,12 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr,
-                 "usage: sim_e2e_check full|defaults|soak|bad-options|plugin-without-hook|"
-                 "plugin-without-entry-points|conformance:CASE|crash|script|kit-runtime|kit-plugin "
-                 "<out dir> <host command...>\n");
+    std::fprintf(
+        stderr,
+        "usage: sim_e2e_check full|defaults|soak|bad-options|plugin-without-hook|"
+        "plugin-without-entry-points|conformance:CASE|crash|script|record-replay|kit-runtime|"
+        "kit-plugin "
+        "<out dir> <host command...>\n");
     return 1;
   }
   const std::string kind = argv[1];
@@ -393,6 +420,7 @@ int main(int argc, char** argv) {
   if (kind == "bad-options") return CheckBadOptions(host, out_dir);
   if (kind == "crash") return e2e::CheckCrash(out_dir, host);
   if (kind == "script") return e2e::CheckScript(out_dir, host);
+  if (kind == "record-replay") return e2e::CheckRecordReplay(out_dir, host);
   if (kind.rfind("conformance:", 0) == 0) {
     return e2e::CheckConformanceCase(kind.substr(std::string("conformance:").size()), out_dir,
                                      host);

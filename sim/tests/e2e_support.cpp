@@ -149,6 +149,19 @@ int Run(const std::vector<std::string>& args, const std::string& capture_stderr,
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool RunSession(const std::vector<std::string>& host, const std::string& out_dir, int* exit_code,
+                Summary* summary, const std::string& capture_stderr,
+                const std::string& working_dir) {
+  std::vector<std::string> args = host;
+  args.push_back("--out");
+  args.push_back(out_dir);
+  *exit_code = Run(args, capture_stderr, working_dir);
+  if (summary->Load(out_dir + "/summary.txt")) return true;
+  Fail("kavro-xr-sim (exit " + std::to_string(*exit_code) + ") wrote no " + out_dir +
+       "/summary.txt");
+  return false;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -39,6 +39,12 @@ class Summary {
 int Run(const std::vector<std::string>& args, const std::string& capture_stderr = "",
         const std::string& working_dir = "", const std::vector<std::string>& environment = {});
 
+// The host with --out out_dir, run; its summary loaded (false, a failure
+// counted, when it wrote none).
+bool RunSession(const std::vector<std::string>& host, const std::string& out_dir, int* exit_code,
+                Summary* summary, const std::string& capture_stderr = "",
+                const std::string& working_dir = "");
+
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 size_t FileSize(const std::string& path);

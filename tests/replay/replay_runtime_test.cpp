@@ -11,9 +11,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -452,12 +454,15 @@ TEST(ReplayRuntime, EventsAndFramesComeAtTheirRecordedTimesEpochByEpochWhileRegi
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(Got().Count(""), 0u);
   void* const user = reinterpret_cast<void*>(0x5150);
+  const int64_t registered = BootTimeNs();
   t.setOnUsbStatusUpdate(&OnUsb, user);
   AwaitCount("usb", 1);
   const std::vector<Arrival> usb = Got().Of("usb");
   EXPECT_EQ(usb[0].what, "usb 1 " + W(user)) << "with the replay's user-data word";
   EXPECT_NE(usb[0].thread, ThreadId()) << "from a thread of the runtime";
-  EXPECT_GE(usb[0].at_ns, due(12 * kMs)) << "a late registration gets the event at once";
+  EXPECT_GE(usb[0].at_ns, due(12 * kMs));
+  EXPECT_GE(usb[0].at_ns, registered + 2 * kMs)
+      << "a late registration gets the event as long after it as the recording did";
 
   t.setOnSensorUpdate(&OnSensor, &OnRotation, nullptr);
   AwaitCount("sensor", 2);
@@ -510,6 +515,51 @@ TEST(ReplayRuntime, EventsAndFramesComeAtTheirRecordedTimesEpochByEpochWhileRegi
   EXPECT_EQ(report["stream rotation"], "stream rotation 2 2 0");
   EXPECT_EQ(report["stream camera_frames"], "stream camera_frames 3 3 0");
   EXPECT_EQ(report["stream brightness"], "stream brightness 2 0 2");
+}
+
+// What a host waits for before it clears or stops: the open epoch's
+// deliveries not yet made, the one whose handler still runs included.
+TEST(ReplayRuntime, TheDeliveriesDueAreTheOpenEpochsRestWithTheOneInFlight) {
+  CaptureBuilder b("due.kxcap",
+                   Info({KAVRO_SLOT_setOnGlassBrightUpdate, KAVRO_SLOT_clearOnGlassBrightUpdate}));
+  b.Call(KAVRO_SLOT_setOnGlassBrightUpdate, 0);
+  b.Event(EventKind::kGlassBrightness, 1 * kMs, {1});
+  b.Event(EventKind::kGlassBrightness, 2 * kMs, {2});
+  b.Event(EventKind::kGlassBrightness, 60000 * kMs, {3});
+  b.Call(KAVRO_SLOT_clearOnGlassBrightUpdate, 60001 * kMs);
+  std::unique_ptr<Session> session = Session::FromFile(b.Close());
+  ASSERT_TRUE(session->loaded()) << session->error();
+  kavro::replay::SetCurrentSession(session.get());
+  EXPECT_EQ(session->DeliveriesDue("brightness"), 0) << "before the environment call";
+  EXPECT_EQ(session->DeliveriesDue("glass_brightness"), -1) << "no such kind";
+  RuntimeApi t{};
+  session->Environment(&t, BootTimeNs());
+  EXPECT_EQ(session->DeliveriesDue("brightness"), 0) << "no epoch open yet";
+
+  static std::atomic<int> entered{0};
+  static std::atomic<bool> release{false};
+  const KavroGlassBrightHandler holding = [](int32_t, void*) {
+    ++entered;
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  const auto await = [](const std::function<bool()>& done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waited in vain for " << what;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  t.setOnGlassBrightUpdate(holding, nullptr);
+  await([] { return entered.load() == 1; }, "the first delivery");
+  EXPECT_EQ(session->DeliveriesDue("brightness"), 3) << "the one in flight and two to come";
+  release.store(true);
+  await([&] { return entered.load() == 2 && session->DeliveriesDue("brightness") == 1; },
+        "the second delivery's return");
+  EXPECT_EQ(session->DeliveriesDue("sensor"), 0) << "another kind, never opened";
+  t.clearOnGlassBrightUpdate();
+  EXPECT_EQ(session->DeliveriesDue("brightness"), 0) << "the closed epoch's rest is skipped";
+  await([&] { return ReportLines(*session)["stream brightness"] == "stream brightness 3 2 1"; },
+        "the rest counted as skipped");
 }
 
 // ---- Cut and corrupt captures.

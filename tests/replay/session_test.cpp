@@ -210,10 +210,10 @@ void Play(const std::string& app_lib, const Expect& expect, std::vector<std::str
 
   setOnUsbStatusUpdate(&OnUsb);
   setOnGlassBrightUpdate(&OnBrightness);
-  // The rotation callback first: one runtime registration, the sensor's,
-  // starts both streams, and the library forwards a rotation event only to a
-  // callback already set. The other way round, a replay that finds the
-  // first rotation event due at once (a slow start) would lose it.
+  // The rotation callback first: the sensor's registration starts the
+  // runtime's rotation events too, and one that came before the rotation
+  // callback was set would reach the library but not the scripts, in the
+  // recording or in a replay, whichever ran slower.
   setOnRotationUpdate(&OnRotation);
   setOnSensorUpdate(&OnSensor);
   // The configuration texts and the device's figures.
