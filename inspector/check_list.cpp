@@ -1,6 +1,5 @@
 #include "inspector/check_list.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,21 +7,12 @@
 
 #include "inspector/findings.h"
 #include "inspector/inspected_runtime.h"
+#include "inspector/report_text.h"
 #include "inspector/slot_kinds.h"
 #include "inspector/text_escape.h"
 
 namespace kavro::inspector {
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
 
 // A count of occurrences for people: "once", "3 times".
 std::string Times(uint64_t n) {

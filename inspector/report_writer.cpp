@@ -1,7 +1,6 @@
 // The report of inspector_report.h, written from the findings as they stand.
 #include "inspector/report_writer.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -12,21 +11,11 @@
 #include "inspector/inspected_runtime.h"
 #include "inspector/inspector_report.h"
 #include "inspector/recording_mode.h"
+#include "inspector/report_text.h"
 #include "inspector/text_escape.h"
 
 namespace kavro::inspector {
 namespace {
-
-void Line(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Line(std::string* out, const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  *out += text;
-  *out += '\n';
-}
 
 void TextLine(std::string* out, const char* key, const std::string& text) {
   *out += key;
@@ -45,35 +34,35 @@ void RuntimeSection(std::string* out) {
   if (InspectedLoadAttempted()) {
     const InspectedRuntime& runtime = Inspected();
     TextLine(out, "runtime.file", runtime.path);
-    Line(out, "runtime.loaded %s", runtime.loaded ? "yes" : "no");
+    AppendLine(out, "runtime.loaded %s", runtime.loaded ? "yes" : "no");
     if (!runtime.loaded) TextLine(out, "runtime.load_error", runtime.load_error);
   } else {
-    Line(out, "runtime.loaded no");
+    AppendLine(out, "runtime.loaded no");
     TextLine(out, "runtime.load_error", "no entry point was called yet");
   }
   Identity& identity = Found().identity;
   std::lock_guard<std::mutex> lock(identity.mutex);
-  if (identity.api_version_answered) Line(out, "runtime.api_version %d", identity.api_version);
+  if (identity.api_version_answered) AppendLine(out, "runtime.api_version %d", identity.api_version);
   if (identity.runtime_info_answered) {
     const RuntimeInfo& info = identity.runtime_info;
     TextLine(out, "runtime.name", Field(info.name, sizeof(info.name)));
     TextLine(out, "runtime.author", Field(info.author, sizeof(info.author)));
   }
-  Line(out, "runtime.environment_calls %d", identity.environment_calls);
-  Line(out, "runtime.environment_call_ns %lld",
+  AppendLine(out, "runtime.environment_calls %d", identity.environment_calls);
+  AppendLine(out, "runtime.environment_call_ns %lld",
        static_cast<long long>(identity.environment_call_ns));
   int filled = 0, reserved = 0;
   for (int i = 0; i < kSlotCount; ++i) {
     if (!identity.filled[i]) continue;
     ++(kSlots[i].callable ? filled : reserved);
   }
-  Line(out, "runtime.slots_filled %d", filled);
-  Line(out, "runtime.reserved_filled %d", reserved);
+  AppendLine(out, "runtime.slots_filled %d", filled);
+  AppendLine(out, "runtime.reserved_filled %d", reserved);
 }
 
 void TimingLine(std::string* out, const char* head, const CallStatistics& statistics) {
   const CallStatistics::Summary s = statistics.Summarise();
-  Line(out, "%s %llu %lld %lld %lld %d", head, static_cast<unsigned long long>(s.calls),
+  AppendLine(out, "%s %llu %lld %lld %lld %d", head, static_cast<unsigned long long>(s.calls),
        static_cast<long long>(s.median_ns), static_cast<long long>(s.p99_ns),
        static_cast<long long>(s.max_ns), s.threads);
 }
@@ -102,16 +91,16 @@ void TimingSection(std::string* out) {
 void FigureSection(std::string* out) {
   const VsyncRate rate = MeasuredVsyncRate();
   if (rate.outcome == VsyncRate::Outcome::kMeasured) {
-    Line(out, "figure vsync_rate_hz %.3f", rate.rate_hz);
-    Line(out, "figure vsync_period_ns %.0f", rate.period_ns);
+    AppendLine(out, "figure vsync_rate_hz %.3f", rate.rate_hz);
+    AppendLine(out, "figure vsync_period_ns %.0f", rate.period_ns);
   }
   const CameraLog& camera = Found().camera;
   const uint64_t frames = camera.frames.load(std::memory_order_relaxed);
-  Line(out, "figure camera_frames %llu", static_cast<unsigned long long>(frames));
+  AppendLine(out, "figure camera_frames %llu", static_cast<unsigned long long>(frames));
   const uint64_t intervals = camera.intervals.load(std::memory_order_relaxed);
   const int64_t sum_ns = camera.interval_sum_ns.load(std::memory_order_relaxed);
   if (intervals > 0 && sum_ns > 0) {
-    Line(out, "figure camera_fps %.3f",
+    AppendLine(out, "figure camera_fps %.3f",
          static_cast<double>(intervals) * 1e9 / static_cast<double>(sum_ns));
   }
 }

@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "inspector/elf_symbols.h"
 #include "inspector/library_folder.h"
+#include "inspector/report_text.h"
 #include "inspector/text_escape.h"
 #include "plugin_inspector/call_mark.h"
 #include "plugin_inspector/map_counters.h"
@@ -85,17 +85,6 @@ Fn Enter(EntryPoint entry) {
 
 // ---- The report.
 
-void Line(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Line(std::string* out, const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  *out += text;
-  *out += '\n';
-}
-
 void Check(std::string* out, const char* name, const char* status, const std::string& text) {
   *out += std::string("check ") + name + " " + status + " " + inspector::Escaped(text) + "\n";
 }
@@ -161,21 +150,22 @@ std::string ComposeReport() {
   if (attempted) {
     const InspectedPlugin& plugin = Inspected();
     out += "plugin.file " + inspector::Escaped(plugin.path) + "\n";
-    Line(&out, "plugin.loaded %s", plugin.loaded ? "yes" : "no");
+    inspector::AppendLine(&out, "plugin.loaded %s", plugin.loaded ? "yes" : "no");
     if (!plugin.loaded) out += "plugin.load_error " + inspector::Escaped(plugin.load_error) + "\n";
   } else {
-    Line(&out, "plugin.loaded no");
+    inspector::AppendLine(&out, "plugin.loaded no");
     out += "plugin.load_error the library called no entry point\n";
   }
   for (int i = 0; i < kEntryPoints; ++i) {
     const bool resolved = attempted && Inspected().entry_points[i] != nullptr;
-    Line(&out, "entry %s %s %llu", kEntryPointNames[i], resolved ? "resolved" : "missing",
-         static_cast<unsigned long long>(g_entry_calls[i].load(std::memory_order_relaxed)));
+    inspector::AppendLine(
+        &out, "entry %s %s %llu", kEntryPointNames[i], resolved ? "resolved" : "missing",
+        static_cast<unsigned long long>(g_entry_calls[i].load(std::memory_order_relaxed)));
   }
   const std::vector<MapEntryCalls> calls = MapCalls();
   for (const MapEntryCalls& entry : calls) {
-    Line(&out, "map %d %s %llu", entry.id, entry.name,
-         static_cast<unsigned long long>(entry.calls));
+    inspector::AppendLine(&out, "map %d %s %llu", entry.id, entry.name,
+                          static_cast<unsigned long long>(entry.calls));
   }
   EntryPointCheck(&out);
   MapCheck(&out, calls);
