@@ -181,8 +181,7 @@ void DroppedCall(benchmark::State& state) {
 
 }  // namespace
 
-void Register(double min_time_s, std::vector<comparisons::Group>* groups,
-              std::vector<comparisons::Ratio>* ratios) {
+void Register(std::vector<comparisons::Group>* groups, std::vector<comparisons::Ratio>* ratios) {
   struct Member {
     const char* name;
     void (*run)(benchmark::State&);
@@ -200,10 +199,7 @@ void Register(double min_time_s, std::vector<comparisons::Group>* groups,
   };
   comparisons::Group group{"Capture producer", {}};
   for (const Member& m : members) {
-    benchmark::RegisterBenchmark(m.name, m.run)
-        ->MinTime(min_time_s)
-        ->UseRealTime()
-        ->Unit(benchmark::kNanosecond);
+    comparisons::Add(m.name, m.run);
     group.members.push_back(m.name);
   }
   groups->push_back(group);

@@ -13,8 +13,7 @@ namespace capture_producer {
 // vsync slot call, a sensor event and a 640x480 NV21 camera frame, a record
 // dropped by a full queue, and bare memcpys of the frame into memory as
 // large as the queue, drained between batches as the queue is, and not.
-void Register(double min_time_s, std::vector<comparisons::Group>* groups,
-              std::vector<comparisons::Ratio>* ratios);
+void Register(std::vector<comparisons::Group>* groups, std::vector<comparisons::Ratio>* ratios);
 
 }  // namespace capture_producer
 

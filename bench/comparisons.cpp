@@ -292,15 +292,14 @@ void BareLockedCall(benchmark::State& state) {
 std::vector<Group> g_groups;
 std::vector<Ratio> g_ratios;
 
-template <typename Fn>
-void Add(const std::string& name, Fn&& fn) {
-  benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn))
+}  // namespace
+
+void Add(const std::string& name, std::function<void(benchmark::State&)> run) {
+  benchmark::RegisterBenchmark(name.c_str(), std::move(run))
       ->MinTime(g_settings.min_time_s)
       ->UseRealTime()
       ->Unit(benchmark::kNanosecond);
 }
-
-}  // namespace
 
 void RegisterAll(const Settings& settings) {
   g_settings = settings;
@@ -413,8 +412,8 @@ void RegisterAll(const Settings& settings) {
     g_ratios.push_back({"getHeadPoseWithFlag(1) / its two slots", pose, pose_bare, 0});
     g_ratios.push_back({"getVsyncData / its slot", vsync, vsync_bare, 0});
   }
-  capture_producer::Register(g_settings.min_time_s, &g_groups, &g_ratios);
-  inspector_wrapper::Register(g_settings.min_time_s, &g_groups, &g_ratios);
+  capture_producer::Register(&g_groups, &g_ratios);
+  inspector_wrapper::Register(&g_groups, &g_ratios);
 }
 
 const std::vector<Group>& Groups() { return g_groups; }

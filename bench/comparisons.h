@@ -7,6 +7,9 @@
 #ifndef KAVRO_BENCH_COMPARISONS_H
 #define KAVRO_BENCH_COMPARISONS_H
 
+#include <benchmark/benchmark.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,10 @@ struct Settings {
 
 // Registers every benchmark with Google Benchmark.
 void RegisterAll(const Settings& settings);
+
+// Registers one benchmark as the suite runs each: for at least the run's
+// minimum time (RegisterAll's settings), in real time, in nanoseconds.
+void Add(const std::string& name, std::function<void(benchmark::State&)> run);
 
 const std::vector<Group>& Groups();
 const std::vector<Ratio>& Ratios();

@@ -135,8 +135,7 @@ void Frame(benchmark::State& state, bool recording) {
 
 }  // namespace
 
-void Register(double min_time_s, std::vector<comparisons::Group>* groups,
-              std::vector<comparisons::Ratio>* ratios) {
+void Register(std::vector<comparisons::Group>* groups, std::vector<comparisons::Ratio>* ratios) {
   struct Member {
     const char* name;
     void (*run)(benchmark::State&);
@@ -148,8 +147,6 @@ void Register(double min_time_s, std::vector<comparisons::Group>* groups,
       {"inspector/getVsyncData/wrapped", [](benchmark::State& s) { Vsync(s, Wrapped()); }},
       {"inspector/getVsyncData/bare_slot",
        [](benchmark::State& s) { Vsync(s, bench_runtime::TrivialSlotsTable()); }},
-  };
-  const Member recording_members[] = {
       {"inspector/getHeadPose/recording", [](benchmark::State& s) { Pose(s, Wrapped(), true); }},
       {"inspector/getVsyncData/recording", [](benchmark::State& s) { Vsync(s, Wrapped(), true); }},
       {"inspector/camera_frame/wrapped", [](benchmark::State& s) { Frame(s, false); }},
@@ -157,17 +154,7 @@ void Register(double min_time_s, std::vector<comparisons::Group>* groups,
   };
   comparisons::Group group{"Inspector wrapper", {}};
   for (const Member& m : members) {
-    benchmark::RegisterBenchmark(m.name, m.run)
-        ->MinTime(min_time_s)
-        ->UseRealTime()
-        ->Unit(benchmark::kNanosecond);
-    group.members.push_back(m.name);
-  }
-  for (const Member& m : recording_members) {
-    benchmark::RegisterBenchmark(m.name, m.run)
-        ->MinTime(min_time_s)
-        ->UseRealTime()
-        ->Unit(benchmark::kNanosecond);
+    comparisons::Add(m.name, m.run);
     group.members.push_back(m.name);
   }
   groups->push_back(group);

@@ -15,8 +15,7 @@ namespace inspector_wrapper {
 // inspector's wrappers (timing, thread, the pose or vsync check), no
 // session observer set; the same wrappers and the camera handler's wrapper
 // (a 640x480 NV21 frame) without and with the recording observer.
-void Register(double min_time_s, std::vector<comparisons::Group>* groups,
-              std::vector<comparisons::Ratio>* ratios);
+void Register(std::vector<comparisons::Group>* groups, std::vector<comparisons::Ratio>* ratios);
 
 }  // namespace inspector_wrapper
 
