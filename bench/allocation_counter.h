@@ -5,6 +5,7 @@
 #define KAVRO_BENCH_ALLOCATION_COUNTER_H
 
 #include <cstdint>
+#include <functional>
 
 namespace alloc_count {
 
@@ -12,6 +13,13 @@ namespace alloc_count {
 // Allocation calls (malloc, calloc, realloc and the aligned forms) made on
 // this thread since it started.
 __attribute__((visibility("default"))) uint64_t OnThisThread();
+
+// The allocations this thread made while work ran.
+inline uint64_t During(const std::function<void()>& work) {
+  const uint64_t before = OnThisThread();
+  work();
+  return OnThisThread() - before;
+}
 
 }  // namespace alloc_count
 

@@ -47,19 +47,20 @@ void AppendInBatches(benchmark::State& state, Recorder* recorder, int64_t batch,
   }
   int64_t in_batch = 0;
   uint64_t not_queued = 0;
-  const uint64_t allocations = alloc_count::OnThisThread();
-  for (auto _ : state) {
-    not_queued += append() != Appended::kQueued ? 1 : 0;
-    if (++in_batch == batch) {
-      state.PauseTiming();
-      recorder->Flush();
-      in_batch = 0;
-      state.ResumeTiming();
+  {
+    // Ends before the counter below is added, whose node is no allocation
+    // of the appends.
+    const comparisons::CountAllocations allocations(state);
+    for (auto _ : state) {
+      not_queued += append() != Appended::kQueued ? 1 : 0;
+      if (++in_batch == batch) {
+        state.PauseTiming();
+        recorder->Flush();
+        in_batch = 0;
+        state.ResumeTiming();
+      }
     }
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(alloc_count::OnThisThread() - allocations),
-                         benchmark::Counter::kAvgIterations);
   state.counters["not_queued"] = static_cast<double>(not_queued);
 }
 

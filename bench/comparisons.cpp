@@ -36,22 +36,6 @@ constexpr Size kSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
 constexpr Size kSmall = kSizes[0];
 constexpr Size kLarge = kSizes[2];
 
-// Reports the allocations the benchmark's thread made per iteration.
-class CountAllocations {
- public:
-  explicit CountAllocations(benchmark::State& state)
-      : state_(state), start_(alloc_count::OnThisThread()) {}
-  ~CountAllocations() {
-    state_.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(alloc_count::OnThisThread() - start_),
-                           benchmark::Counter::kAvgIterations);
-  }
-
- private:
-  benchmark::State& state_;
-  uint64_t start_;
-};
-
 // Time stamps handed to the pose paths: increasing, like a frame clock.
 int64_t g_next_stamp = 5'000'000'000;
 

@@ -9,9 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "bench/allocation_counter.h"
 
 namespace comparisons {
 
@@ -34,6 +37,23 @@ struct Settings {
 
 // Registers every benchmark with Google Benchmark.
 void RegisterAll(const Settings& settings);
+
+// Reports the allocations the benchmark's thread made per iteration, as
+// the counter "allocs", when it goes out of scope.
+class CountAllocations {
+ public:
+  explicit CountAllocations(benchmark::State& state)
+      : state_(state), start_(alloc_count::OnThisThread()) {}
+  ~CountAllocations() {
+    state_.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(alloc_count::OnThisThread() - start_),
+                           benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  benchmark::State& state_;
+  uint64_t start_;
+};
 
 // Registers one benchmark as the suite runs each: for at least the run's
 // minimum time (RegisterAll's settings), in real time, in nanoseconds.

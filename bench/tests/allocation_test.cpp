@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kCalls = 1000;
 
-uint64_t AllocationsDuring(const std::function<void()>& work) {
-  const uint64_t before = alloc_count::OnThisThread();
-  work();
-  return alloc_count::OnThisThread() - before;
-}
-
 class AllocationTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { bench_runtime::Install(); }
@@ -32,20 +26,20 @@ class AllocationTest : public testing::Test {
 
 // The hook sees what it has to see, or every zero below would prove nothing.
 TEST_F(AllocationTest, HookCountsTheAllocationsOfThisThread) {
-  EXPECT_EQ(AllocationsDuring([] {
+  EXPECT_EQ(alloc_count::During([] {
               void* volatile kept = std::malloc(24);  // volatile: not elided
               std::free(kept);
             }),
             1u);
-  EXPECT_EQ(AllocationsDuring([] { auto p = std::make_unique<std::string>(100, 'x'); }), 2u);
-  EXPECT_EQ(AllocationsDuring([] {
+  EXPECT_EQ(alloc_count::During([] { auto p = std::make_unique<std::string>(100, 'x'); }), 2u);
+  EXPECT_EQ(alloc_count::During([] {
               std::vector<int> v;
               v.reserve(1000);
             }),
             1u);
   // Another thread's allocations are its own (starting the thread itself
   // allocates its state here).
-  EXPECT_LT(AllocationsDuring([] {
+  EXPECT_LT(alloc_count::During([] {
               std::thread([] {
                 for (int i = 0; i < 100; ++i) {
                   void* volatile kept = std::malloc(8);
@@ -83,7 +77,7 @@ TEST_F(AllocationTest, PoseVsyncAndHandPathsAllocateNothing) {
   };
   for (const Path& path : per_frame) {
     // Not even the first call allocates.
-    EXPECT_EQ(AllocationsDuring([&] {
+    EXPECT_EQ(alloc_count::During([&] {
                 for (int i = 0; i < kCalls; ++i) path.call(1000 + i);
               }),
               0u)
@@ -116,13 +110,13 @@ TEST_F(AllocationTest, CameraDeliveryAllocatesOnlyAtTheFirstFrame) {
           c.short_frames ? uint32_t{frame.width()} * frame.height() : frame.nv21_size();
       KavroCameraDataHandler handler = nullptr;
       const uint64_t first =
-          AllocationsDuring([&] { handler = paths::DeliverFrames(c.form, frame, bytes); });
+          alloc_count::During([&] { handler = paths::DeliverFrames(c.form, frame, bytes); });
       // The first frame's buffers are seen: the hook reaches the library.
       if (c.first_allocates) {
         EXPECT_GE(first, 1u);
       }
       const uint64_t delivered = bench_runtime::DeliveredFrames();
-      EXPECT_EQ(AllocationsDuring([&] {
+      EXPECT_EQ(alloc_count::During([&] {
                   for (int i = 0; i < 50; ++i) {
                     handler(frame.data(), bytes, frame.width(), frame.height(), i, nullptr);
                   }

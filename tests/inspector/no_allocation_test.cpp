@@ -21,12 +21,6 @@ namespace {
 
 constexpr int kCalls = 1000;
 
-uint64_t AllocationsDuring(const std::function<void()>& work) {
-  const uint64_t before = alloc_count::OnThisThread();
-  work();
-  return alloc_count::OnThisThread() - before;
-}
-
 int g_frames = 0;
 void Frame(uint8_t*, uint32_t, uint16_t, uint16_t, int64_t, void*) { ++g_frames; }
 int g_sensor_events = 0;
@@ -78,7 +72,7 @@ TEST(InspectorWrappers, PerFramePathsAllocateNothing) {
         static_cast<kavro::inspector::SessionObserver*>(recording)}) {
     kavro::inspector::SetSessionObserver(observer);
     for (const Path& path : per_frame) {
-      EXPECT_EQ(AllocationsDuring([&] {
+      EXPECT_EQ(alloc_count::During([&] {
                   for (int i = 0; i < kCalls; ++i) path.call(1000 + i);
                 }),
                 0u)
