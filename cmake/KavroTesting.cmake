@@ -29,6 +29,19 @@ function(kavro_add_skipped_test name reason)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
 endfunction()
 
+# A test that the dynamic symbol table of a shared library holds exactly the
+# names given: nothing missing, nothing extra.
+function(kavro_add_exports_test name library)
+  set(names ${ARGN})
+  list(SORT names)
+  list(JOIN names "\n" text)
+  set(expected ${CMAKE_CURRENT_BINARY_DIR}/${name}-expected.txt)
+  file(WRITE ${expected} "${text}\n")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${library}>
+            -DEXPECTED=${expected} -P ${CMAKE_SOURCE_DIR}/tests/exports/check_exports.cmake)
+endfunction()
+
 function(kavro_add_test name)
   cmake_parse_arguments(T "JVM;LOADS_LIBRARY;INTERNALS" "APP_CLASSES;TIMEOUT"
                         "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
