@@ -467,7 +467,6 @@ class Session {
       sample.render_ms = static_cast<double>(BootTimeNs() - frame_start) * 1e-6;
       if (rendered) {
         frame = FrameSeen();
-        ++record_.hook_frames;
         sample.vsync_timestamp_ns = frame.vsync_timestamp_ns;
         sample.vsync_period_ns = frame.vsync_period_ns;
         sample.display_time_ns = frame.display_time_ns;
@@ -623,7 +622,7 @@ class Session {
     } else if (record_.plugin_loaded && lib_.m_map != nullptr) {
       // What the host can see of another plug-in.
       record_.plugin.map_entries = static_cast<int32_t>(lib_.m_map->size());
-      record_.plugin.frames_rendered = record_.hook_frames;
+      record_.plugin.frames_rendered = record_.frame_totals.rendered;
     }
     if (extras_.runtime_stats != nullptr) {
       extras_.runtime_stats(&record_.runtime);

@@ -82,7 +82,6 @@ struct SessionRecord {
   bool plugin_loaded = false;
   bool sample_plugin = false;      // the plug-in answers the sample's statistics entry
   bool plugin_frame_hook = false;  // the plug-in has the per-frame hook
-  int64_t hook_frames = 0;         // frames the hook rendered
   // The sample plug-in's own figures; of another plug-in only the map's
   // entries and the frames rendered.
   KavroSimPluginStats plugin{};
