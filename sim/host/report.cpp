@@ -214,12 +214,11 @@ void PrintReport(const SessionRecord& r) {
 
   // Frames and vsync.
   const FrameTotals& totals = r.frame_totals;
-  const double mean =
-      totals.rendered > 1 ? totals.interval_sum_ms / static_cast<double>(totals.rendered - 1) : 0.0;
   const double span = totals.rendered == 0 ? 0.0 : totals.last.time_s;
   Row("Frames",
       Format("%lld rendered in %.2f s; frame interval %.2f ms on average, %.2f ms at most",
-             static_cast<long long>(totals.rendered), span, mean, totals.interval_max_ms));
+             static_cast<long long>(totals.rendered), span, totals.MeanIntervalMs(),
+             totals.interval_max_ms));
   PrintVsync(r);
   if (r.pose_checked) {
     Row("Head pose",
