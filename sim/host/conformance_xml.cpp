@@ -4,8 +4,8 @@
 // check that does not apply is skipped with the reason, a passed check's
 // figures and any note go to the case's system-out. A report that could not be read is an error.
 #include <cstdio>
-#include <memory>
 
+#include "host/output_files.h"
 #include "host/report.h"
 
 namespace kavro::simhost {
@@ -92,38 +92,29 @@ void WriteSuite(std::FILE* f, const Suite& suite, const Inspection& inspection) 
 }  // namespace
 
 bool WriteConformanceXml(const SessionRecord& r, const std::string& path, std::string* error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), &std::fclose);
-  if (!file) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  std::FILE* f = file.get();
-  const Inspection& in = r.inspection;
-  const Suite suites[] = {
-      {"runtime",
-       false,
-       in.runtime_read,
-       {{"file", r.runtime_path},
-        {"name", in.Value("runtime.name")},
-        {"author", in.Value("runtime.author")},
-        {"api_version", in.Value("runtime.api_version")},
-        {"slots_filled", in.Value("runtime.slots_filled")}}},
-      {"plugin", true, in.plugin_read, {{"file", r.plugin_path}}},
-  };
-  const int errors = (in.runtime_read ? 0 : 1) + (in.plugin_read ? 0 : 1);
-  std::fprintf(f,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<testsuites name=\"kavro-xr-sim\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" "
-               "skipped=\"%d\">\n",
-               in.checks.size() + static_cast<size_t>(errors), in.Count("failed"), errors,
-               in.Count("not_applicable"));
-  for (const Suite& suite : suites) WriteSuite(f, suite, in);
-  std::fprintf(f, "</testsuites>\n");
-  if (std::ferror(f)) {
-    *error = "write error on " + path;
-    return false;
-  }
-  return true;
+  return WriteTextFile(path, error, [&](std::FILE* f) {
+    const Inspection& in = r.inspection;
+    const Suite suites[] = {
+        {"runtime",
+         false,
+         in.runtime_read,
+         {{"file", r.runtime_path},
+          {"name", in.Value("runtime.name")},
+          {"author", in.Value("runtime.author")},
+          {"api_version", in.Value("runtime.api_version")},
+          {"slots_filled", in.Value("runtime.slots_filled")}}},
+        {"plugin", true, in.plugin_read, {{"file", r.plugin_path}}},
+    };
+    const int errors = (in.runtime_read ? 0 : 1) + (in.plugin_read ? 0 : 1);
+    std::fprintf(f,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<testsuites name=\"kavro-xr-sim\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" "
+                 "skipped=\"%d\">\n",
+                 in.checks.size() + static_cast<size_t>(errors), in.Count("failed"), errors,
+                 in.Count("not_applicable"));
+    for (const Suite& suite : suites) WriteSuite(f, suite, in);
+    std::fprintf(f, "</testsuites>\n");
+  });
 }
 
 }  // namespace kavro::simhost

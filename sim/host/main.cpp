@@ -117,15 +117,23 @@ bool RunJavaSide(const SessionSetup& setup, SessionRecord* record, std::string* 
 
 void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
   std::string error;
+  // A file written is listed with what it holds; one that was not, noted.
+  auto listed = [&](bool written, const std::string& path, const std::string& what) {
+    if (written) {
+      record->files.push_back(path + "  (" + what + ")");
+    } else {
+      record->notes.push_back(error);
+    }
+    return written;
+  };
   for (CameraSegment& segment : record->camera) {
     const CameraFrameCopy frame = ManagedCallbacks::LastFrame(segment.form);
     if (frame.bytes.empty()) continue;
-    const std::string path = out_dir + "/camera-" + CameraFormName(segment.form) + ".png";
-    if (WriteCameraPng(frame, segment.form, path, &error)) {
+    const std::string form = CameraFormName(segment.form);
+    const std::string path = out_dir + "/camera-" + form + ".png";
+    if (listed(WriteCameraPng(frame, segment.form, path, &error), path,
+               "last " + form + " frame")) {
       segment.png = path;
-      record->files.push_back(path + "  (last " + CameraFormName(segment.form) + " frame)");
-    } else {
-      record->notes.push_back(error);
     }
   }
   if (record->options.soak_minutes > 0) {
@@ -135,33 +143,20 @@ void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
                             std::to_string(static_cast<int>(kSoakSampleSeconds)) + " s)");
   } else {
     const std::string csv = out_dir + "/" + kFramesFile;
-    if (WriteFramesCsv(*record, csv, &error)) {
-      record->files.push_back(csv + "  (render poses, vsync estimates, frame times)");
-    } else {
-      record->notes.push_back(error);
-    }
+    listed(WriteFramesCsv(*record, csv, &error), csv, "render poses, vsync estimates, frame times");
     const std::string poses = out_dir + "/" + kRenderPosesFile;
-    if (WriteRenderPosesCsv(*record, poses, &error)) {
-      record->files.push_back(poses + "  (render poses and display times, every bit)");
-    } else {
-      record->notes.push_back(error);
-    }
+    listed(WriteRenderPosesCsv(*record, poses, &error), poses,
+           "render poses and display times, every bit");
     record->files.push_back(out_dir + "/" + kEventsFile + "  (every event as delivered)");
     record->files.push_back(out_dir + "/" + kCameraFramesFile +
                             "  (every camera frame delivered, with a digest of its bytes)");
     const std::string svg = out_dir + "/" + kPlotFile;
-    if (WritePlotSvg(*record, svg, &error)) {
-      record->files.push_back(svg + "  (head yaw/pitch/roll and vsync period over time)");
-    } else {
-      record->notes.push_back(error);
-    }
+    listed(WritePlotSvg(*record, svg, &error), svg,
+           "head yaw/pitch/roll and vsync period over time");
   }
   const std::string conformance = out_dir + "/" + kConformanceFile;
-  if (WriteConformanceXml(*record, conformance, &error)) {
-    record->files.push_back(conformance + "  (the conformance checks as JUnit XML)");
-  } else {
-    record->notes.push_back(error);
-  }
+  listed(WriteConformanceXml(*record, conformance, &error), conformance,
+         "the conformance checks as JUnit XML");
   record->files.push_back(out_dir + "/" + kLogFile + "  (every log line)");
   record->files.push_back(out_dir + "/" + kJvmOutputFile + "  (the Java VM's output)");
   record->files.push_back(out_dir + "/" + kSummaryFile +

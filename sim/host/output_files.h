@@ -4,6 +4,8 @@
 #ifndef KAVRO_SIM_HOST_OUTPUT_FILES_H
 #define KAVRO_SIM_HOST_OUTPUT_FILES_H
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "host/managed_callbacks.h"
@@ -35,6 +37,11 @@ inline constexpr const char* kSessionFiles[] = {
 // Removes those of kSessionFiles that exist in out_dir; false with a message
 // when one stays.
 bool RemoveSessionFiles(const std::string& out_dir, std::string* error);
+
+// Creates the text file and hands it to write; false with a message when it
+// cannot be created or a write failed.
+bool WriteTextFile(const std::string& path, std::string* error,
+                   const std::function<void(std::FILE*)>& write);
 
 // Writes a delivered frame: ARGB frames as they are (libyuv's ARGB, bytes
 // B, G, R, A), NV21 frames converted first. False with a message on failure.

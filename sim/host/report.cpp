@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/log_sink.h"
+#include "host/output_files.h"
 #include "host/report_lines.h"
 #include "host/report_sections.h"
 #include "host/vsync_comparison.h"
@@ -214,12 +215,11 @@ void PrintReport(const SessionRecord& r) {
 
   // Frames and vsync.
   const FrameTotals& totals = r.frame_totals;
-  const double mean =
-      totals.rendered > 1 ? totals.interval_sum_ms / static_cast<double>(totals.rendered - 1) : 0.0;
   const double span = totals.rendered == 0 ? 0.0 : totals.last.time_s;
   Row("Frames",
       Format("%lld rendered in %.2f s; frame interval %.2f ms on average, %.2f ms at most",
-             static_cast<long long>(totals.rendered), span, mean, totals.interval_max_ms));
+             static_cast<long long>(totals.rendered), span, totals.MeanIntervalMs(),
+             totals.interval_max_ms));
   PrintVsync(r);
   if (r.pose_checked) {
     Row("Head pose",
@@ -334,96 +334,90 @@ void PrintReport(const SessionRecord& r) {
 }
 
 bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  auto put = [&](const char* key, const std::string& value) {
-    std::fprintf(f, "%s %s\n", key, value.c_str());
-  };
-  auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
-  auto real = [&](const char* key, double value) { std::fprintf(f, "%s %.9g\n", key, value); };
-  num("frames_requested", IsSoak(r) ? 0 : r.options.frames);
-  num("frames_rendered", static_cast<long long>(r.frame_totals.rendered));
-  num("configured_hz", r.options.hz);
-  put("camera_mode", CameraModeName(r.options.camera));
-  num("simulated_runtime", r.simulated_runtime);
-  num("plugin_loaded", r.plugin_loaded);
-  num("sample_plugin", r.sample_plugin);
-  num("plugin_frame_hook", r.plugin_frame_hook);
-  num("plugin_map_entries", r.plugin.map_entries);
-  num("plugin_missing_ids", r.plugin.missing_ids);
-  num("plugin_frames", r.plugin.frames_rendered);
-  num("plugin_key_events", r.plugin.key_events);
-  num("plugin_yy_ost_bytes", r.plugin.yy_ost_bytes);
-  num("plugin_zq_ost_bytes", r.plugin.zq_ost_bytes);
-  num("frustum_answered", r.frustum_answered);
-  const VsyncComparison vsync = CompareVsync(r);
-  real("vsync_period_ns", vsync.estimate_ns);
-  real("vsync_measured_hz", vsync.measured_ns > 0 ? 1e9 / vsync.measured_ns : 0.0);
-  real("vsync_error_percent", vsync.error_percent);
-  num("vsync_estimate_default", vsync.outcome == VsyncComparison::Outcome::kDefaultKept);
-  num("vsyncs_skipped", r.runtime_stats_known ? r.runtime.vsyncs_skipped : -1);
-  num("pose_checked", r.pose_checked);
-  num("pose_samples", r.pose_samples);
-  real("pose_max_error", r.pose_max_error);
-  num("derived_pose_checked", r.derived_pose_checked);
-  real("derived_pose_max_error", r.derived_pose_max_error);
-  if (r.frame_totals.rendered > 0) {
-    const FrameSample& last = r.frame_totals.last;
-    put("last_pose", Format("%.7g %.7g %.7g %.7g %.7g %.7g %.7g", last.position.x, last.position.y,
-                            last.position.z, last.orientation.x, last.orientation.y,
-                            last.orientation.z, last.orientation.w));
-    num("last_pose_matches_display_time", last.pose_timestamp_ns == last.display_time_ns);
-  }
-  for (const CameraSegment& c : r.camera) {
-    const std::string form = CameraFormName(c.form);
-    num(("camera_" + form + "_produced").c_str(), c.produced);
-    num(("camera_" + form + "_delivered").c_str(), c.delivered);
-    num(("camera_" + form + "_bad_size").c_str(), c.bad_size);
-  }
-  const EventCounts& e = r.events;
-  num("events_usb", e.usb);
-  num("events_usb_connected", e.usb_connected);
-  num("events_brightness", e.brightness);
-  num("events_sensor", e.sensor);
-  num("events_rotation", e.rotation);
-  num("events_camera", e.camera[0] + e.camera[1] + e.camera[2]);
-  num("brightness_sets", r.brightness_sets);
-  num("brightness_start", r.brightness_start);
-  num("brightness_end", r.brightness_end);
-  put("glass_name", r.glass_name);
-  put("sdk_type", r.sdk_type);
-  num("usb_connected", r.usb_connected);
-  num("error_lines", static_cast<long long>(LogSink::ErrorLines().size()));
-  num("unexpected_error_lines", UnexpectedErrorLines());
-  num("jni_warnings", r.jni_warnings);
-  put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
-  num("notes", static_cast<long long>(r.notes.size()));
-  // The inspectors' findings: one check.NAME key per check, with its status.
-  const Inspection& in = r.inspection;
-  put("preload_list", r.preload_names.empty() ? "-" : Join(r.preload_names, ","));
-  num("runtime_report_read", in.runtime_read);
-  num("plugin_report_read", in.plugin_read);
-  put("runtime_name", in.Value("runtime.name", "-"));
-  put("runtime_api_version", in.Value("runtime.api_version", "-"));
-  put("runtime_slots_filled", in.Value("runtime.slots_filled", "-"));
-  long long map_entries_called = 0;
-  for (const InspectedCalls& entry : in.map_entries) map_entries_called += entry.calls > 0;
-  num("plugin_map_entries_called", map_entries_called);
-  for (const InspectedCheck& check : in.checks) put(("check." + check.name).c_str(), check.status);
-  num("checks_passed", in.Count("passed"));
-  num("checks_failed", in.Count("failed"));
-  num("checks_not_applicable", in.Count("not_applicable"));
-  WriteCaptureSummary(r, f);
-  num("crashed", 0);
-  if (IsSoak(r)) WriteSoakSummary(r.soak, f, r.options.soak_minutes);
-  num("problems", static_cast<long long>(SessionProblems(r).size()));
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  if (!ok) *error = "write error on " + path;
-  return ok;
+  return WriteTextFile(path, error, [&](std::FILE* f) {
+    auto put = [&](const char* key, const std::string& value) {
+      std::fprintf(f, "%s %s\n", key, value.c_str());
+    };
+    auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
+    auto real = [&](const char* key, double value) { std::fprintf(f, "%s %.9g\n", key, value); };
+    num("frames_requested", IsSoak(r) ? 0 : r.options.frames);
+    num("frames_rendered", static_cast<long long>(r.frame_totals.rendered));
+    num("configured_hz", r.options.hz);
+    put("camera_mode", CameraModeName(r.options.camera));
+    num("simulated_runtime", r.simulated_runtime);
+    num("plugin_loaded", r.plugin_loaded);
+    num("sample_plugin", r.sample_plugin);
+    num("plugin_frame_hook", r.plugin_frame_hook);
+    num("plugin_map_entries", r.plugin.map_entries);
+    num("plugin_missing_ids", r.plugin.missing_ids);
+    num("plugin_frames", r.plugin.frames_rendered);
+    num("plugin_key_events", r.plugin.key_events);
+    num("plugin_yy_ost_bytes", r.plugin.yy_ost_bytes);
+    num("plugin_zq_ost_bytes", r.plugin.zq_ost_bytes);
+    num("frustum_answered", r.frustum_answered);
+    const VsyncComparison vsync = CompareVsync(r);
+    real("vsync_period_ns", vsync.estimate_ns);
+    real("vsync_measured_hz", vsync.measured_ns > 0 ? 1e9 / vsync.measured_ns : 0.0);
+    real("vsync_error_percent", vsync.error_percent);
+    num("vsync_estimate_default", vsync.outcome == VsyncComparison::Outcome::kDefaultKept);
+    num("vsyncs_skipped", r.runtime_stats_known ? r.runtime.vsyncs_skipped : -1);
+    num("pose_checked", r.pose_checked);
+    num("pose_samples", r.pose_samples);
+    real("pose_max_error", r.pose_max_error);
+    num("derived_pose_checked", r.derived_pose_checked);
+    real("derived_pose_max_error", r.derived_pose_max_error);
+    if (r.frame_totals.rendered > 0) {
+      const FrameSample& last = r.frame_totals.last;
+      put("last_pose", Format("%.7g %.7g %.7g %.7g %.7g %.7g %.7g", last.position.x,
+                              last.position.y, last.position.z, last.orientation.x,
+                              last.orientation.y, last.orientation.z, last.orientation.w));
+      num("last_pose_matches_display_time", last.pose_timestamp_ns == last.display_time_ns);
+    }
+    for (const CameraSegment& c : r.camera) {
+      const std::string form = CameraFormName(c.form);
+      num(("camera_" + form + "_produced").c_str(), c.produced);
+      num(("camera_" + form + "_delivered").c_str(), c.delivered);
+      num(("camera_" + form + "_bad_size").c_str(), c.bad_size);
+    }
+    const EventCounts& e = r.events;
+    num("events_usb", e.usb);
+    num("events_usb_connected", e.usb_connected);
+    num("events_brightness", e.brightness);
+    num("events_sensor", e.sensor);
+    num("events_rotation", e.rotation);
+    num("events_camera", e.camera[0] + e.camera[1] + e.camera[2]);
+    num("brightness_sets", r.brightness_sets);
+    num("brightness_start", r.brightness_start);
+    num("brightness_end", r.brightness_end);
+    put("glass_name", r.glass_name);
+    put("sdk_type", r.sdk_type);
+    num("usb_connected", r.usb_connected);
+    num("error_lines", static_cast<long long>(LogSink::ErrorLines().size()));
+    num("unexpected_error_lines", UnexpectedErrorLines());
+    num("jni_warnings", r.jni_warnings);
+    put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
+    num("notes", static_cast<long long>(r.notes.size()));
+    // The inspectors' findings: one check.NAME key per check, with its status.
+    const Inspection& in = r.inspection;
+    put("preload_list", r.preload_names.empty() ? "-" : Join(r.preload_names, ","));
+    num("runtime_report_read", in.runtime_read);
+    num("plugin_report_read", in.plugin_read);
+    put("runtime_name", in.Value("runtime.name", "-"));
+    put("runtime_api_version", in.Value("runtime.api_version", "-"));
+    put("runtime_slots_filled", in.Value("runtime.slots_filled", "-"));
+    long long map_entries_called = 0;
+    for (const InspectedCalls& entry : in.map_entries) map_entries_called += entry.calls > 0;
+    num("plugin_map_entries_called", map_entries_called);
+    for (const InspectedCheck& check : in.checks)
+      put(("check." + check.name).c_str(), check.status);
+    num("checks_passed", in.Count("passed"));
+    num("checks_failed", in.Count("failed"));
+    num("checks_not_applicable", in.Count("not_applicable"));
+    WriteCaptureSummary(r, f);
+    num("crashed", 0);
+    if (IsSoak(r)) WriteSoakSummary(r.soak, f, r.options.soak_minutes);
+    num("problems", static_cast<long long>(SessionProblems(r).size()));
+  });
 }
 
 }  // namespace kavro::simhost

@@ -467,7 +467,6 @@ class Session {
       sample.render_ms = static_cast<double>(BootTimeNs() - frame_start) * 1e-6;
       if (rendered) {
         frame = FrameSeen();
-        ++record_.hook_frames;
         sample.vsync_timestamp_ns = frame.vsync_timestamp_ns;
         sample.vsync_period_ns = frame.vsync_period_ns;
         sample.display_time_ns = frame.display_time_ns;
@@ -517,21 +516,13 @@ class Session {
 
   void Progress(int done, const FrameSample& sample, double soak_s) {
     if (done % 6 != 0 && done != options_.frames) return;
-    char text[256];
     const double period_ms = sample.vsync_period_ns * 1e-6;
-    const char* camera = segment_open_ ? CameraFormName(forms_[segment_]) : "off";
-    if (soak_s > 0) {
-      std::snprintf(text, sizeof(text),
-                    "kavro-xr-sim: soak %.0f/%.0f s  frame %d  vsync %.3f ms (%.2f Hz)  camera %s",
-                    sample.time_s, soak_s, done, period_ms,
-                    period_ms > 0 ? 1000.0 / period_ms : 0.0, camera);
-    } else {
-      std::snprintf(text, sizeof(text),
-                    "kavro-xr-sim: frame %d/%d  %.2f s  vsync %.3f ms (%.2f Hz)  camera %s", done,
-                    options_.frames, sample.time_s, period_ms,
-                    period_ms > 0 ? 1000.0 / period_ms : 0.0, camera);
-    }
-    Terminal::Progress(text);
+    const std::string where =
+        soak_s > 0 ? Format("soak %.0f/%.0f s  frame %d", sample.time_s, soak_s, done)
+                   : Format("frame %d/%d  %.2f s", done, options_.frames, sample.time_s);
+    Terminal::Progress(Format("kavro-xr-sim: %s  vsync %.3f ms (%.2f Hz)  camera %s", where.c_str(),
+                              period_ms, period_ms > 0 ? 1000.0 / period_ms : 0.0,
+                              segment_open_ ? CameraFormName(forms_[segment_]) : "off"));
   }
 
   void SendKey() {
@@ -623,7 +614,7 @@ class Session {
     } else if (record_.plugin_loaded && lib_.m_map != nullptr) {
       // What the host can see of another plug-in.
       record_.plugin.map_entries = static_cast<int32_t>(lib_.m_map->size());
-      record_.plugin.frames_rendered = record_.hook_frames;
+      record_.plugin.frames_rendered = record_.frame_totals.rendered;
     }
     if (extras_.runtime_stats != nullptr) {
       extras_.runtime_stats(&record_.runtime);

@@ -18,4 +18,18 @@ bool RemoveSessionFiles(const std::string& out_dir, std::string* error) {
   return true;
 }
 
+bool WriteTextFile(const std::string& path, std::string* error,
+                   const std::function<void(std::FILE*)>& write) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  write(f);
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  if (!ok) *error = "write error on " + path;
+  return ok;
+}
+
 }  // namespace kavro::simhost

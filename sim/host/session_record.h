@@ -40,6 +40,11 @@ struct FrameTotals {
   double interval_sum_ms = 0;  // over the rendered frames after the first
   double interval_max_ms = 0;
   FrameSample last;  // the last rendered frame
+
+  // The mean interval between rendered frames (0 with fewer than two).
+  double MeanIntervalMs() const {
+    return rendered > 1 ? interval_sum_ms / static_cast<double>(rendered - 1) : 0.0;
+  }
 };
 
 // What a soak session found (options.soak_minutes > 0).
@@ -82,7 +87,6 @@ struct SessionRecord {
   bool plugin_loaded = false;
   bool sample_plugin = false;      // the plug-in answers the sample's statistics entry
   bool plugin_frame_hook = false;  // the plug-in has the per-frame hook
-  int64_t hook_frames = 0;         // frames the hook rendered
   // The sample plug-in's own figures; of another plug-in only the map's
   // entries and the frames rendered.
   KavroSimPluginStats plugin{};

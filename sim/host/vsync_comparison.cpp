@@ -18,9 +18,7 @@ VsyncComparison CompareVsync(const SessionRecord& r) {
   // the default.
   if (c.estimate_ns == kLibraryDefaultVsyncPeriodNs) {
     c.outcome = VsyncComparison::Outcome::kDefaultKept;
-    const double mean_interval_ms =
-        totals.rendered > 1 ? totals.interval_sum_ms / static_cast<double>(totals.rendered - 1)
-                            : 0.0;
+    const double mean_interval_ms = totals.MeanIntervalMs();
     if (c.measured_ns > kLibraryLargestVsyncGapNs) {
       c.why = Format(
           "the runtime's period, %.3f ms (%.3f Hz), is longer than the 20 ms the "

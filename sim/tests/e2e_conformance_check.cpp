@@ -19,13 +19,6 @@ std::string CheckClass(const std::string& name) {
   return name.rfind("plugin.", 0) == 0 ? "plugin" : "runtime";
 }
 
-void ExpectExit(int exit_code, int expected) {
-  if (exit_code != expected) {
-    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected " +
-         std::to_string(expected));
-  }
-}
-
 // ---- The table of misbehaving runtimes: the test runtimes of the
 // inspector's tests, each through --runtime in a short session.
 

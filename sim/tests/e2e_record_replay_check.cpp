@@ -108,10 +108,7 @@ bool Play(const std::vector<std::string>& host, const std::string& out_dir, cons
 }
 
 void ExpectExit(const Session& run, int expected) {
-  if (run.exit_code != expected) {
-    Fail(run.name + ": kavro-xr-sim exited with " + std::to_string(run.exit_code) + ", expected " +
-         std::to_string(expected));
-  }
+  e2e::ExpectExit(run.exit_code, expected, run.name + ": kavro-xr-sim");
 }
 
 // The first `count` of `whole` are `part` (all of it when count is -1).

@@ -60,10 +60,7 @@ int RunHost(const std::vector<std::string>& args, const std::string& capture_std
   return e2e::Run(args, capture_stderr);
 }
 
-void ExpectCleanExit(int exit_code) {
-  if (exit_code != 0)
-    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 0 (clean)");
-}
+void ExpectCleanExit(int exit_code) { e2e::ExpectExit(exit_code, 0, "kavro-xr-sim", " (clean)"); }
 
 // The library's vsync estimate within 1% of the rate measured from the
 // runtime's stamps, which is the configured rate's.
@@ -153,8 +150,7 @@ void CheckFullSession(const Summary& s, int exit_code, const std::string& out_di
 void CheckDefaultsSession(const Summary& s, int exit_code, const std::string& out_dir) {
   // The one problem: the entry-point check failed; nothing else applies to
   // the runtime, the sample plug-in passes.
-  if (exit_code != 3)
-    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 3");
+  e2e::ExpectExit(exit_code, 3);
   e2e::ExpectChecks(s, out_dir,
                     {{{"entry_points",
                        "getKavroXRAPIVersion is missing; getKavroXRRuntimeInfo is missing; "
@@ -203,8 +199,7 @@ void CheckPluginWithoutHookSession(const Summary& s, int exit_code) {
 // session's one problem; the plug-in gets no map.
 void CheckPluginWithoutEntryPointsSession(const Summary& s, int exit_code,
                                           const std::string& out_dir) {
-  if (exit_code != 3)
-    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected 3");
+  e2e::ExpectExit(exit_code, 3);
   s.Equals("plugin_loaded", 0);
   s.EqualsText("check.plugin.entry_points", "failed");
   s.EqualsText("check.plugin.map", "not_applicable");
@@ -327,11 +322,8 @@ void CheckSoakSession(const Summary& s, int exit_code, const std::string& out_di
   } else {
     s.AtLeast("problems", 1);
   }
-  const int expected_exit = pass ? 0 : 3;
-  if (exit_code != expected_exit) {
-    Fail("kavro-xr-sim exited with " + std::to_string(exit_code) + ", expected " +
-         std::to_string(expected_exit) + " for a soak that " + (pass ? "passed" : "failed"));
-  }
+  e2e::ExpectExit(exit_code, pass ? 0 : 3, "kavro-xr-sim",
+                  std::string(" for a soak that ") + (pass ? "passed" : "failed"));
   if (!pass) {
     std::printf("note: this short soak's verdict failed (resident memory %s KiB, heap %s bytes)\n",
                 s.Text("soak_rss_growth_kib").c_str(),
@@ -377,7 +369,7 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
     const std::string err = ReadFile(err_file);
     std::string shown;
     for (const std::string& a : c.args) shown += " " + a;
-    if (code != 2) Fail("'" + shown + "' exited with " + std::to_string(code) + ", expected 2");
+    e2e::ExpectExit(code, 2, "'" + shown + "'");
     if (err.find(c.message) == std::string::npos) Fail("'" + shown + "' printed: " + err);
   }
   // A file that is no capture to replay: the session cannot run (exit 1),
@@ -392,8 +384,7 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
     args.insert(args.end(), {"--out", out_dir + "/not-a-capture"});
     const int code = RunHost(args, err_file);
     const std::string err = ReadFile(err_file);
-    if (code != 1)
-      Fail("--replay " + c.args[1] + " exited with " + std::to_string(code) + ", expected 1");
+    e2e::ExpectExit(code, 1, "--replay " + c.args[1]);
     if (err.find(c.message) == std::string::npos ||
         err.find("cannot be replayed") == std::string::npos)
       Fail("--replay " + c.args[1] + " printed: " + err);

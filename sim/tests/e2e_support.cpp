@@ -64,6 +64,13 @@ void Fail(const std::string& what) {
 
 int Failures() { return g_failures; }
 
+void ExpectExit(int exit_code, int expected, const std::string& who, const std::string& why) {
+  if (exit_code != expected) {
+    Fail(who + " exited with " + std::to_string(exit_code) + ", expected " +
+         std::to_string(expected) + why);
+  }
+}
+
 bool Summary::Load(const std::string& path) {
   std::ifstream in(path);
   std::string line;

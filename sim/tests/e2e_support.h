@@ -14,6 +14,11 @@ namespace e2e {
 void Fail(const std::string& what);
 int Failures();
 
+// A failure unless the command `who` exited with `expected`; `why` follows
+// the expected code in the message.
+void ExpectExit(int exit_code, int expected, const std::string& who = "kavro-xr-sim",
+                const std::string& why = "");
+
 class Summary {
  public:
   bool Load(const std::string& path);
