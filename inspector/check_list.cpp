@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "inspector/elf_symbols.h"
 #include "inspector/findings.h"
 #include "inspector/inspected_runtime.h"
 #include "inspector/report_text.h"
@@ -56,15 +57,8 @@ CheckOutcome EntryPoints() {
   const bool resolved[kEntryPointCount] = {runtime.get_api_version != nullptr,
                                            runtime.get_runtime_info != nullptr,
                                            runtime.get_environment != nullptr};
-  out.text.clear();
-  for (int i = 0; i < kEntryPointCount; ++i) {
-    if (resolved[i]) continue;
-    if (!out.text.empty()) out.text += "; ";
-    out.text += kEntryPointNames[i];
-    out.text += runtime.mangled_forms[i].empty()
-                    ? " is missing"
-                    : " is found only as a C++ name: " + runtime.mangled_forms[i];
-  }
+  out.text = UnresolvedEntryPointsText(kEntryPointNames, resolved, runtime.mangled_forms,
+                                       kEntryPointCount);
   if (out.text.empty()) {
     out.status = CheckStatus::kPassed;
     out.text = "getKavroXRAPIVersion, getKavroXRRuntimeInfo and getKavroXREnvironment2 resolve";

@@ -108,4 +108,31 @@ std::string MangledFormsText(const std::vector<std::string>& symbols, const std:
   return text;
 }
 
+void FindMangledEntryPoints(const std::string& path, const char* const* names,
+                            const bool* resolved, int count, std::string* mangled_forms) {
+  std::vector<std::string> symbols;
+  bool read = false;
+  for (int i = 0; i < count; ++i) {
+    if (resolved[i]) continue;
+    if (!read) {
+      symbols = DefinedDynamicSymbols(path);
+      read = true;
+    }
+    mangled_forms[i] = MangledFormsText(symbols, names[i]);
+  }
+}
+
+std::string UnresolvedEntryPointsText(const char* const* names, const bool* resolved,
+                                      const std::string* mangled_forms, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (resolved[i]) continue;
+    if (!text.empty()) text += "; ";
+    text += names[i];
+    text += mangled_forms[i].empty() ? " is missing"
+                                     : " is found only as a C++ name: " + mangled_forms[i];
+  }
+  return text;
+}
+
 }  // namespace kavro::inspector

@@ -21,6 +21,19 @@ std::vector<std::string> MangledForms(const std::vector<std::string>& symbols,
 // The same, separated by blanks; empty when there is none.
 std::string MangledFormsText(const std::vector<std::string>& symbols, const std::string& name);
 
+// Of the count entry points called names[i] in the library file at path,
+// those not resolved (resolved[i] false): their C++ forms, as
+// MangledFormsText, into mangled_forms[i]. The file is read once, and only
+// when one is missing.
+void FindMangledEntryPoints(const std::string& path, const char* const* names,
+                            const bool* resolved, int count, std::string* mangled_forms);
+
+// The inspectors' text for the entry points not resolved: "NAME is missing"
+// or "NAME is found only as a C++ name: FORMS", separated by "; "; empty
+// when every one resolves.
+std::string UnresolvedEntryPointsText(const char* const* names, const bool* resolved,
+                                      const std::string* mangled_forms, int count);
+
 }  // namespace kavro::inspector
 
 #endif  // KAVRO_INSPECTOR_ELF_SYMBOLS_H

@@ -46,12 +46,8 @@ InspectedRuntime* Load() {
   const bool resolved[kEntryPointCount] = {runtime->get_api_version != nullptr,
                                            runtime->get_runtime_info != nullptr,
                                            runtime->get_environment != nullptr};
-  if (!resolved[0] || !resolved[1] || !resolved[2]) {
-    const std::vector<std::string> symbols = DefinedDynamicSymbols(runtime->path);
-    for (int i = 0; i < kEntryPointCount; ++i) {
-      if (!resolved[i]) runtime->mangled_forms[i] = MangledFormsText(symbols, kEntryPointNames[i]);
-    }
-  }
+  FindMangledEntryPoints(runtime->path, kEntryPointNames, resolved, kEntryPointCount,
+                         runtime->mangled_forms);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "inspecting %s", runtime->path.c_str());
   return runtime;
 }

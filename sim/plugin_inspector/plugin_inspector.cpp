@@ -40,6 +40,14 @@ struct InspectedPlugin {
   std::string mangled_forms[kEntryPoints];
 };
 
+// Which entry points resolved by their C names.
+struct Resolved {
+  explicit Resolved(const InspectedPlugin& plugin) {
+    for (int i = 0; i < kEntryPoints; ++i) by_entry[i] = plugin.entry_points[i] != nullptr;
+  }
+  bool by_entry[kEntryPoints];
+};
+
 std::atomic<bool> g_attempted{false};
 std::atomic<uint64_t> g_entry_calls[kEntryPoints] = {};
 
@@ -56,13 +64,11 @@ InspectedPlugin* Load() {
     return plugin;
   }
   plugin->loaded = true;
-  std::vector<std::string> symbols;
-  for (int i = 0; i < kEntryPoints; ++i) {
+  for (int i = 0; i < kEntryPoints; ++i)
     plugin->entry_points[i] = dlsym(handle, kEntryPointNames[i]);
-    if (plugin->entry_points[i] != nullptr) continue;
-    if (symbols.empty()) symbols = inspector::DefinedDynamicSymbols(plugin->path);
-    plugin->mangled_forms[i] = inspector::MangledFormsText(symbols, kEntryPointNames[i]);
-  }
+  const Resolved resolved(*plugin);
+  inspector::FindMangledEntryPoints(plugin->path, kEntryPointNames, resolved.by_entry, kEntryPoints,
+                                    plugin->mangled_forms);
   return plugin;
 }
 
@@ -100,15 +106,8 @@ void EntryPointCheck(std::string* out) {
           "cannot load " + plugin.path + ": " + plugin.load_error);
     return;
   }
-  std::string missing;
-  for (int i = 0; i < kEntryPoints; ++i) {
-    if (plugin.entry_points[i] != nullptr) continue;
-    if (!missing.empty()) missing += "; ";
-    missing += kEntryPointNames[i];
-    missing += plugin.mangled_forms[i].empty()
-                   ? " is missing"
-                   : " is found only as a C++ name: " + plugin.mangled_forms[i];
-  }
+  const std::string missing = inspector::UnresolvedEntryPointsText(
+      kEntryPointNames, Resolved(plugin).by_entry, plugin.mangled_forms, kEntryPoints);
   if (missing.empty()) {
     Check(out, "plugin.entry_points", "passed",
           "LoadXrSubsystems, UnLoadXrSubsystems, GetFrustumInfo and SetKeyEventToInput resolve");
