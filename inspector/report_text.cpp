@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "inspector/text_escape.h"
+
 namespace kavro::inspector {
 namespace {
 
@@ -30,6 +32,12 @@ void AppendLine(std::string* out, const char* format, ...) {
   *out += FormatList(format, args);
   va_end(args);
   *out += '\n';
+}
+
+void AppendCheck(std::string* out, const std::string& name, const char* status,
+                 const std::string& text, const std::string& note) {
+  *out += "check " + name + " " + status + " " + Escaped(text) + "\n";
+  if (!note.empty()) *out += "note " + name + " " + Escaped(note) + "\n";
 }
 
 }  // namespace kavro::inspector

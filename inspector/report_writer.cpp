@@ -107,9 +107,7 @@ void FigureSection(std::string* out) {
 
 void CheckSection(std::string* out) {
   for (const CheckOutcome& check : EvaluateChecks()) {
-    *out +=
-        "check " + check.name + " " + StatusName(check.status) + " " + Escaped(check.text) + "\n";
-    if (!check.note.empty()) *out += "note " + check.name + " " + Escaped(check.note) + "\n";
+    AppendCheck(out, check.name, StatusName(check.status), check.text, check.note);
   }
 }
 

@@ -91,34 +91,32 @@ Fn Enter(EntryPoint entry) {
 
 // ---- The report.
 
-void Check(std::string* out, const char* name, const char* status, const std::string& text) {
-  *out += std::string("check ") + name + " " + status + " " + inspector::Escaped(text) + "\n";
-}
-
 void EntryPointCheck(std::string* out) {
   if (!g_attempted.load(std::memory_order_acquire)) {
-    Check(out, "plugin.entry_points", "not_applicable", "the library called no entry point");
+    inspector::AppendCheck(out, "plugin.entry_points", "not_applicable",
+                           "the library called no entry point");
     return;
   }
   const InspectedPlugin& plugin = Inspected();
   if (!plugin.loaded) {
-    Check(out, "plugin.entry_points", "failed",
-          "cannot load " + plugin.path + ": " + plugin.load_error);
+    inspector::AppendCheck(out, "plugin.entry_points", "failed",
+                           "cannot load " + plugin.path + ": " + plugin.load_error);
     return;
   }
   const std::string missing = inspector::UnresolvedEntryPointsText(
       kEntryPointNames, Resolved(plugin).by_entry, plugin.mangled_forms, kEntryPoints);
   if (missing.empty()) {
-    Check(out, "plugin.entry_points", "passed",
-          "LoadXrSubsystems, UnLoadXrSubsystems, GetFrustumInfo and SetKeyEventToInput resolve");
+    inspector::AppendCheck(
+        out, "plugin.entry_points", "passed",
+        "LoadXrSubsystems, UnLoadXrSubsystems, GetFrustumInfo and SetKeyEventToInput resolve");
   } else {
-    Check(out, "plugin.entry_points", "failed", missing);
+    inspector::AppendCheck(out, "plugin.entry_points", "failed", missing);
   }
 }
 
 void MapCheck(std::string* out, const std::vector<MapEntryCalls>& calls) {
   if (!MapHandedOver()) {
-    Check(out, "plugin.map", "not_applicable", "the plug-in was handed no map");
+    inspector::AppendCheck(out, "plugin.map", "not_applicable", "the plug-in was handed no map");
     return;
   }
   std::string called;
@@ -136,10 +134,11 @@ void MapCheck(std::string* out, const std::vector<MapEntryCalls>& calls) {
                 entries > 0 ? ": " : "");
   const std::string changes = MapChanges();
   if (!changes.empty()) {
-    Check(out, "plugin.map", "failed",
-          "the plug-in changed the map it was handed (" + changes + "); " + head + called);
+    inspector::AppendCheck(
+        out, "plugin.map", "failed",
+        "the plug-in changed the map it was handed (" + changes + "); " + head + called);
   } else {
-    Check(out, "plugin.map", "passed", head + called);
+    inspector::AppendCheck(out, "plugin.map", "passed", head + called);
   }
 }
 
