@@ -95,16 +95,13 @@ class Take {
   const uint8_t* at_;
 };
 
-Value Decoded(const ValueRef& raw, Take* take) {
-  Value value;
-  value.kind = raw.kind;
-  value.integer = static_cast<int64_t>(raw.bits);
-  value.float_bits = static_cast<uint32_t>(raw.bits);
+// A queued value: a text's bytes follow in the raw record, where its
+// queued pointer no longer leads.
+Value Decoded(ValueRef raw, Take* take) {
   if (raw.kind == ValueKind::kText) {
-    const uint8_t* text = take->Bytes(raw.text_length);
-    value.text.assign(text, text + raw.text_length);
+    raw.text = reinterpret_cast<const char*>(take->Bytes(raw.text_length));
   }
-  return value;
+  return ToValue(raw);
 }
 
 // The name field of RuntimeInfo up to its first NUL, within the field.
