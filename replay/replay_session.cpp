@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "capture/slot_catalog.h"
 #include "inspector/text_escape.h"
 #include "replay/replay_slots.h"
 #include "replay/slot_shapes.h"
@@ -36,6 +37,8 @@ const char* EndingName(capture::Ending ending) {
   }
   return "unread";
 }
+
+const char* SlotName(int slot) { return capture::FindSlot(slot)->name; }
 
 void TextLine(std::string* out, const char* key, const std::string& text) {
   *out += key;
@@ -154,13 +157,13 @@ bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* re
   const PoseMatch match = track.Answer(recorded_stamp, pose, result);
   if (match == PoseMatch::kNone) {
     misses_.Note(MissKind::kSlotNotRecorded, slot, [&] {
-      return std::string(kSlotNames[slot]) + "(" + std::to_string(stamp) + ", pose)";
+      return std::string(SlotName(slot)) + "(" + std::to_string(stamp) + ", pose)";
     });
     return false;
   }
   if (match == PoseMatch::kBefore || match == PoseMatch::kAfter) {
     misses_.Note(MissKind::kPoseOutsideRange, slot, [&] {
-      return std::string(kSlotNames[slot]) + "(" + std::to_string(stamp) +
+      return std::string(SlotName(slot)) + "(" + std::to_string(stamp) +
              ", pose): recording clock " + std::to_string(recorded_stamp) +
              (match == PoseMatch::kBefore ? ", before " : ", after ") + "the recorded " +
              std::to_string(track.first_stamp()) + " to " + std::to_string(track.last_stamp());
@@ -217,12 +220,15 @@ std::string Session::Report() const {
        static_cast<unsigned long long>(r.drops.camera_frames));
   if (started()) Line(&out, "clock.shift_ns %lld", static_cast<long long>(shift_ns_));
   int filled = 0;
-  for (uint32_t slot : h.filled_slots) filled += slot < KAVRO_RUNTIME_SLOT_COUNT && kCallableSlots[slot];
+  for (uint32_t slot : h.filled_slots) {
+    const capture::SlotInfo* info = capture::FindSlot(static_cast<int>(slot));
+    filled += info != nullptr && !info->reserved;
+  }
   Line(&out, "slots.filled %d", filled);
   for (int slot = 0; slot < KAVRO_RUNTIME_SLOT_COUNT; ++slot) {
     const uint64_t asked = asked_[slot].load(std::memory_order_relaxed);
     if (r.calls[slot] == 0 && asked == 0) continue;
-    Line(&out, "slot %d %s %llu %llu", slot, kSlotNames[slot],
+    Line(&out, "slot %d %s %llu %llu", slot, SlotName(slot),
          static_cast<unsigned long long>(r.calls[slot]), static_cast<unsigned long long>(asked));
   }
   for (int kind = 0; kind < kStreamKinds; ++kind) {
@@ -234,7 +240,7 @@ std::string Session::Report() const {
   for (const Misses::Entry& miss : misses_.Entries()) {
     char head[128];
     std::snprintf(head, sizeof head, "miss %s %d %s %llu", kMissNames[static_cast<int>(miss.kind)],
-                  miss.slot, kSlotNames[miss.slot], static_cast<unsigned long long>(miss.line.count));
+                  miss.slot, SlotName(miss.slot), static_cast<unsigned long long>(miss.line.count));
     TextLine(&out, head, miss.line.first);
   }
   out += "end\n";

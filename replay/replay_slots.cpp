@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "capture/slot_call.h"
+#include "capture/slot_catalog.h"
 #include "replay/replay_session.h"
 #include "replay/slot_shapes.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // A call in words for the report: getConfigByName("yy_ost", buffer, 40000).
 std::string Described(int slot, const std::vector<capture::Value>& arguments) {
-  std::string text = std::string(kSlotNames[slot]) + "(";
+  std::string text = std::string(capture::FindSlot(slot)->name) + "(";
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) text += ", ";
     const capture::Value& v = arguments[i];
