@@ -177,17 +177,12 @@ bool ForEachField(const uint8_t* data, size_t size, OnField on_field) {
   return r.ok();
 }
 
+// A varint field as T (a bool: true for any value but 0, as protobuf reads it).
 template <typename T>
 bool VarintAs(wire::Reader& r, WireType type, T* out) {
   uint64_t value = 0;
   if (type != wire::kVarint || !r.Varint(&value)) return false;
   *out = static_cast<T>(value);
-  return true;
-}
-bool BoolOf(wire::Reader& r, WireType type, bool* out) {
-  uint64_t value = 0;
-  if (type != wire::kVarint || !r.Varint(&value)) return false;
-  *out = value != 0;
   return true;
 }
 bool Fixed64Of(wire::Reader& r, WireType type, uint64_t* out) {
@@ -287,10 +282,10 @@ bool DecodeValue(const uint8_t* data, size_t size, Value* v) {
         return BytesInto(r, type, &v->text);
       case kValuePointer:
         v->kind = ValueKind::kPointer;
-        return BoolOf(r, type, &flag);
+        return VarintAs(r, type, &flag);
       case kValueNull:
         v->kind = ValueKind::kNull;
-        return BoolOf(r, type, &flag);
+        return VarintAs(r, type, &flag);
       default:
         return r.Skip(type);
     }
@@ -307,7 +302,7 @@ bool DecodeOutput(const uint8_t* data, size_t size, Output* o) {
       case kOutputBytes:
         return BytesInto(r, type, &o->bytes);
       case kOutputNotRecorded:
-        return BoolOf(r, type, &not_recorded);
+        return VarintAs(r, type, &not_recorded);
       default:
         return r.Skip(type);
     }
@@ -428,7 +423,7 @@ bool DecodeCameraFrame(const uint8_t* data, size_t size, CameraFrameRecord* f, s
       case kFrameData:
         return BytesOf(r, type, &bytes, &bytes_size);
       case kFrameNull:
-        return BoolOf(r, type, &f->null_frame);
+        return VarintAs(r, type, &f->null_frame);
       default:
         return r.Skip(type);
     }
@@ -518,7 +513,7 @@ bool DecodeEnd(const uint8_t* data, size_t size, EndRecord* e) {
       case kEndDroppedCameraFrames:
         return VarintAs(r, type, &e->dropped_camera_frames);
       case kEndIncomplete:
-        return BoolOf(r, type, &e->incomplete_at_close);
+        return VarintAs(r, type, &e->incomplete_at_close);
       default:
         return r.Skip(type);
     }
