@@ -204,22 +204,20 @@ bool BytesInto(wire::Reader& r, WireType type, Container* out) {
 template <typename T, typename ReadOne>
 bool Repeated(wire::Reader& r, WireType type, WireType scalar, std::vector<T>* out,
               ReadOne read_one) {
-  if (type == scalar) {
+  const auto take = [out, &read_one](wire::Reader& in) {
     if (out->size() >= kMaxRepeated) return false;
     T value{};
-    if (!read_one(r, &value)) return false;
+    if (!read_one(in, &value)) return false;
     out->push_back(value);
     return true;
-  }
+  };
+  if (type == scalar) return take(r);
   const uint8_t* data = nullptr;
   size_t size = 0;
   if (!BytesOf(r, type, &data, &size)) return false;
   wire::Reader packed(data, size);
   while (!packed.done()) {
-    if (out->size() >= kMaxRepeated) return false;
-    T value{};
-    if (!read_one(packed, &value)) return false;
-    out->push_back(value);
+    if (!take(packed)) return false;
   }
   return true;
 }
