@@ -309,6 +309,16 @@ bool DecodeOutput(const uint8_t* data, size_t size, Output* o) {
   return ok && (o->recorded || o->bytes.empty());
 }
 
+// A repeated message field: one more element, decoded by decode.
+template <typename T, typename Decode>
+bool AppendMessage(wire::Reader& r, WireType type, std::vector<T>* out, Decode decode) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  if (out->size() >= kMaxRepeated || !BytesOf(r, type, &data, &size)) return false;
+  out->emplace_back();
+  return decode(data, size, &out->back());
+}
+
 bool DecodeSlotCall(const uint8_t* data, size_t size, SlotCallRecord* c) {
   c->slot = 0;
   c->thread = 0;
@@ -330,20 +340,12 @@ bool DecodeSlotCall(const uint8_t* data, size_t size, SlotCallRecord* c) {
       case kSlotCallDuration:
         return VarintAs(r, type, &c->duration_ns);
       case kSlotCallArgument:
-        if (c->arguments.size() >= kMaxRepeated || !BytesOf(r, type, &nested, &nested_size)) {
-          return false;
-        }
-        c->arguments.emplace_back();
-        return DecodeValue(nested, nested_size, &c->arguments.back());
+        return AppendMessage(r, type, &c->arguments, DecodeValue);
       case kSlotCallResult:
         return BytesOf(r, type, &nested, &nested_size) &&
                DecodeValue(nested, nested_size, &c->result);
       case kSlotCallOutput:
-        if (c->outputs.size() >= kMaxRepeated || !BytesOf(r, type, &nested, &nested_size)) {
-          return false;
-        }
-        c->outputs.emplace_back();
-        return DecodeOutput(nested, nested_size, &c->outputs.back());
+        return AppendMessage(r, type, &c->outputs, DecodeOutput);
       default:
         return r.Skip(type);
     }
