@@ -177,17 +177,12 @@ bool ForEachField(const uint8_t* data, size_t size, OnField on_field) {
   return r.ok();
 }
 
+// A varint field as T (a bool: true for any value but 0, as protobuf reads it).
 template <typename T>
 bool VarintAs(wire::Reader& r, WireType type, T* out) {
   uint64_t value = 0;
   if (type != wire::kVarint || !r.Varint(&value)) return false;
   *out = static_cast<T>(value);
-  return true;
-}
-bool BoolOf(wire::Reader& r, WireType type, bool* out) {
-  uint64_t value = 0;
-  if (type != wire::kVarint || !r.Varint(&value)) return false;
-  *out = value != 0;
   return true;
 }
 bool Fixed64Of(wire::Reader& r, WireType type, uint64_t* out) {
@@ -209,22 +204,20 @@ bool BytesInto(wire::Reader& r, WireType type, Container* out) {
 template <typename T, typename ReadOne>
 bool Repeated(wire::Reader& r, WireType type, WireType scalar, std::vector<T>* out,
               ReadOne read_one) {
-  if (type == scalar) {
+  const auto take = [out, &read_one](wire::Reader& in) {
     if (out->size() >= kMaxRepeated) return false;
     T value{};
-    if (!read_one(r, &value)) return false;
+    if (!read_one(in, &value)) return false;
     out->push_back(value);
     return true;
-  }
+  };
+  if (type == scalar) return take(r);
   const uint8_t* data = nullptr;
   size_t size = 0;
   if (!BytesOf(r, type, &data, &size)) return false;
   wire::Reader packed(data, size);
   while (!packed.done()) {
-    if (out->size() >= kMaxRepeated) return false;
-    T value{};
-    if (!read_one(packed, &value)) return false;
-    out->push_back(value);
+    if (!take(packed)) return false;
   }
   return true;
 }
@@ -287,10 +280,10 @@ bool DecodeValue(const uint8_t* data, size_t size, Value* v) {
         return BytesInto(r, type, &v->text);
       case kValuePointer:
         v->kind = ValueKind::kPointer;
-        return BoolOf(r, type, &flag);
+        return VarintAs(r, type, &flag);
       case kValueNull:
         v->kind = ValueKind::kNull;
-        return BoolOf(r, type, &flag);
+        return VarintAs(r, type, &flag);
       default:
         return r.Skip(type);
     }
@@ -307,13 +300,23 @@ bool DecodeOutput(const uint8_t* data, size_t size, Output* o) {
       case kOutputBytes:
         return BytesInto(r, type, &o->bytes);
       case kOutputNotRecorded:
-        return BoolOf(r, type, &not_recorded);
+        return VarintAs(r, type, &not_recorded);
       default:
         return r.Skip(type);
     }
   });
   o->recorded = !not_recorded;
   return ok && (o->recorded || o->bytes.empty());
+}
+
+// A repeated message field: one more element, decoded by decode.
+template <typename T, typename Decode>
+bool AppendMessage(wire::Reader& r, WireType type, std::vector<T>* out, Decode decode) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  if (out->size() >= kMaxRepeated || !BytesOf(r, type, &data, &size)) return false;
+  out->emplace_back();
+  return decode(data, size, &out->back());
 }
 
 bool DecodeSlotCall(const uint8_t* data, size_t size, SlotCallRecord* c) {
@@ -337,20 +340,12 @@ bool DecodeSlotCall(const uint8_t* data, size_t size, SlotCallRecord* c) {
       case kSlotCallDuration:
         return VarintAs(r, type, &c->duration_ns);
       case kSlotCallArgument:
-        if (c->arguments.size() >= kMaxRepeated || !BytesOf(r, type, &nested, &nested_size)) {
-          return false;
-        }
-        c->arguments.emplace_back();
-        return DecodeValue(nested, nested_size, &c->arguments.back());
+        return AppendMessage(r, type, &c->arguments, DecodeValue);
       case kSlotCallResult:
         return BytesOf(r, type, &nested, &nested_size) &&
                DecodeValue(nested, nested_size, &c->result);
       case kSlotCallOutput:
-        if (c->outputs.size() >= kMaxRepeated || !BytesOf(r, type, &nested, &nested_size)) {
-          return false;
-        }
-        c->outputs.emplace_back();
-        return DecodeOutput(nested, nested_size, &c->outputs.back());
+        return AppendMessage(r, type, &c->outputs, DecodeOutput);
       default:
         return r.Skip(type);
     }
@@ -428,7 +423,7 @@ bool DecodeCameraFrame(const uint8_t* data, size_t size, CameraFrameRecord* f, s
       case kFrameData:
         return BytesOf(r, type, &bytes, &bytes_size);
       case kFrameNull:
-        return BoolOf(r, type, &f->null_frame);
+        return VarintAs(r, type, &f->null_frame);
       default:
         return r.Skip(type);
     }
@@ -518,7 +513,7 @@ bool DecodeEnd(const uint8_t* data, size_t size, EndRecord* e) {
       case kEndDroppedCameraFrames:
         return VarintAs(r, type, &e->dropped_camera_frames);
       case kEndIncomplete:
-        return BoolOf(r, type, &e->incomplete_at_close);
+        return VarintAs(r, type, &e->incomplete_at_close);
       default:
         return r.Skip(type);
     }

@@ -95,16 +95,13 @@ class Take {
   const uint8_t* at_;
 };
 
-Value Decoded(const ValueRef& raw, Take* take) {
-  Value value;
-  value.kind = raw.kind;
-  value.integer = static_cast<int64_t>(raw.bits);
-  value.float_bits = static_cast<uint32_t>(raw.bits);
+// A queued value: a text's bytes follow in the raw record, where its
+// queued pointer no longer leads.
+Value Decoded(ValueRef raw, Take* take) {
   if (raw.kind == ValueKind::kText) {
-    const uint8_t* text = take->Bytes(raw.text_length);
-    value.text.assign(text, text + raw.text_length);
+    raw.text = reinterpret_cast<const char*>(take->Bytes(raw.text_length));
   }
-  return value;
+  return ToValue(raw);
 }
 
 // The name field of RuntimeInfo up to its first NUL, within the field.
@@ -420,20 +417,20 @@ void Recorder::EncodeCameraFrame(const std::vector<uint8_t>& raw) {
 void Recorder::NoteDrops() {
   DropsRecord drops;
   uint64_t* deltas[kDropKinds] = {&drops.slot_calls, &drops.events, &drops.camera_frames};
+  // The drops noted so far: the end record's counts.
+  uint64_t* noted[kDropKinds] = {&counts_.dropped_slot_calls, &counts_.dropped_events,
+                                 &counts_.dropped_camera_frames};
   bool any = false;
   for (int kind = 0; kind < kDropKinds; ++kind) {
     const uint64_t now = dropped_[kind].load(std::memory_order_relaxed);
-    *deltas[kind] = now - noted_[kind];
-    any = any || now != noted_[kind];
-    noted_[kind] = now;
+    *deltas[kind] = now - *noted[kind];
+    any = any || now != *noted[kind];
+    *noted[kind] = now;
   }
   if (!any) return;
   drops.time_ns = BootTimeNs();
   encoder_.Drops(drops, &out_);
   ++counts_.records;
-  counts_.dropped_slot_calls = noted_[kDropSlotCall];
-  counts_.dropped_events = noted_[kDropEvent];
-  counts_.dropped_camera_frames = noted_[kDropCameraFrame];
 }
 
 void Recorder::WriteOut() {

@@ -132,7 +132,6 @@ class Recorder {
   EventRecord event_;
   struct Deflater;
   std::unique_ptr<Deflater> deflater_;
-  uint64_t noted_[kDropKinds] = {};
 
   // Control, guarded by mutex_.
   mutable std::mutex mutex_;

@@ -1,6 +1,7 @@
 // A slot call as a recording wrapper describes it to the recorder: built on
 // the calling thread's stack, after the slot returned, and handed to
-// Recorder::Append, which copies what it refers to. Nothing here allocates.
+// Recorder::Append, which copies what it refers to. Nothing here allocates
+// but ToValue, which producers do not use.
 //
 //   SlotCall call(KAVRO_SLOT_getHeadPose, begin_ns, end_ns);
 //   call.AddArguments(time_ns, pose);           // int64 and a pointer
@@ -64,6 +65,28 @@ inline ValueRef ValueOf(const char* text) { return Text(text); }
 template <typename T>
 ValueRef ValueOf(T* pointer) {
   return PointerMark(pointer == nullptr);
+}
+
+// The value a ValueRef stands for as a record holds it (and the reader gives
+// it back): the kind's own member only, a text copied. It allocates: for the
+// writer and the replay, never for a producer.
+inline Value ToValue(const ValueRef& ref) {
+  Value value;
+  value.kind = ref.kind;
+  switch (ref.kind) {
+    case ValueKind::kInteger:
+      value.integer = static_cast<int64_t>(ref.bits);
+      break;
+    case ValueKind::kFloat:
+      value.float_bits = static_cast<uint32_t>(ref.bits);
+      break;
+    case ValueKind::kText:
+      value.text.assign(ref.text, ref.text_length);
+      break;
+    default:
+      break;
+  }
+  return value;
 }
 
 class SlotCall {

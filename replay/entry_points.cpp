@@ -1,11 +1,10 @@
-// The replay runtime's entry points, under the names the library resolves,
-// and its report: all answered by the process's session over the capture
-// that KAVRO_REPLAY_CAPTURE names.
-#include "replay/entry_points.h"
-
+// The replay runtime's entry points, declared by kavroxr/runtime_api.h under
+// the names the library resolves, and its report: all answered by the
+// process's session over the capture that KAVRO_REPLAY_CAPTURE names.
 #include <cstring>
 
 #include "capture/capture_clock.h"
+#include "kavroxr/runtime_api.h"
 #include "replay/replay_report.h"
 #include "replay/replay_session.h"
 
@@ -13,14 +12,11 @@ using kavro::replay::ProcessSession;
 
 extern "C" {
 
-KAVRO_REPLAY_EXPORT int32_t getKavroXRAPIVersion(void) { return ProcessSession().ApiVersion(); }
+int32_t getKavroXRAPIVersion(void) { return ProcessSession().ApiVersion(); }
 
-KAVRO_REPLAY_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) {
-  ProcessSession().FillRuntimeInfo(info);
-}
+void getKavroXRRuntimeInfo(RuntimeInfo* info) { ProcessSession().FillRuntimeInfo(info); }
 
-KAVRO_REPLAY_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*, int32_t,
-                                                int32_t) {
+void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*, int32_t, int32_t) {
   ProcessSession().Environment(table, kavro::capture::BootTimeNs());
 }
 
@@ -39,3 +35,5 @@ long long kavroReplayDeliveriesDue(const char* kind) {
 }
 
 }  // extern "C"
+
+KAVRO_CHECK_RUNTIME_ENTRY_POINTS();

@@ -79,7 +79,6 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
   std::unique_ptr<capture::CaptureReader> reader = capture::CaptureReader::OpenFile(path, error);
   if (reader == nullptr) return nullptr;
   auto session = std::make_unique<RecordedSession>();
-  session->path = path;
   session->header = reader->header();
   session->last_time_ns = session->header.boot_time_ns;
   std::vector<int64_t> openings[KAVRO_RUNTIME_SLOT_COUNT];
@@ -125,8 +124,6 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
         session->drops.camera_frames += record.drops.camera_frames;
         break;
       case capture::RecordKind::kEnd:
-        session->end_seen = true;
-        session->end = record.end;
         later(record.end.time_ns);
         break;
       default:

@@ -31,19 +31,16 @@ struct RecordedFrame {
 };
 
 struct RecordedSession {
-  std::string path;
   capture::HeaderRecord header;
   capture::Ending ending = capture::Ending::kNotYet;
   uint64_t ending_offset = 0;
   std::string ending_message;
-  uint64_t records = 0;       // whole records read, the header included
-  int64_t last_time_ns = 0;   // the latest time any record names
-  bool end_seen = false;
-  capture::EndRecord end;     // when end_seen
-  capture::DropsRecord drops; // the sums of the Drops records
+  uint64_t records = 0;                         // whole records read, the header included
+  int64_t last_time_ns = 0;                     // the latest time any record names
+  capture::DropsRecord drops;                   // the sums of the Drops records
   size_t calls[KAVRO_RUNTIME_SLOT_COUNT] = {};  // slot calls recorded, per slot
   PoseTrack poses[KAVRO_RUNTIME_SLOT_COUNT];    // the pose slots that take a time stamp
-  AnswerBook answers;                            // every other slot
+  AnswerBook answers;                           // every other slot
   std::vector<Delivery> deliveries[kStreamKinds];
   std::vector<RecordedFrame> frames;  // the camera deliveries' frames, in file order
 };

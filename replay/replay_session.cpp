@@ -3,17 +3,20 @@
 #include <android/log.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "capture/slot_catalog.h"
+#include "inspector/report_text.h"
 #include "inspector/text_escape.h"
 #include "replay/replay_slots.h"
 #include "replay/slot_shapes.h"
 
 namespace kavro::replay {
 namespace {
+
+using inspector::AppendLine;
 
 constexpr char kLogTag[] = "kavro_replay";
 
@@ -37,18 +40,12 @@ const char* EndingName(capture::Ending ending) {
   return "unread";
 }
 
+const char* SlotName(int slot) { return capture::FindSlot(slot)->name; }
+
 void TextLine(std::string* out, const char* key, const std::string& text) {
   *out += key;
   *out += ' ';
   *out += inspector::Escaped(text);
-  *out += '\n';
-}
-
-template <typename... V>
-void Line(std::string* out, const char* format, V... values) {
-  char line[256];
-  std::snprintf(line, sizeof line, format, values...);
-  *out += line;
   *out += '\n';
 }
 
@@ -154,13 +151,13 @@ bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* re
   const PoseMatch match = track.Answer(recorded_stamp, pose, result);
   if (match == PoseMatch::kNone) {
     misses_.Note(MissKind::kSlotNotRecorded, slot, [&] {
-      return std::string(kSlotNames[slot]) + "(" + std::to_string(stamp) + ", pose)";
+      return std::string(SlotName(slot)) + "(" + std::to_string(stamp) + ", pose)";
     });
     return false;
   }
   if (match == PoseMatch::kBefore || match == PoseMatch::kAfter) {
     misses_.Note(MissKind::kPoseOutsideRange, slot, [&] {
-      return std::string(kSlotNames[slot]) + "(" + std::to_string(stamp) +
+      return std::string(SlotName(slot)) + "(" + std::to_string(stamp) +
              ", pose): recording clock " + std::to_string(recorded_stamp) +
              (match == PoseMatch::kBefore ? ", before " : ", after ") + "the recorded " +
              std::to_string(track.first_stamp()) + " to " + std::to_string(track.last_stamp());
@@ -190,7 +187,7 @@ int64_t Session::DeliveriesDue(const char* kind) const {
 std::string Session::Report() const {
   std::string out = "kavro-replay-report 1\n";
   TextLine(&out, "capture.file", path_);
-  Line(&out, "capture.loaded %s", recorded_ != nullptr ? "yes" : "no");
+  AppendLine(&out, "capture.loaded %s", recorded_ != nullptr ? "yes" : "no");
   if (recorded_ == nullptr) {
     TextLine(&out, "capture.error", error_);
     out += "end\n";
@@ -198,44 +195,51 @@ std::string Session::Report() const {
   }
   const RecordedSession& r = *recorded_;
   const capture::HeaderRecord& h = r.header;
-  Line(&out, "capture.format %u.%u", h.format_major, h.format_minor);
+  AppendLine(&out, "capture.format %u.%u", h.format_major, h.format_minor);
   TextLine(&out, "capture.recorder", h.recorder);
   TextLine(&out, "capture.runtime_name", h.runtime_name);
   TextLine(&out, "capture.runtime_author", h.runtime_author);
-  Line(&out, "capture.api_version %d", h.api_version);
+  AppendLine(&out, "capture.api_version %d", h.api_version);
   TextLine(&out, "capture.settings", h.settings);
-  Line(&out, "capture.start_ns %lld", static_cast<long long>(h.boot_time_ns));
-  Line(&out, "capture.duration_ns %lld", static_cast<long long>(r.last_time_ns - h.boot_time_ns));
-  Line(&out, "capture.records %llu", static_cast<unsigned long long>(r.records));
-  Line(&out, "capture.ending %s", EndingName(r.ending));
+  AppendLine(&out, "capture.start_ns %lld", static_cast<long long>(h.boot_time_ns));
+  AppendLine(&out, "capture.duration_ns %lld",
+             static_cast<long long>(r.last_time_ns - h.boot_time_ns));
+  AppendLine(&out, "capture.records %llu", static_cast<unsigned long long>(r.records));
+  AppendLine(&out, "capture.ending %s", EndingName(r.ending));
   if (r.ending == capture::Ending::kCut || r.ending == capture::Ending::kCorrupt) {
-    Line(&out, "capture.ending_offset %llu", static_cast<unsigned long long>(r.ending_offset));
+    AppendLine(&out, "capture.ending_offset %llu",
+               static_cast<unsigned long long>(r.ending_offset));
     TextLine(&out, "capture.ending_message", r.ending_message);
   }
-  Line(&out, "capture.dropped %llu %llu %llu", static_cast<unsigned long long>(r.drops.slot_calls),
-       static_cast<unsigned long long>(r.drops.events),
-       static_cast<unsigned long long>(r.drops.camera_frames));
-  if (started()) Line(&out, "clock.shift_ns %lld", static_cast<long long>(shift_ns_));
+  AppendLine(&out, "capture.dropped %llu %llu %llu",
+             static_cast<unsigned long long>(r.drops.slot_calls),
+             static_cast<unsigned long long>(r.drops.events),
+             static_cast<unsigned long long>(r.drops.camera_frames));
+  if (started()) AppendLine(&out, "clock.shift_ns %lld", static_cast<long long>(shift_ns_));
   int filled = 0;
-  for (uint32_t slot : h.filled_slots) filled += slot < KAVRO_RUNTIME_SLOT_COUNT && kCallableSlots[slot];
-  Line(&out, "slots.filled %d", filled);
+  for (uint32_t slot : h.filled_slots) {
+    const capture::SlotInfo* info = capture::FindSlot(static_cast<int>(slot));
+    filled += info != nullptr && !info->reserved;
+  }
+  AppendLine(&out, "slots.filled %d", filled);
   for (int slot = 0; slot < KAVRO_RUNTIME_SLOT_COUNT; ++slot) {
     const uint64_t asked = asked_[slot].load(std::memory_order_relaxed);
     if (r.calls[slot] == 0 && asked == 0) continue;
-    Line(&out, "slot %d %s %llu %llu", slot, kSlotNames[slot],
-         static_cast<unsigned long long>(r.calls[slot]), static_cast<unsigned long long>(asked));
+    AppendLine(&out, "slot %d %s %llu %llu", slot, SlotName(slot),
+               static_cast<unsigned long long>(r.calls[slot]),
+               static_cast<unsigned long long>(asked));
   }
   for (int kind = 0; kind < kStreamKinds; ++kind) {
     const size_t recorded = r.deliveries[kind].size();
     const size_t delivered = started() ? players_[kind]->delivered() : 0;
     const size_t skipped = started() ? players_[kind]->skipped() : 0;
-    Line(&out, "stream %s %zu %zu %zu", kStreamNames[kind], recorded, delivered, skipped);
+    AppendLine(&out, "stream %s %zu %zu %zu", kStreamNames[kind], recorded, delivered, skipped);
   }
   for (const Misses::Entry& miss : misses_.Entries()) {
-    char head[128];
-    std::snprintf(head, sizeof head, "miss %s %d %s %llu", kMissNames[static_cast<int>(miss.kind)],
-                  miss.slot, kSlotNames[miss.slot], static_cast<unsigned long long>(miss.line.count));
-    TextLine(&out, head, miss.line.first);
+    const std::string head =
+        inspector::Format("miss %s %d %s %llu", kMissNames[static_cast<int>(miss.kind)], miss.slot,
+                          SlotName(miss.slot), static_cast<unsigned long long>(miss.line.count));
+    TextLine(&out, head.c_str(), miss.line.first);
   }
   out += "end\n";
   return out;

@@ -8,41 +8,16 @@
 #include <utility>
 
 #include "capture/slot_call.h"
+#include "capture/slot_catalog.h"
 #include "replay/replay_session.h"
 #include "replay/slot_shapes.h"
 
 namespace kavro::replay {
 namespace {
 
-// An argument as the capture records it: integers and floats by their
-// bits, a text (up to the capture's text limit), a pointer by whether it
-// is null.
-template <typename T>
-capture::Value ValueOf(T value) {
-  capture::Value out;
-  if constexpr (std::is_same_v<T, const char*>) {
-    if (value == nullptr) {
-      out.kind = capture::ValueKind::kNull;
-    } else {
-      out.kind = capture::ValueKind::kText;
-      out.text.assign(value, strnlen(value, capture::kMaxTextBytes));
-    }
-  } else if constexpr (std::is_pointer_v<T>) {
-    out.kind = value == nullptr ? capture::ValueKind::kNull : capture::ValueKind::kPointer;
-  } else if constexpr (std::is_floating_point_v<T>) {
-    out.kind = capture::ValueKind::kFloat;
-    const float f = value;
-    std::memcpy(&out.float_bits, &f, sizeof f);
-  } else {
-    out.kind = capture::ValueKind::kInteger;
-    out.integer = static_cast<int64_t>(value);
-  }
-  return out;
-}
-
 // A call in words for the report: getConfigByName("yy_ost", buffer, 40000).
 std::string Described(int slot, const std::vector<capture::Value>& arguments) {
-  std::string text = std::string(kSlotNames[slot]) + "(";
+  std::string text = std::string(capture::FindSlot(slot)->name) + "(";
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) text += ", ";
     const capture::Value& v = arguments[i];
@@ -90,7 +65,8 @@ struct ReplaySlot<Index, R (*)(A...)> {
       }
       return result;
     } else {
-      const std::vector<capture::Value> arguments = {ValueOf(args)...};
+      // Keyed as the recorder recorded them.
+      const std::vector<capture::Value> arguments = {capture::ToValue(capture::ValueOf(args))...};
       const RecordedAnswer* answer =
           session->NextAnswer(Index, arguments, [&] { return Described(Index, arguments); });
       if (answer == nullptr) return Zero();

@@ -42,20 +42,6 @@ inline constexpr int kCapacityArguments[KAVRO_RUNTIME_SLOT_COUNT] = {
 #undef KAVRO_REPLAY_NO_CAPACITY_
 };
 
-inline constexpr const char* kSlotNames[KAVRO_RUNTIME_SLOT_COUNT] = {
-#define KAVRO_REPLAY_NAME_(index, name, ...) #name,
-    KAVRO_RUNTIME_SLOTS(KAVRO_REPLAY_NAME_, KAVRO_REPLAY_NAME_)
-#undef KAVRO_REPLAY_NAME_
-};
-
-inline constexpr bool kCallableSlots[KAVRO_RUNTIME_SLOT_COUNT] = {
-#define KAVRO_REPLAY_CALLABLE_(index, name, ...) true,
-#define KAVRO_REPLAY_RESERVED_(index, name) false,
-    KAVRO_RUNTIME_SLOTS(KAVRO_REPLAY_CALLABLE_, KAVRO_REPLAY_RESERVED_)
-#undef KAVRO_REPLAY_CALLABLE_
-#undef KAVRO_REPLAY_RESERVED_
-};
-
 }  // namespace kavro::replay
 
 #endif  // KAVRO_REPLAY_SLOT_SHAPES_H

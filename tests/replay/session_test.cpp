@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/capture_clock.h"
 #include "capture/capture_reader.h"
 #include "foundation/init_support.h"
 #include "kavroxr/loader_api.h"
@@ -80,12 +81,6 @@ std::string Hex(const void* bytes, size_t size) {
   return text;
 }
 std::string Word(const void* word) { return std::to_string(reinterpret_cast<uintptr_t>(word)); }
-
-int64_t BootTimeNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_BOOTTIME, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path);
@@ -274,7 +269,7 @@ void Play(const std::string& app_lib, const Expect& expect, std::vector<std::str
     }
     const int64_t target =
         static_cast<int64_t>(vsync.vsyncTimestampNs + vsync.vsyncPeriodNs) + kWakeMarginNs;
-    const int64_t now = BootTimeNs();
+    const int64_t now = kavro::capture::BootTimeNs();
     if (vsync.vsyncTimestampNs > 0 && target > now && target - now < 100000000) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
     }
