@@ -144,7 +144,8 @@ CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
     }
   }
   const char* setting = std::getenv(kTimingSettingVariable);
-  if (out.status == CheckStatus::kFailed && setting != nullptr && std::strcmp(setting, "note") == 0) {
+  if (out.status == CheckStatus::kFailed && setting != nullptr &&
+      std::strcmp(setting, "note") == 0) {
     out.status = CheckStatus::kPassed;
     out.note = out.text + " (not judged: " + kTimingSettingVariable + "=note)";
     out.text = figures;

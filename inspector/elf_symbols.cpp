@@ -108,8 +108,8 @@ std::string MangledFormsText(const std::vector<std::string>& symbols, const std:
   return text;
 }
 
-void FindMangledEntryPoints(const std::string& path, const char* const* names,
-                            const bool* resolved, int count, std::string* mangled_forms) {
+void FindMangledEntryPoints(const std::string& path, const char* const* names, const bool* resolved,
+                            int count, std::string* mangled_forms) {
   std::vector<std::string> symbols;
   bool read = false;
   for (int i = 0; i < count; ++i) {

@@ -25,8 +25,8 @@ std::string MangledFormsText(const std::vector<std::string>& symbols, const std:
 // those not resolved (resolved[i] false): their C++ forms, as
 // MangledFormsText, into mangled_forms[i]. The file is read once, and only
 // when one is missing.
-void FindMangledEntryPoints(const std::string& path, const char* const* names,
-                            const bool* resolved, int count, std::string* mangled_forms);
+void FindMangledEntryPoints(const std::string& path, const char* const* names, const bool* resolved,
+                            int count, std::string* mangled_forms);
 
 // The inspectors' text for the entry points not resolved: "NAME is missing"
 // or "NAME is found only as a C++ name: FORMS", separated by "; "; empty

@@ -42,7 +42,8 @@ void RuntimeSection(std::string* out) {
   }
   Identity& identity = Found().identity;
   std::lock_guard<std::mutex> lock(identity.mutex);
-  if (identity.api_version_answered) AppendLine(out, "runtime.api_version %d", identity.api_version);
+  if (identity.api_version_answered)
+    AppendLine(out, "runtime.api_version %d", identity.api_version);
   if (identity.runtime_info_answered) {
     const RuntimeInfo& info = identity.runtime_info;
     TextLine(out, "runtime.name", Field(info.name, sizeof(info.name)));
@@ -50,7 +51,7 @@ void RuntimeSection(std::string* out) {
   }
   AppendLine(out, "runtime.environment_calls %d", identity.environment_calls);
   AppendLine(out, "runtime.environment_call_ns %lld",
-       static_cast<long long>(identity.environment_call_ns));
+             static_cast<long long>(identity.environment_call_ns));
   int filled = 0, reserved = 0;
   for (int i = 0; i < kSlotCount; ++i) {
     if (!identity.filled[i]) continue;
@@ -63,8 +64,8 @@ void RuntimeSection(std::string* out) {
 void TimingLine(std::string* out, const char* head, const CallStatistics& statistics) {
   const CallStatistics::Summary s = statistics.Summarise();
   AppendLine(out, "%s %llu %lld %lld %lld %d", head, static_cast<unsigned long long>(s.calls),
-       static_cast<long long>(s.median_ns), static_cast<long long>(s.p99_ns),
-       static_cast<long long>(s.max_ns), s.threads);
+             static_cast<long long>(s.median_ns), static_cast<long long>(s.p99_ns),
+             static_cast<long long>(s.max_ns), s.threads);
 }
 
 void TimingSection(std::string* out) {
@@ -101,7 +102,7 @@ void FigureSection(std::string* out) {
   const int64_t sum_ns = camera.interval_sum_ns.load(std::memory_order_relaxed);
   if (intervals > 0 && sum_ns > 0) {
     AppendLine(out, "figure camera_fps %.3f",
-         static_cast<double>(intervals) * 1e9 / static_cast<double>(sum_ns));
+               static_cast<double>(intervals) * 1e9 / static_cast<double>(sum_ns));
   }
 }
 

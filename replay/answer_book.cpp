@@ -7,8 +7,7 @@
 namespace kavro::replay {
 
 std::string ArgumentKey(int slot, const std::vector<capture::Value>& arguments) {
-  const int capacity =
-      slot >= 0 && slot < KAVRO_RUNTIME_SLOT_COUNT ? kCapacityArguments[slot] : -1;
+  const int capacity = slot >= 0 && slot < KAVRO_RUNTIME_SLOT_COUNT ? kCapacityArguments[slot] : -1;
   std::string key;
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (static_cast<int>(i) == capacity) continue;

@@ -61,8 +61,8 @@ PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result) {
       std::lock_guard<std::mutex> lock(mutex_);
       ordinal = asked_[at]++;
     }
-    const auto chosen = first + static_cast<std::ptrdiff_t>(
-                                    std::min<size_t>(ordinal, static_cast<size_t>(end - first) - 1));
+    const auto chosen = first + static_cast<std::ptrdiff_t>(std::min<size_t>(
+                                    ordinal, static_cast<size_t>(end - first) - 1));
     *pose = chosen->pose;
     *result = chosen->result;
     return PoseMatch::kExact;

@@ -43,7 +43,8 @@ void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) 
     }
     return;
   }
-  session->answers.Add(slot, ArgumentKey(slot, call.arguments), RecordedAnswer{call.result, call.outputs});
+  session->answers.Add(slot, ArgumentKey(slot, call.arguments),
+                       RecordedAnswer{call.result, call.outputs});
 }
 
 // Epoch k of a kind: after the k-th opening call began (deliveries before
@@ -100,8 +101,7 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
         if (stream < 0) break;
         Delivery delivery;
         delivery.time_ns = record.event.time_ns;
-        delivery.word_count =
-            static_cast<uint32_t>(std::min<size_t>(record.event.words.size(), 4));
+        delivery.word_count = static_cast<uint32_t>(std::min<size_t>(record.event.words.size(), 4));
         std::copy_n(record.event.words.begin(), delivery.word_count, delivery.words);
         session->deliveries[stream].push_back(delivery);
         later(record.event.time_ns);

@@ -67,7 +67,9 @@ Session::~Session() {
   if (CurrentSession() == this) SetCurrentSession(nullptr);
 }
 
-int32_t Session::ApiVersion() const { return recorded_ != nullptr ? recorded_->header.api_version : 0; }
+int32_t Session::ApiVersion() const {
+  return recorded_ != nullptr ? recorded_->header.api_version : 0;
+}
 
 void Session::FillRuntimeInfo(RuntimeInfo* info) const {
   if (recorded_ == nullptr || info == nullptr) return;

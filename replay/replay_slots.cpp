@@ -167,10 +167,10 @@ int FillReplaySlots(RuntimeApi* table, const std::vector<uint32_t>& slots) {
     if (slot < KAVRO_RUNTIME_SLOT_COUNT) wanted[slot] = true;
   }
   int filled = 0;
-#define KAVRO_REPLAY_FILL_(index, name, result, params)                 \
-  if (wanted[index]) {                                                  \
-    table->name = &ReplaySlot<index, decltype(table->name)>::Call;      \
-    ++filled;                                                           \
+#define KAVRO_REPLAY_FILL_(index, name, result, params)            \
+  if (wanted[index]) {                                             \
+    table->name = &ReplaySlot<index, decltype(table->name)>::Call; \
+    ++filled;                                                      \
   }
 #define KAVRO_REPLAY_LEAVE_(index, name)
   KAVRO_RUNTIME_SLOTS(KAVRO_REPLAY_FILL_, KAVRO_REPLAY_LEAVE_)

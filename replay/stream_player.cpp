@@ -101,11 +101,11 @@ void StreamPlayer::Run() {
       prepared = index;
       continue;  // the epoch may have changed meanwhile
     }
-    const int64_t due = std::max(
-        static_cast<int64_t>(static_cast<uint64_t>(delivery.time_ns) +
-                             static_cast<uint64_t>(shift_ns_)),
-        static_cast<int64_t>(static_cast<uint64_t>(opened_ns_) +
-                             static_cast<uint64_t>(delivery.after_opening_ns)));
+    const int64_t due =
+        std::max(static_cast<int64_t>(static_cast<uint64_t>(delivery.time_ns) +
+                                      static_cast<uint64_t>(shift_ns_)),
+                 static_cast<int64_t>(static_cast<uint64_t>(opened_ns_) +
+                                      static_cast<uint64_t>(delivery.after_opening_ns)));
     const int64_t now = capture::BootTimeNs();
     if (now < due) {
       changed_.wait_for(lock, std::chrono::nanoseconds(due - now));
