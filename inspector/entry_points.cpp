@@ -2,8 +2,7 @@
 // to the inspected runtime. The environment call is where the inspection
 // begins: the runtime fills the library's table, and the inspector puts its
 // wrappers into the slots it filled before the library sees the table.
-#include "inspector/entry_points.h"
-
+// kavroxr/runtime_api.h declares them, as for every runtime.
 #include <cstring>
 
 #include "inspector/boot_clock.h"
@@ -13,6 +12,7 @@
 #include "inspector/recording_mode.h"
 #include "inspector/session_observer.h"
 #include "inspector/slot_wrappers.h"
+#include "kavroxr/runtime_api.h"
 
 using namespace kavro::inspector;
 
@@ -20,7 +20,7 @@ extern "C" {
 
 // Without the entry point in the inspected runtime: 0 (the library only logs
 // the version).
-KAVRO_INSPECTOR_EXPORT int32_t getKavroXRAPIVersion(void) {
+int32_t getKavroXRAPIVersion(void) {
   // Marked from before the load: the first entry point runs the runtime's
   // constructors.
   const CallInProgress mark(kEntryPointCall, kEntryPointNames[0]);
@@ -35,7 +35,7 @@ KAVRO_INSPECTOR_EXPORT int32_t getKavroXRAPIVersion(void) {
 }
 
 // Without the entry point the record stays as the library zero-filled it.
-KAVRO_INSPECTOR_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) {
+void getKavroXRRuntimeInfo(RuntimeInfo* info) {
   const CallInProgress mark(kEntryPointCall, kEntryPointNames[1]);
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_runtime_info == nullptr) return;
@@ -48,8 +48,7 @@ KAVRO_INSPECTOR_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) {
 }
 
 // Without the entry point the table stays empty, as the library left it.
-KAVRO_INSPECTOR_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env,
-                                                   int32_t a, int32_t b) {
+void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env, int32_t a, int32_t b) {
   const CallInProgress mark(kEntryPointCall, kEntryPointNames[2]);
   // The recording mode, as the settings of the process ask (its report
   // lines say so even when there is no session to record).
@@ -88,3 +87,5 @@ KAVRO_INSPECTOR_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInf
 }
 
 }  // extern "C"
+
+KAVRO_CHECK_RUNTIME_ENTRY_POINTS();

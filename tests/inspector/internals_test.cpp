@@ -19,13 +19,13 @@
 #include "inspector/check_list.h"
 #include "inspector/contract_checks.h"
 #include "inspector/elf_symbols.h"
-#include "inspector/entry_points.h"
 #include "inspector/handler_wrappers.h"
 #include "inspector/inspector_report.h"
 #include "inspector/session_observer.h"
 #include "inspector/slot_wrappers.h"
 #include "inspector/text_escape.h"
 #include "inspector/vsync_rate.h"
+#include "kavroxr/runtime_api.h"
 
 namespace {
 

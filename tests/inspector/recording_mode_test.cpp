@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "capture/capture_test_support.h"
-#include "inspector/entry_points.h"
 #include "inspector/inspector_report.h"
 #include "inspector/report_reader.h"
+#include "kavroxr/runtime_api.h"
 
 namespace {
 

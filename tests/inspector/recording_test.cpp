@@ -30,9 +30,9 @@
 
 #include "capture/capture_test_support.h"
 #include "capture/record_equality.h"
-#include "inspector/entry_points.h"
 #include "inspector/recording_observer.h"
 #include "inspector/test_clock.h"
+#include "kavroxr/runtime_api.h"
 #include "rig/watchdog.h"
 
 namespace {
