@@ -34,6 +34,13 @@ void AppendLine(std::string* out, const char* format, ...) {
   *out += '\n';
 }
 
+void AppendTextLine(std::string* out, const char* key, const std::string& text) {
+  *out += key;
+  *out += ' ';
+  *out += Escaped(text);
+  *out += '\n';
+}
+
 void AppendCheck(std::string* out, const std::string& name, const char* status,
                  const std::string& text, const std::string& note) {
   *out += "check " + name + " " + status + " " + Escaped(text) + "\n";

@@ -13,6 +13,10 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // The formatted text and a line end, appended to out.
 void AppendLine(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// A report's line "KEY TEXT", the text (a runtime's or a path) escaped to
+// one line.
+void AppendTextLine(std::string* out, const char* key, const std::string& text);
+
 // A report's check line, "check NAME STATUS TEXT", and its note line,
 // "note NAME NOTE" (none for an empty note); the texts escaped to one line.
 void AppendCheck(std::string* out, const std::string& name, const char* status,

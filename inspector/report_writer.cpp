@@ -12,17 +12,9 @@
 #include "inspector/inspector_report.h"
 #include "inspector/recording_mode.h"
 #include "inspector/report_text.h"
-#include "inspector/text_escape.h"
 
 namespace kavro::inspector {
 namespace {
-
-void TextLine(std::string* out, const char* key, const std::string& text) {
-  *out += key;
-  *out += ' ';
-  *out += Escaped(text);
-  *out += '\n';
-}
 
 // A field of RuntimeInfo: up to its terminator, or all of it without one.
 std::string Field(const char* bytes, size_t size) {
@@ -33,12 +25,12 @@ std::string Field(const char* bytes, size_t size) {
 void RuntimeSection(std::string* out) {
   if (InspectedLoadAttempted()) {
     const InspectedRuntime& runtime = Inspected();
-    TextLine(out, "runtime.file", runtime.path);
+    AppendTextLine(out, "runtime.file", runtime.path);
     AppendLine(out, "runtime.loaded %s", runtime.loaded ? "yes" : "no");
-    if (!runtime.loaded) TextLine(out, "runtime.load_error", runtime.load_error);
+    if (!runtime.loaded) AppendTextLine(out, "runtime.load_error", runtime.load_error);
   } else {
     AppendLine(out, "runtime.loaded no");
-    TextLine(out, "runtime.load_error", "no entry point was called yet");
+    AppendTextLine(out, "runtime.load_error", "no entry point was called yet");
   }
   Identity& identity = Found().identity;
   std::lock_guard<std::mutex> lock(identity.mutex);
@@ -46,8 +38,8 @@ void RuntimeSection(std::string* out) {
     AppendLine(out, "runtime.api_version %d", identity.api_version);
   if (identity.runtime_info_answered) {
     const RuntimeInfo& info = identity.runtime_info;
-    TextLine(out, "runtime.name", Field(info.name, sizeof(info.name)));
-    TextLine(out, "runtime.author", Field(info.author, sizeof(info.author)));
+    AppendTextLine(out, "runtime.name", Field(info.name, sizeof(info.name)));
+    AppendTextLine(out, "runtime.author", Field(info.author, sizeof(info.author)));
   }
   AppendLine(out, "runtime.environment_calls %d", identity.environment_calls);
   AppendLine(out, "runtime.environment_call_ns %lld",

@@ -9,7 +9,6 @@
 
 #include "capture/slot_catalog.h"
 #include "inspector/report_text.h"
-#include "inspector/text_escape.h"
 #include "replay/replay_slots.h"
 #include "replay/slot_shapes.h"
 
@@ -17,6 +16,7 @@ namespace kavro::replay {
 namespace {
 
 using inspector::AppendLine;
+using inspector::AppendTextLine;
 
 constexpr char kLogTag[] = "kavro_replay";
 
@@ -41,13 +41,6 @@ const char* EndingName(capture::Ending ending) {
 }
 
 const char* SlotName(int slot) { return capture::FindSlot(slot)->name; }
-
-void TextLine(std::string* out, const char* key, const std::string& text) {
-  *out += key;
-  *out += ' ';
-  *out += inspector::Escaped(text);
-  *out += '\n';
-}
 
 }  // namespace
 
@@ -188,21 +181,21 @@ int64_t Session::DeliveriesDue(const char* kind) const {
 
 std::string Session::Report() const {
   std::string out = "kavro-replay-report 1\n";
-  TextLine(&out, "capture.file", path_);
+  AppendTextLine(&out, "capture.file", path_);
   AppendLine(&out, "capture.loaded %s", recorded_ != nullptr ? "yes" : "no");
   if (recorded_ == nullptr) {
-    TextLine(&out, "capture.error", error_);
+    AppendTextLine(&out, "capture.error", error_);
     out += "end\n";
     return out;
   }
   const RecordedSession& r = *recorded_;
   const capture::HeaderRecord& h = r.header;
   AppendLine(&out, "capture.format %u.%u", h.format_major, h.format_minor);
-  TextLine(&out, "capture.recorder", h.recorder);
-  TextLine(&out, "capture.runtime_name", h.runtime_name);
-  TextLine(&out, "capture.runtime_author", h.runtime_author);
+  AppendTextLine(&out, "capture.recorder", h.recorder);
+  AppendTextLine(&out, "capture.runtime_name", h.runtime_name);
+  AppendTextLine(&out, "capture.runtime_author", h.runtime_author);
   AppendLine(&out, "capture.api_version %d", h.api_version);
-  TextLine(&out, "capture.settings", h.settings);
+  AppendTextLine(&out, "capture.settings", h.settings);
   AppendLine(&out, "capture.start_ns %lld", static_cast<long long>(h.boot_time_ns));
   AppendLine(&out, "capture.duration_ns %lld",
              static_cast<long long>(r.last_time_ns - h.boot_time_ns));
@@ -211,7 +204,7 @@ std::string Session::Report() const {
   if (r.ending == capture::Ending::kCut || r.ending == capture::Ending::kCorrupt) {
     AppendLine(&out, "capture.ending_offset %llu",
                static_cast<unsigned long long>(r.ending_offset));
-    TextLine(&out, "capture.ending_message", r.ending_message);
+    AppendTextLine(&out, "capture.ending_message", r.ending_message);
   }
   AppendLine(&out, "capture.dropped %llu %llu %llu",
              static_cast<unsigned long long>(r.drops.slot_calls),
@@ -241,7 +234,7 @@ std::string Session::Report() const {
     const std::string head =
         inspector::Format("miss %s %d %s %llu", kMissNames[static_cast<int>(miss.kind)], miss.slot,
                           SlotName(miss.slot), static_cast<unsigned long long>(miss.line.count));
-    TextLine(&out, head.c_str(), miss.line.first);
+    AppendTextLine(&out, head.c_str(), miss.line.first);
   }
   out += "end\n";
   return out;

@@ -15,7 +15,6 @@
 #include "inspector/elf_symbols.h"
 #include "inspector/library_folder.h"
 #include "inspector/report_text.h"
-#include "inspector/text_escape.h"
 #include "plugin_inspector/call_mark.h"
 #include "plugin_inspector/map_counters.h"
 
@@ -147,9 +146,9 @@ std::string ComposeReport() {
   const bool attempted = g_attempted.load(std::memory_order_acquire);
   if (attempted) {
     const InspectedPlugin& plugin = Inspected();
-    out += "plugin.file " + inspector::Escaped(plugin.path) + "\n";
+    inspector::AppendTextLine(&out, "plugin.file", plugin.path);
     inspector::AppendLine(&out, "plugin.loaded %s", plugin.loaded ? "yes" : "no");
-    if (!plugin.loaded) out += "plugin.load_error " + inspector::Escaped(plugin.load_error) + "\n";
+    if (!plugin.loaded) inspector::AppendTextLine(&out, "plugin.load_error", plugin.load_error);
   } else {
     inspector::AppendLine(&out, "plugin.loaded no");
     out += "plugin.load_error the library called no entry point\n";
