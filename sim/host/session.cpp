@@ -15,6 +15,7 @@
 #include "common/boot_clock.h"
 #include "common/scripted_motion.h"
 #include "host/crash_report.h"
+#include "host/frame_pacing.h"
 #include "host/java_vm.h"
 #include "host/managed_callbacks.h"
 #include "host/report_lines.h"
@@ -36,9 +37,6 @@ constexpr int64_t kSettleNs = 3000000000;
 // Events another runtime sends after the callbacks were cleared get this
 // long to arrive before the session ends, so that the report can note them.
 constexpr int64_t kLateEventsNs = 200000000;
-// The frame loop wakes this long after the vsync it waits for, so that the
-// runtime already reports it.
-constexpr int64_t kVsyncMarginNs = 500000;
 // In a soak the app's scripts keep using the device: this often they change
 // the brightness, send a key and read the device's texts and figures again.
 constexpr double kSoakActivityPeriodS = 10;
@@ -421,7 +419,7 @@ class Session {
     const double configured_period = 1e9 / options_.hz;
     const size_t segments = forms_.size();
     int64_t first_start = 0, previous_start = 0;
-    double last_target = 0;
+    FramePacer pacer(configured_period);
     double next_activity_s = kSoakActivityPeriodS;
     int activities = 0;
     for (int i = 0; soak || i < n; ++i) {
@@ -478,17 +476,9 @@ class Session {
       Progress(i + 1, sample, soak_s);
       if (monitor) monitor->Tick(sample.time_s, record_.frame_totals.rendered);
 
-      // Pace by the display: wake just after the next vsync the runtime
-      // will report; without vsync timing, at the configured rate.
-      // Without vsync timing, on a grid of the configured rate.
-      const bool vsync_known = frame.vsync_timestamp_ns > 0;
-      const double period = frame.vsync_period_ns > 0 ? frame.vsync_period_ns : configured_period;
-      double target =
-          vsync_known ? static_cast<double>(frame.vsync_timestamp_ns) + period
-                      : (last_target > 0 ? last_target : static_cast<double>(frame_start)) + period;
-      if (target <= last_target) target = last_target + period;
-      last_target = target;
-      SleepUntil(static_cast<int64_t>(target) + (vsync_known ? kVsyncMarginNs : 0));
+      // Pace by the display, within a bound whatever the stamps say.
+      SleepUntil(
+          pacer.WakeAt(frame_start, BootTimeNs(), frame.vsync_timestamp_ns, frame.vsync_period_ns));
     }
     Terminal::EndProgress();
     if (monitor) FinishSoak(monitor.get(), static_cast<double>(BootTimeNs() - first_start) * 1e-9);
