@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <tuple>
+
+#include "host/library_file_check.h"
 
 namespace kavro::simhost {
 namespace {
@@ -130,7 +133,8 @@ std::string Usage() {
          "judge them against their contracts: the report's runtime section, conformance.xml\n"
          "(JUnit XML, one test case per check) and the check.* keys of summary.txt.\n"
          "Exit codes: 0 a clean session; 1 the session could not run (a --replay file that\n"
-         "is no capture included); 2 bad options;\n"
+         "is no capture included); 2 bad options (a --runtime or --plugin file that is no\n"
+         "shared library for this desktop included);\n"
          "3 the session ran and found problems (a failed conformance check, JNI warnings,\n"
          "error lines besides the USB handler's, a render pose that is not the runtime's,\n"
          "a soak whose memory grew, a --record that recorded nothing); 4 the session\n"
@@ -272,6 +276,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   if (frames_given && o.soak_minutes > 0) {
     *error = "--soak runs for a time, not a frame count: leave out --frames";
     return false;
+  }
+  // A library the host cannot load is refused here, with the path given.
+  for (const auto& [option, path, what] : {std::tuple<const char*, const std::string&, const char*>{
+                                               "--runtime", o.runtime, "the runtime"},
+                                           {"--plugin", o.plugin, "the XR plug-in"}}) {
+    if (path.empty()) continue;
+    const std::string why = WhyNotLoadable(path, what);
+    if (!why.empty()) {
+      *error = std::string(option) + ": " + why;
+      return false;
+    }
   }
   *options = o;
   return true;

@@ -39,8 +39,10 @@
 //
 // Exit 0 passed, 1 failed.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +57,15 @@ using e2e::FileExists;
 using e2e::FileSize;
 using e2e::ReadFile;
 using e2e::Summary;
+
+// The processor the host was built for: a runtime must be built for it.
+const char* HostProcessor() {
+#if defined(__x86_64__)
+  return "x86_64";
+#else
+  return "aarch64";
+#endif
+}
 
 int RunHost(const std::vector<std::string>& args, const std::string& capture_stderr = "") {
   return e2e::Run(args, capture_stderr);
@@ -331,6 +342,80 @@ void CheckSoakSession(const Summary& s, int exit_code, const std::string& out_di
   }
 }
 
+// A copy of a library of this build, changed at one place, in out_dir.
+std::string ChangedCopy(const std::string& out_dir, const std::string& name,
+                        const std::function<void(std::string*)>& change) {
+  std::string bytes = ReadFile(KAVRO_SIM_TEST_LIBRARY);
+  if (bytes.size() < 64) Fail(std::string("cannot read ") + KAVRO_SIM_TEST_LIBRARY);
+  change(&bytes);
+  const std::string path = out_dir + "/" + name;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+    Fail("cannot write " + path);
+  if (out != nullptr) std::fclose(out);
+  return path;
+}
+
+void SetMachine(std::string* bytes, uint16_t machine) {
+  (*bytes)[18] = static_cast<char>(machine & 0xff);
+  (*bytes)[19] = static_cast<char>(machine >> 8);
+}
+
+// A runtime or plug-in the host cannot load is refused before the session
+// starts (exit 2), naming the given path and what the simulator needs.
+void CheckWrongLibraryFiles(const std::vector<std::string>& host, const std::string& out_dir) {
+  const std::string riscv =
+      ChangedCopy(out_dir, "libRiscv.so", [](std::string* b) { SetMachine(b, 243); });
+  const std::string arm32 = ChangedCopy(out_dir, "libArm32.so", [](std::string* b) {
+    (*b)[4] = 1;  // ELFCLASS32
+    SetMachine(b, 40);
+  });
+  // Needs Android's unversioned C library in place of libc.so.6.
+  const std::string android = ChangedCopy(out_dir, "libAndroid.so", [](std::string* b) {
+    const size_t at = b->find(std::string("libc.so.6\0", 10));
+    if (at == std::string::npos)
+      Fail("the test library needs no libc.so.6");
+    else
+      b->replace(at, 10, std::string("libc.so\0\0\0", 10));
+  });
+  const std::string object =
+      ChangedCopy(out_dir, "libObject.so", [](std::string* b) { (*b)[16] = 1; });  // ET_REL
+  const std::string empty = ChangedCopy(out_dir, "libEmpty.so", [](std::string* b) { b->clear(); });
+  const std::string text =
+      ChangedCopy(out_dir, "libText.so", [](std::string* b) { *b = "libQvsRuntime.so\n"; });
+  const struct {
+    const char* option;
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {"--runtime", riscv, " is built for 64-bit RISC-V; "},
+      {"--plugin", arm32, " is built for 32-bit ARM; "},
+      {"--runtime", android, " is built for Android's C library (it needs libc.so); "},
+      {"--plugin", android, " is built for Android's C library (it needs libc.so); "},
+      {"--runtime", object, " is not a shared library (ELF type 1); "},
+      {"--runtime", empty, " is not a shared library (no ELF file); "},
+      {"--plugin", text, " is not a shared library (no ELF file); "},
+      {"--runtime", host.back(), " is a program, not a shared library; "},
+  };
+  const std::string err_file = out_dir + "/wrong-file.err";
+  for (const auto& c : cases) {
+    std::remove((out_dir + "/wrong-file/summary.txt").c_str());
+    std::vector<std::string> args = host;
+    args.insert(args.end(), {c.option, c.path, "--out", out_dir + "/wrong-file"});
+    const int code = RunHost(args, err_file);
+    const std::string err = ReadFile(err_file);
+    const std::string what = std::string(c.option) + " " + c.path;
+    e2e::ExpectExit(code, 2, what);
+    const std::string needs =
+        std::string("the simulator needs a desktop ") + HostProcessor() + " build of " +
+        (std::string(c.option) == "--runtime" ? "the runtime" : "the XR plug-in");
+    if (err.find(std::string(c.option) + ": " + c.path + c.message) == std::string::npos ||
+        err.find(needs) == std::string::npos || err.find("the kit's README") == std::string::npos)
+      Fail(what + " printed: " + err);
+    if (FileExists(out_dir + "/wrong-file/summary.txt")) Fail(what + " started a session");
+  }
+}
+
 int CheckBadOptions(const std::vector<std::string>& host, const std::string& out_dir) {
   struct Case {
     std::vector<std::string> args;
@@ -389,6 +474,7 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
         err.find("cannot be replayed") == std::string::npos)
       Fail("--replay " + c.args[1] + " printed: " + err);
   }
+  CheckWrongLibraryFiles(host, out_dir);
   if (e2e::Failures() == 0) std::printf("passed: every bad option was refused with its message\n");
   return e2e::Failures() == 0 ? 0 : 1;
 }
