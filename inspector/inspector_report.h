@@ -138,6 +138,18 @@ __attribute__((visibility("default"))) const char* kavroInspectorCallInProgress(
 
 typedef const char* (*KavroInspectorCallInProgressFn)(int* kind);
 
+/* Every thread's call through the inspector, for a watchdog on another
+ * thread: one line per thread that called through it and still runs,
+ *   TID RETURNS KIND SINCE_NS NAME
+ * its kernel id, the calls that returned on it so far, its innermost call
+ * now (KIND as above; 0 and NAME "-" between calls) and since when on the
+ * boot clock (between calls: the last return). Written as
+ * kavroInspectorReport writes; returns the whole length. Any thread. */
+__attribute__((visibility("default"))) size_t kavroInspectorCallsInProgress(char* buffer,
+                                                                            size_t capacity);
+
+typedef size_t (*KavroInspectorCallsInProgressFn)(char* buffer, size_t capacity);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 
 #include "host/exit_codes.h"
 #include "host/output_files.h"
+#include "host/session_watchdog.h"
 
 namespace kavro::simhost {
 namespace {
@@ -247,11 +248,15 @@ void CrashReport::SetCallReaders(KavroInspectorCallInProgressFn runtime,
 CrashReport::Step::Step(const char* what) : outer_(t_step) {
   t_step = what;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  SessionWatchdog::SetStep(what);
+  SessionWatchdog::Progress();
 }
 
 CrashReport::Step::~Step() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   t_step = outer_;
+  SessionWatchdog::SetStep(outer_);
+  SessionWatchdog::Progress();
 }
 
 }  // namespace kavro::simhost

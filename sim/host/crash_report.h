@@ -38,7 +38,8 @@ class CrashReport {
   static void SetCallReaders(KavroInspectorCallInProgressFn runtime,
                              KavroPluginInspectorCallInProgressFn plugin);
 
-  // A step of the host, named while it runs on the constructing thread.
+  // A step of the host, named while it runs on the constructing thread (the
+  // session's: its beginning and end are progress for the watchdog too).
   class Step {
    public:
     // what: a text that lives for the process.

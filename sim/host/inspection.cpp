@@ -6,6 +6,7 @@
 
 #include "host/crash_report.h"
 #include "host/report_text.h"
+#include "host/session_watchdog.h"
 #include "inspector/inspector_report.h"
 #include "plugin_inspector/plugin_inspector.h"
 
@@ -143,6 +144,14 @@ Inspectors OpenInspectors(const AppInstall& install, std::string* error) {
           ? nullptr
           : reinterpret_cast<KavroPluginInspectorCallInProgressFn>(
                 dlsym(inspectors.plugin, KAVRO_PLUGIN_INSPECTOR_CALL_IN_PROGRESS)));
+  SessionWatchdog::SetReaders(
+      inspectors.runtime == nullptr ? nullptr
+                                    : reinterpret_cast<KavroInspectorCallsInProgressFn>(dlsym(
+                                          inspectors.runtime, "kavroInspectorCallsInProgress")),
+      inspectors.plugin == nullptr
+          ? nullptr
+          : reinterpret_cast<KavroPluginInspectorCallsInProgressFn>(
+                dlsym(inspectors.plugin, KAVRO_PLUGIN_INSPECTOR_CALLS_IN_PROGRESS)));
   return inspectors;
 }
 

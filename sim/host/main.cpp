@@ -26,6 +26,8 @@
 #include "host/report_sections.h"
 #include "host/session.h"
 #include "host/session_capture.h"
+#include "host/session_checks.h"
+#include "host/session_watchdog.h"
 #include "host/system_dir_redirect.h"
 #include "host/terminal.h"
 
@@ -115,6 +117,8 @@ bool RunJavaSide(const SessionSetup& setup, SessionRecord* record, std::string* 
   return true;
 }
 
+std::string g_system_lib_dir;  // the simulated device's /system/lib64
+
 void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
   std::string error;
   // A file written is listed with what it holds; one that was not, noted.
@@ -161,6 +165,33 @@ void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
   record->files.push_back(out_dir + "/" + kJvmOutputFile + "  (the Java VM's output)");
   record->files.push_back(out_dir + "/" + kSummaryFile +
                           "  (the figures and the checks as key value lines)");
+}
+
+// The session's end: the inspectors' findings, the files and the report;
+// the exit code.
+int EndSession(SessionRecord* record_ptr, const Inspectors& inspectors,
+               const std::string& out_dir) {
+  SessionRecord& record = *record_ptr;
+  const Options& options = record.options;
+  std::string error;
+  if (!DeliveryLog::Close(&error)) record.notes.push_back(error);
+  record.inspection = Inspect(inspectors);
+  AddSessionChecks(&record);
+  record.replay = Replay::Findings();
+  for (const std::string& note : CaptureNotes(record)) record.notes.push_back(note);
+  record.jni_warnings = JavaVm::JniWarningCount();
+  record.jni_warning_text = JavaVm::JniWarnings();
+  if (options.terrabox && RedirectedOpens() > 0) {
+    record.notes.push_back("/system/lib64 was mapped to " + g_system_lib_dir + " for " +
+                           std::to_string(RedirectedOpens()) + " library opens");
+  }
+
+  WriteOutputs(&record, out_dir);
+  if (!WriteSummary(record, out_dir + "/" + kSummaryFile, &error)) record.notes.push_back(error);
+  PrintReport(record);
+  LogSink::Flush();
+  if (record.stalled) return kExitHung;
+  return SessionProblems(record).empty() ? kExitClean : kExitProblems;
 }
 
 int Main(int argc, char** argv) {
@@ -210,6 +241,7 @@ int Main(int argc, char** argv) {
     record_file = AbsoluteFilePath(options.record);
     setenv("KAVRO_CAPTURE", RecordingSettings(record_file, simulated).c_str(), 1);
   }
+  g_system_lib_dir = setup.install.system_lib_dir;
   if (options.terrabox) RedirectSystemLibraryDir(setup.install.system_lib_dir);
   const Inspectors inspectors = OpenInspectors(setup.install, &error);
   if (!error.empty()) return Fail(error);
@@ -243,23 +275,26 @@ int Main(int argc, char** argv) {
   // per event.
   if (!soak && !DeliveryLog::Open(out_dir, &error)) record.notes.push_back(error);
   PrepareSession(setup, &record);
-  if (!RunJavaSide(setup, &record, &error)) return Fail(error);
-  if (!DeliveryLog::Close(&error)) record.notes.push_back(error);
-  record.inspection = Inspect(inspectors);
-  record.replay = Replay::Findings();
-  for (const std::string& note : CaptureNotes(record)) record.notes.push_back(note);
-  record.jni_warnings = JavaVm::JniWarningCount();
-  record.jni_warning_text = JavaVm::JniWarnings();
-  if (options.terrabox && RedirectedOpens() > 0) {
-    record.notes.push_back("/system/lib64 was mapped to " + setup.install.system_lib_dir + " for " +
-                           std::to_string(RedirectedOpens()) + " library opens");
+  // From here on the watchdog follows this thread, the session's.
+  SessionWatchdog::Start(options.watchdog_s, [inspectors, out_dir](const Stall& stall) {
+    Terminal::EndProgress();
+    std::fprintf(stderr, "\nkavro-xr-sim: HUNG: %s\n", stall.text.c_str());
+    for (const std::string& other : stall.others)
+      std::fprintf(stderr, "kavro-xr-sim: also: %s\n", other.c_str());
+    record.stalled = true;
+    record.stall = stall;
+    EndSession(&record, inspectors, out_dir);
+    LogSink::Flush();
+    std::fflush(nullptr);
+    std::quick_exit(kExitHung);
+  });
+  const bool ran = RunJavaSide(setup, &record, &error);
+  // A watchdog that judged the session stuck meanwhile ends the process.
+  if (!SessionWatchdog::Stop()) {
+    for (;;) pause();
   }
-
-  WriteOutputs(&record, out_dir);
-  if (!WriteSummary(record, out_dir + "/" + kSummaryFile, &error)) record.notes.push_back(error);
-  PrintReport(record);
-  LogSink::Flush();
-  return SessionProblems(record).empty() ? kExitClean : kExitProblems;
+  if (!ran) return Fail(error);
+  return EndSession(&record, inspectors, out_dir);
 }
 
 }  // namespace

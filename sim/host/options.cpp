@@ -128,6 +128,9 @@ std::string Usage() {
          "); a session first removes\n"
          "                    the files of an earlier one from it, and only those\n"
          "  --log             print the library's log lines as they come\n"
+         "  --watchdog SECONDS  end a session whose thread made no progress for this long\n"
+         "                    (no frame, no call through the inspectors begun or returned;\n"
+         "                    1-3600, default 10) with its report, naming the call it is in\n"
          "  --help            this text\n"
          "Every session runs the runtime and the XR plug-in through the inspectors, which\n"
          "judge them against their contracts: the report's runtime section, conformance.xml\n"
@@ -139,7 +142,8 @@ std::string Usage() {
          "error lines besides the USB handler's, a render pose that is not the runtime's,\n"
          "a soak whose memory grew, a --record that recorded nothing); 4 the session\n"
          "crashed (the report names the call in progress; the JVM's crash file is\n"
-         "jvm-crash.log in the output folder).\n";
+         "jvm-crash.log in the output folder); 5 the session hung and the watchdog ended it\n"
+         "(the report names the call it was stuck in).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
@@ -186,6 +190,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       }
       o.frames = static_cast<int>(n);
       frames_given = true;
+    } else if (arg == "--watchdog") {
+      long n = 0;
+      if (!value(&v)) return false;
+      if (!ParseInt(v, 1, 3600, &n)) {
+        *error = "--watchdog takes whole seconds from 1 to 3600, not '" + v + "'";
+        return false;
+      }
+      o.watchdog_s = static_cast<int>(n);
     } else if (arg == "--soak") {
       if (!value(&v)) return false;
       if (!ParseMinutes(v, 0.1, 1440, &o.soak_minutes)) {

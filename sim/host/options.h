@@ -40,6 +40,8 @@ struct Options {
   bool terrabox = false;
   std::string out_dir = DefaultOutDir();
   bool log = false;
+  // The session's watchdog: no progress for this long ends the session.
+  int watchdog_s = 10;
   bool help = false;
 };
 

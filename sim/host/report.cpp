@@ -415,6 +415,13 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
     num("checks_not_applicable", in.Count("not_applicable"));
     WriteCaptureSummary(r, f);
     num("crashed", 0);
+    num("hung", r.stalled);
+    if (r.stalled) {
+      put("hung_call", r.stall.call);
+      put("hung_call_kind", r.stall.kind);
+      put("hung_thread", r.stall.thread);
+      real("hung_for_s", r.stall.seconds);
+    }
     if (IsSoak(r)) WriteSoakSummary(r.soak, f, r.options.soak_minutes);
     num("problems", static_cast<long long>(SessionProblems(r).size()));
   });

@@ -20,6 +20,7 @@
 #include "host/managed_callbacks.h"
 #include "host/report_lines.h"
 #include "host/session_capture.h"
+#include "host/session_watchdog.h"
 #include "host/soak_monitor.h"
 #include "host/terminal.h"
 #include "host/unity_host.h"
@@ -474,6 +475,7 @@ class Session {
         if (!soak) record_.frames.push_back(sample);
       }
       Progress(i + 1, sample, soak_s);
+      SessionWatchdog::Progress();
       if (monitor) monitor->Tick(sample.time_s, record_.frame_totals.rendered);
 
       // Pace by the display, within a bound whatever the stamps say.

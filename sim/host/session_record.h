@@ -13,6 +13,7 @@
 #include "host/managed_callbacks.h"
 #include "host/options.h"
 #include "host/session_capture.h"
+#include "host/session_watchdog.h"
 #include "host/soak_figures.h"
 
 namespace kavro::simhost {
@@ -125,6 +126,10 @@ struct SessionRecord {
   bool recentred = false;
   bool window_present = false;
   std::string java_calls;  // control-class calls, "name count ..."
+
+  // The watchdog ended the session: where it was stuck.
+  bool stalled = false;
+  Stall stall;
 
   std::vector<std::string> files;  // output files written
   int jni_warnings = 0;

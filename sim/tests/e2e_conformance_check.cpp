@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -14,8 +15,10 @@ namespace {
 constexpr int kExitClean = 0;
 constexpr int kExitProblems = 3;
 constexpr int kExitCrashed = 4;
+constexpr int kExitHung = 5;
 
 std::string CheckClass(const std::string& name) {
+  if (name.rfind("session.", 0) == 0) return "session";
   return name.rfind("plugin.", 0) == 0 ? "plugin" : "runtime";
 }
 
@@ -239,6 +242,41 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
   if (crash.outcome != "failure" || crash.message.find("getGlassSn") == std::string::npos)
     Fail("conformance.xml does not fail the session's crash: " + crash.message);
   if (Failures() == 0) std::printf("passed: the crash is reported, named and filed\n");
+  return Failures() == 0 ? 0 : 1;
+}
+
+int CheckHang(const std::string& out_dir, const std::vector<std::string>& host) {
+  const std::string err = out_dir + "-stderr.txt";
+  int exit_code = 0;
+  Summary s;
+  const auto start = std::chrono::steady_clock::now();
+  if (!RunSession(host, out_dir, &exit_code, &s, err)) return 1;
+  const double took_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ExpectExit(exit_code, kExitHung);
+  // The session's --watchdog is 2 s: it starts, stalls in the device
+  // queries, and ends within a bounded time.
+  if (took_s > 30) Fail("the stuck session took " + std::to_string(took_s) + " s to end");
+  s.Equals("hung", 1);
+  s.EqualsText("hung_call", "getGlassFirmwareVersion");
+  s.EqualsText("hung_call_kind", "slot");
+  if (s.Text("hung_thread").find(" (") == std::string::npos)
+    Fail("hung_thread is " + s.Text("hung_thread") + ", not its id and name");
+  if (s.Number("hung_for_s") < 2 || s.Number("hung_for_s") >= 2.5)
+    Fail("hung_for_s is " + s.Text("hung_for_s") + ", not within 2 s and a poll after it");
+  s.EqualsText("check.session.watchdog", "failed");
+  s.Equals("checks_failed", 1);
+  const std::string where =
+      "is in the runtime's slot getGlassFirmwareVersion, during the app's device queries";
+  const std::string stderr_text = ReadFile(err);
+  if (stderr_text.find("HUNG: the session made no progress for 2.") == std::string::npos ||
+      stderr_text.find(where) == std::string::npos)
+    Fail("the terminal does not name the stuck slot: " + stderr_text);
+  const ConformanceCase watchdog =
+      ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "session", "session.watchdog");
+  if (watchdog.outcome != "failure" || watchdog.message.find(where) == std::string::npos)
+    Fail("conformance.xml does not fail the session's watchdog: " + watchdog.message);
+  if (Failures() == 0) std::printf("passed: the stuck session is ended, named and filed\n");
   return Failures() == 0 ? 0 : 1;
 }
 

@@ -22,6 +22,9 @@
 //   sim_e2e_check crash <out dir> <host command...> --runtime <lib>
 //     a runtime whose slot crashes: exit 4, the slot named, every log line
 //     kept, the JVM's crash file in the output folder
+//   sim_e2e_check hang <out dir> <host command...> --runtime <lib> --watchdog 2
+//     a runtime whose slot never returns: the watchdog ends the session (exit
+//     5) with its report, the slot and the thread named
 //   sim_e2e_check script <out dir> <scripts/simulate> <host> <runtime> <library>
 //     scripts/simulate as a maker's engineer runs it: relative paths, the
 //     --name=value forms, the preload list, the earlier session's files
@@ -496,6 +499,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> host(argv + 3, argv + argc);
   if (kind == "bad-options") return CheckBadOptions(host, out_dir);
   if (kind == "crash") return e2e::CheckCrash(out_dir, host);
+  if (kind == "hang") return e2e::CheckHang(out_dir, host);
   if (kind == "script") return e2e::CheckScript(out_dir, host);
   if (kind == "record-replay") return e2e::CheckRecordReplay(out_dir, host);
   if (kind.rfind("conformance:", 0) == 0) {

@@ -5,11 +5,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -444,6 +448,72 @@ TEST(CallInProgress, NamesTheInnermostCallAndEndsWithIt) {
   const CallInProgress mark(kavro::inspector::kSlotCall, "getVsyncData");
   std::thread([] { NoteCallInProgress(); }).join();
   EXPECT_EQ(g_seen_call.name, "(none)");
+}
+
+// A thread's line of the table other threads read: "RETURNS KIND NAME", or
+// "" when the thread has none.
+std::string ThreadCallLine(long tid) {
+  char text[8192];
+  kavroInspectorCallsInProgress(text, sizeof(text));
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    long row_tid = 0;
+    unsigned long long returns = 0;
+    int kind = 0;
+    long long since = 0;
+    std::string name;
+    fields >> row_tid >> returns >> kind >> since >> name;
+    if (row_tid == tid) return std::to_string(returns) + " " + std::to_string(kind) + " " + name;
+  }
+  return "";
+}
+
+TEST(CallInProgress, AnotherThreadSeesEveryThreadsInnermostCallAndItsReturns) {
+  using kavro::inspector::CallInProgress;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int step = 0, seen = 0;
+  long tid = 0;
+  // The caller's thread goes one step at a time; this thread reads between.
+  auto go_to = [&](int wanted) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return seen == wanted; });
+  };
+  auto done = [&](int now) {
+    std::lock_guard<std::mutex> lock(mutex);
+    step = now;
+    changed.notify_all();
+  };
+  std::thread caller([&] {
+    tid = static_cast<long>(syscall(SYS_gettid));
+    {
+      const CallInProgress outer(kavro::inspector::kHandlerCall, "onSensorUpdate");
+      {
+        const CallInProgress inner(kavro::inspector::kSlotCall, "getHeadPose");
+        done(1);
+        go_to(1);
+      }
+      done(2);
+      go_to(2);
+    }
+    done(3);
+    go_to(3);
+  });
+  const std::string expected[] = {"0 1 getHeadPose", "1 2 onSensorUpdate", "2 0 -"};
+  for (int i = 1; i <= 3; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return step == i; });
+    }
+    EXPECT_EQ(ThreadCallLine(tid), expected[i - 1]) << "step " << i;
+    std::lock_guard<std::mutex> lock(mutex);
+    seen = i;
+    changed.notify_all();
+  }
+  caller.join();
+  // The thread ended: its row is free again.
+  EXPECT_EQ(ThreadCallLine(tid), "");
 }
 
 TEST(CallInProgress, TheWrappersMarkTheSlotAndTheLibrarysHandler) {

@@ -54,6 +54,7 @@ enum class Variant {
   kTextLengthDisagrees,       // getGlassSn counts the terminator in its length
   kWithoutHands,              // no hand tracking: the per-frame hand slots stay empty
   kCrashingSlot,              // getGlassSn writes through a null pointer
+  kBlockingSlot,              // getGlassFirmwareVersion never returns
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -215,6 +216,7 @@ int32_t GetGlassSn(char* buffer, int32_t capacity) {
   return kVariant == Variant::kTextLengthDisagrees ? length + 1 : length;
 }
 int32_t GetGlassFirmwareVersion(char* buffer, int32_t capacity) {
+  while (kVariant == Variant::kBlockingSlot) SleepNs(1000000000);
   return CopyText("fw 1.0", buffer, capacity);
 }
 int32_t GetDebugInfo(char* buffer, int32_t capacity) {
