@@ -11,6 +11,7 @@
 #include "inspector/report_text.h"
 #include "inspector/slot_kinds.h"
 #include "inspector/text_escape.h"
+#include "inspector/vsync_clock.h"
 
 namespace kavro::inspector {
 namespace {
@@ -285,7 +286,11 @@ VsyncRate MeasuredVsyncRate() {
 std::vector<CheckOutcome> EvaluateChecks() {
   Findings& found = Found();
   const Identified id = Identify();
-  const VsyncRate rate = MeasuredVsyncRate();
+  const VsyncRate measured = MeasuredVsyncRate();
+  const CheckOutcome clock = JudgeVsyncClock(found.vsync_clock, measured);
+  // Stamps on another clock or in other units show no rate of the display.
+  VsyncRate rate = measured;
+  if (clock.status == CheckStatus::kFailed) rate.outcome = VsyncRate::Outcome::kTooFew;
   std::vector<CheckOutcome> checks;
   checks.push_back(EntryPoints());
   checks.push_back(RuntimeInfoCheck(id));
@@ -298,7 +303,15 @@ std::vector<CheckOutcome> EvaluateChecks() {
   }
   checks.push_back(
       Answers("vsync.order", KAVRO_SLOT_getVsyncData, found.vsync_order, id, "one answer only"));
-  checks.push_back(VsyncRateCheck(id, rate));
+  checks.push_back(clock);
+  if (clock.status == CheckStatus::kFailed && id.filled[KAVRO_SLOT_getVsyncData]) {
+    checks.push_back(CheckOutcome{"vsync.rate", CheckStatus::kNotApplicable,
+                                  "the stamps are not the boot clock's vsyncs (vsync.clock): they "
+                                  "show no rate",
+                                  ""});
+  } else {
+    checks.push_back(VsyncRateCheck(id, rate));
+  }
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!kSlotKinds[slot].text) continue;
     checks.push_back(Answers(std::string("text.") + kSlots[slot].name, slot, found.answers[slot],

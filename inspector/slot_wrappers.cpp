@@ -11,6 +11,7 @@
 #include "inspector/handler_wrappers.h"
 #include "inspector/session_observer.h"
 #include "inspector/slot_kinds.h"
+#include "inspector/vsync_clock.h"
 
 namespace kavro::inspector {
 namespace {
@@ -142,6 +143,7 @@ struct SlotWrapper<Index, R (*)(A...)> {
       CheckConfigAnswer(std::get<0>(values), std::get<2>(values), answer.value);
     } else if constexpr (Index == KAVRO_SLOT_getVsyncData) {
       NoteVsyncAnswer(answer.value, begin);
+      NoteVsyncClock(&Found().vsync_clock, answer.value, begin, end);
     } else if constexpr (Index == KAVRO_SLOT_getPreviewDimen) {
       if (std::get<0>(values) != nullptr && std::get<1>(values) != nullptr) {
         NotePreviewDimen(*std::get<0>(values), *std::get<1>(values));

@@ -244,7 +244,9 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
    * (the boot-time clock), or 0 while there is none. The XR plug-in asks for it each frame:       \
    * answer the latest vsync that happened. The library estimates the refresh period from          \
    * successive stamps; a gap over 19999999 ns (a skipped vsync) or a stamp that does not move     \
-   * forward leaves the estimate as it was. */                                                     \
+   * forward leaves the estimate as it was. The simulator's conformance check fails a stamp         \
+   * later than the call's return, one more than three periods before the call (not the latest     \
+   * vsync: another clock, milliseconds), and stamps that never advance. */                        \
   SLOT(41, getVsyncData, int64_t, (void))                                                          \
   /* The glasses' texts: write a NUL-terminated text into buffer (capacity 50) and return its      \
    * length, which the library only logs. Called only while the app's render surface exists. */    \

@@ -234,6 +234,9 @@ int Main(int argc, char** argv) {
       1);
   setenv(KAVRO_SIM_ENV_DATA_DIR, (sim_dir + "/data").c_str(), 1);
   const bool simulated = options.runtime.empty() && options.replay.empty();
+  // A replay's vsync stamps are the recording's, shifted: their clock was
+  // the recorded session's to keep.
+  if (!options.replay.empty()) setenv("KAVRO_INSPECTOR_REPLAYED_STAMPS", "1", 1);
   std::string record_file;
   if (!options.record.empty()) {
     // The recording mode reads its settings at the runtime's environment

@@ -83,6 +83,16 @@ const Case kCases[] = {
      "empty: prepareTrackingHandNum, getTrackingHandNum, getTrackingHandPinchState, "
      "getTrackingHandSkeletonCAM",
      Plus(kTestRuntimeEmptyPoses, kTestRuntimeHandTimings)},
+    // Stamps that are no vsyncs of the boot clock show no rate either.
+    {"vsync_ahead", "vsync.clock", "lie after their call returned, no vsync that happened", nullptr,
+     nullptr, Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
+    {"vsync_milliseconds", "vsync.clock",
+     "stamps lie more than three periods (100.000 ms, of 30 Hz, the slowest rate allowed", nullptr,
+     nullptr, Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
+    {"stale_vsync", "vsync.clock", "lie more than three periods (33.333 ms, of the 90.00 Hz",
+     nullptr, nullptr, Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
+    {"frozen_vsync", "vsync.clock", "the stamps never advanced", nullptr, nullptr,
+     Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
 };
 
 // Without usable entry points nothing else applies.

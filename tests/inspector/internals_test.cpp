@@ -28,6 +28,7 @@
 #include "inspector/session_observer.h"
 #include "inspector/slot_wrappers.h"
 #include "inspector/text_escape.h"
+#include "inspector/vsync_clock.h"
 #include "inspector/vsync_rate.h"
 #include "kavroxr/runtime_api.h"
 
@@ -514,6 +515,62 @@ TEST(CallInProgress, AnotherThreadSeesEveryThreadsInnermostCallAndItsReturns) {
   caller.join();
   // The thread ended: its row is free again.
   EXPECT_EQ(ThreadCallLine(tid), "");
+}
+
+// The vsync clock's bounds: a stamp up to the call's return, and up to three
+// periods (of the measured rate, or of 30 Hz without one in range) before
+// its call; stamps that never move over calls more than that apart.
+TEST(VsyncClock, BoundsAtAndOneStepEachSide) {
+  using kavro::inspector::JudgeVsyncClock;
+  using kavro::inspector::NoteVsyncClock;
+  using kavro::inspector::VsyncClockLog;
+  VsyncRate at_90{};
+  at_90.outcome = VsyncRate::Outcome::kMeasured;
+  at_90.period_ns = 11111111.0;
+  at_90.rate_hz = 90.0;
+  const VsyncRate none{};
+  constexpr int64_t kBegin = 7000000000, kEnd = kBegin + 20000;
+  constexpr int64_t k90 = 33333333, k30 = 100000000;  // three periods
+  const struct {
+    const char* what;
+    int64_t stamp;
+    const VsyncRate& rate;
+    const char* status;
+    const char* text;
+  } cases[] = {
+      {"at the return", kEnd, at_90, "passed", ""},
+      {"a nanosecond after it", kEnd + 1, at_90, "failed", "1 of 1 stamps lie after their call"},
+      {"three periods before the call", kBegin - k90, at_90, "passed", ""},
+      {"a nanosecond more", kBegin - k90 - 1, at_90, "failed", "not the latest vsync: 1 of the"},
+      {"three periods of 30 Hz", kBegin - k30, none, "passed", ""},
+      {"a nanosecond more at 30 Hz", kBegin - k30 - 1, none, "failed", "of 30 Hz, the slowest"},
+      {"in milliseconds", kBegin / 1000000, at_90, "failed", "not the latest vsync"},
+  };
+  for (const auto& c : cases) {
+    VsyncClockLog log;
+    NoteVsyncClock(&log, c.stamp, kBegin, kEnd);
+    const auto out = JudgeVsyncClock(log, c.rate);
+    EXPECT_STREQ(kavro::inspector::StatusName(out.status), c.status) << c.what << ": " << out.text;
+    EXPECT_NE(out.text.find(c.text), std::string::npos) << c.what << ": " << out.text;
+  }
+  // Zero is no vsync yet: not judged.
+  VsyncClockLog zero;
+  NoteVsyncClock(&zero, 0, kBegin, kEnd);
+  EXPECT_EQ(JudgeVsyncClock(zero, at_90).status, kavro::inspector::CheckStatus::kNotApplicable);
+  // One stamp for calls three periods apart passes; a nanosecond further, it
+  // never advanced.
+  for (const int64_t span : {k90, k90 + 1}) {
+    VsyncClockLog frozen;
+    NoteVsyncClock(&frozen, kBegin, kBegin, kEnd);
+    NoteVsyncClock(&frozen, kBegin, kBegin + span / 2, kBegin + span / 2);
+    NoteVsyncClock(&frozen, kBegin, kBegin + span, kBegin + span);
+    const auto out = JudgeVsyncClock(frozen, at_90);
+    // The last call's stamp lies span before it: the lag bound is the same.
+    EXPECT_EQ(out.status == kavro::inspector::CheckStatus::kFailed, span > k90) << out.text;
+    if (span > k90) {
+      EXPECT_NE(out.text.find("never advanced"), std::string::npos) << out.text;
+    }
+  }
 }
 
 TEST(CallInProgress, TheWrappersMarkTheSlotAndTheLibrarysHandler) {

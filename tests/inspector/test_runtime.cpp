@@ -53,6 +53,10 @@ enum class Variant {
   kEventOnRegisteringThread,  // the USB state comes at once, inside the registration
   kTextLengthDisagrees,       // getGlassSn counts the terminator in its length
   kWithoutHands,              // no hand tracking: the per-frame hand slots stay empty
+  kVsyncAhead,                // vsync stamps an hour ahead of the boot clock
+  kVsyncMilliseconds,         // vsync stamps in milliseconds of the boot clock
+  kStaleVsync,                // the vsync four periods before the latest
+  kFrozenVsync,               // the first vsync's stamp, for ever
   kCrashingSlot,              // getGlassSn writes through a null pointer
   kBlockingSlot,              // getGlassFirmwareVersion never returns
 };
@@ -164,8 +168,12 @@ int64_t GetVsyncData() {
   const int64_t now = BootTimeNs();
   int64_t stamp = s.epoch_ns + (now - s.epoch_ns) / kVsyncPeriodNs * kVsyncPeriodNs;
   if (kVariant == Variant::kDecreasingVsync && ++s.vsync_calls % 10 == 0) {
-    stamp = s.last_vsync - 3 * kVsyncPeriodNs;
+    stamp = s.last_vsync - kVsyncPeriodNs;
   }
+  if (kVariant == Variant::kVsyncAhead) stamp += 3600000000000;
+  if (kVariant == Variant::kVsyncMilliseconds) stamp /= 1000000;
+  if (kVariant == Variant::kStaleVsync) stamp -= 4 * kVsyncPeriodNs;
+  if (kVariant == Variant::kFrozenVsync) stamp = s.last_vsync != 0 ? s.last_vsync : stamp;
   s.last_vsync = stamp;
   return stamp;
 }
