@@ -13,10 +13,14 @@ int64_t FramePacer::LongestWaitNs(double period_ns) {
 
 int64_t FramePacer::WakeAt(int64_t frame_start_ns, int64_t frame_end_ns, int64_t vsync_stamp_ns,
                            double vsync_period_ns) {
-  const bool vsync_known = vsync_stamp_ns > 0;
   const double period = vsync_period_ns > 0 && std::isfinite(vsync_period_ns)
                             ? vsync_period_ns
                             : configured_period_ns_;
+  // A stamp whose next vsync lay before the frame began is no boot-clock
+  // stamp of the latest vsync (milliseconds, another clock): the frames then
+  // keep the configured rate.
+  const bool vsync_known = vsync_stamp_ns > 0 && static_cast<double>(vsync_stamp_ns) + period >=
+                                                     static_cast<double>(frame_start_ns);
   // Without vsync timing, on a grid of the configured rate.
   double target =
       vsync_known

@@ -1,9 +1,11 @@
 // When the frame loop wakes for its next frame: just after the next vsync
 // the runtime will report, on the runtime's own stamps, but never later
 // than two display periods (at most 50 ms) after the frame ended, whatever
-// a stamp says. A stamp on another clock or in other units (a wall-clock
-// stamp lies decades ahead of the boot clock) would otherwise stall the
-// session for good.
+// a stamp says; and on a grid of the configured rate when there is no stamp
+// or the stamp's next vsync lay before the frame began (a stamp in other
+// units or of another clock, far in the past). A stamp on another clock or in other units (a
+// wall-clock stamp lies decades ahead of the boot clock) would otherwise stall the session for
+// good.
 #ifndef KAVRO_SIM_HOST_FRAME_PACING_H
 #define KAVRO_SIM_HOST_FRAME_PACING_H
 

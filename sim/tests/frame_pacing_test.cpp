@@ -72,6 +72,26 @@ TEST(FramePacing, TheNextFrameFollowsTheStampsAgainAfterABoundedWait) {
             stamp + static_cast<int64_t>(k90Hz) + kVsyncMarginNs);
 }
 
+TEST(FramePacing, AStampWhoseNextVsyncWasBeforeTheFrameKeepsTheConfiguredGrid) {
+  const double period = 1e9 / 72;
+  const int64_t p = static_cast<int64_t>(period);
+  const struct {
+    const char* what;
+    int64_t stamp_ns;
+    int64_t wake_ns;
+  } cases[] = {
+      {"milliseconds", kStart / 1000000, kStart + p},
+      // The next vsync exactly at the frame's start, and one nanosecond
+      // before it.
+      {"next vsync at the start", kStart - p, kStart + kVsyncMarginNs},
+      {"next vsync just before", kStart - p - 1, kStart + p},
+  };
+  for (const auto& c : cases) {
+    FramePacer pacer(period);
+    EXPECT_EQ(pacer.WakeAt(kStart, kEnd, c.stamp_ns, period), c.wake_ns) << c.what;
+  }
+}
+
 TEST(FramePacing, WithoutVsyncOnTheConfiguredGrid) {
   const double period = 1e9 / 72;
   FramePacer pacer(period);
