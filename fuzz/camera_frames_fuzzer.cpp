@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "kavroxr/loader_api.h"
 
 namespace {

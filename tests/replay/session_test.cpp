@@ -36,14 +36,14 @@
 #include <thread>
 #include <vector>
 
-#include "capture/capture_clock.h"
-#include "capture/capture_reader.h"
-#include "foundation/init_support.h"
 #include "kavroxr/loader_api.h"
-#include "replay/replay_report.h"
-#include "rig/jvm_rig.h"
-#include "rig/log_capture.h"
-#include "rig/sanitizer_hooks.h"
+#include "tests/foundation/init_support.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/rig/log_capture.h"
+#include "tests/rig/sanitizer_hooks.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/capture_reader.h"
+#include "tools/replay/replay_report.h"
 
 #if !defined(KAVRO_TEST_INSPECTOR) || !defined(KAVRO_TEST_REPLAY_RUNTIME)
 #error "the build names the inspector and the replay runtime"

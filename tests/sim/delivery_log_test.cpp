@@ -1,7 +1,7 @@
 // The comparison files of the managed callbacks: the digest is 64-bit
 // FNV-1a as published (its test vectors), and the lines keep every value's
 // bits.
-#include "host/delivery_log.h"
+#include "tools/sim/host/delivery_log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

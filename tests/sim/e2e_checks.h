@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e_support.h"
+#include "tests/sim/e2e_support.h"
 
 namespace e2e {
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <sstream>
 
-#include "e2e_checks.h"
-#include "inspector/test_runtime_slots.h"
+#include "tests/inspector/test_runtime_slots.h"
+#include "tests/sim/e2e_checks.h"
 
 namespace e2e {
 namespace {

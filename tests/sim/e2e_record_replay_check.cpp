@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_reader.h"
-#include "e2e_checks.h"
 #include "kavroxr/runtime_api.h"
+#include "tests/sim/e2e_checks.h"
+#include "tools/capture/capture_reader.h"
 
 namespace e2e {
 namespace {

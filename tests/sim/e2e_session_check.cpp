@@ -45,8 +45,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e_checks.h"
-#include "e2e_support.h"
+#include "tests/sim/e2e_checks.h"
+#include "tests/sim/e2e_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "e2e_support.h"
+#include "tests/sim/e2e_support.h"
 
 #include <fcntl.h>
 #include <spawn.h>

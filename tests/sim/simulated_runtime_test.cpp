@@ -15,10 +15,10 @@
 #include <iterator>
 #include <string>
 
-#include "common/scripted_motion.h"
-#include "common/sim_interfaces.h"
 #include "kavroxr/runtime_api.h"
-#include "rig/log_capture.h"
+#include "tests/rig/log_capture.h"
+#include "tools/sim/common/scripted_motion.h"
+#include "tools/sim/common/sim_interfaces.h"
 
 extern "C" {
 int32_t getKavroXRAPIVersion(void);

@@ -1,6 +1,6 @@
 // The soak's verdict: growth is measured from the first sample at or after
 // the settle time, against the highest figure sampled after it.
-#include "host/soak_figures.h"
+#include "tools/sim/host/soak_figures.h"
 
 #include <gtest/gtest.h>
 

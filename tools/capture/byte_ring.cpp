@@ -1,4 +1,4 @@
-#include "capture/byte_ring.h"
+#include "tools/capture/byte_ring.h"
 
 #include <algorithm>
 #include <cstring>

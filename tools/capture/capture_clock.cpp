@@ -1,4 +1,4 @@
-#include "capture/capture_clock.h"
+#include "tools/capture/capture_clock.h"
 
 #include <sys/syscall.h>
 #include <time.h>

@@ -1,4 +1,4 @@
-#include "capture/capture_reader.h"
+#include "tools/capture/capture_reader.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "capture/capture_fields.h"
-#include "capture/proto_wire.h"
-#include "capture/record_codec.h"
+#include "tools/capture/capture_fields.h"
+#include "tools/capture/proto_wire.h"
+#include "tools/capture/record_codec.h"
 
 namespace kavro::capture {
 

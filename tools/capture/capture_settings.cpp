@@ -1,11 +1,11 @@
-#include "capture/capture_settings.h"
+#include "tools/capture/capture_settings.h"
 
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "capture/slot_catalog.h"
+#include "tools/capture/slot_catalog.h"
 
 #ifdef __ANDROID__
 #include <sys/system_properties.h>

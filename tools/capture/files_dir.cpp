@@ -1,4 +1,4 @@
-#include "capture/files_dir.h"
+#include "tools/capture/files_dir.h"
 
 namespace kavro::capture {
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/frame_filter.h"
+#include "tools/capture/frame_filter.h"
 
 namespace kavro::capture {
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/proto_wire.h"
+#include "tools/capture/proto_wire.h"
 
 namespace kavro::capture::wire {
 

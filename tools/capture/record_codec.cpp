@@ -1,10 +1,10 @@
-#include "capture/record_codec.h"
+#include "tools/capture/record_codec.h"
 
 #include <zlib.h>
 
-#include "capture/capture_fields.h"
-#include "capture/frame_filter.h"
-#include "capture/proto_wire.h"
+#include "tools/capture/capture_fields.h"
+#include "tools/capture/frame_filter.h"
+#include "tools/capture/proto_wire.h"
 
 namespace kavro::capture {
 

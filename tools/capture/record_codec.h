@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_records.h"
+#include "tools/capture/capture_records.h"
 
 namespace kavro::capture {
 

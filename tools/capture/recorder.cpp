@@ -1,4 +1,4 @@
-#include "capture/recorder.h"
+#include "tools/capture/recorder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "capture/capture_clock.h"
-#include "capture/frame_filter.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/frame_filter.h"
 
 namespace kavro::capture {
 namespace {

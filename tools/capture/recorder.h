@@ -28,12 +28,12 @@
 #include <thread>
 #include <vector>
 
-#include "capture/byte_ring.h"
-#include "capture/capture_records.h"
-#include "capture/capture_settings.h"
-#include "capture/record_codec.h"
-#include "capture/slot_call.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/capture/byte_ring.h"
+#include "tools/capture/capture_records.h"
+#include "tools/capture/capture_settings.h"
+#include "tools/capture/record_codec.h"
+#include "tools/capture/slot_call.h"
 
 namespace kavro::capture {
 

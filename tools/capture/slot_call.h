@@ -15,7 +15,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "capture/capture_records.h"
+#include "tools/capture/capture_records.h"
 
 namespace kavro::capture {
 

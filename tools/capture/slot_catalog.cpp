@@ -1,4 +1,4 @@
-#include "capture/slot_catalog.h"
+#include "tools/capture/slot_catalog.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "inspector/boot_clock.h"
+#include "tools/inspector/boot_clock.h"
 
 #include <sys/syscall.h>
 #include <time.h>

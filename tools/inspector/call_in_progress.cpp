@@ -1,8 +1,8 @@
-#include "inspector/call_in_progress.h"
+#include "tools/inspector/call_in_progress.h"
 
 #include <atomic>
 
-#include "inspector/inspector_report.h"
+#include "tools/inspector/inspector_report.h"
 
 namespace kavro::inspector {
 namespace {

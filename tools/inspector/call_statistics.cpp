@@ -1,4 +1,4 @@
-#include "inspector/call_statistics.h"
+#include "tools/inspector/call_statistics.h"
 
 #include <cmath>
 

@@ -1,16 +1,16 @@
-#include "inspector/check_list.h"
+#include "tools/inspector/check_list.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "inspector/elf_symbols.h"
-#include "inspector/findings.h"
-#include "inspector/inspected_runtime.h"
-#include "inspector/report_text.h"
-#include "inspector/slot_kinds.h"
-#include "inspector/text_escape.h"
+#include "tools/inspector/elf_symbols.h"
+#include "tools/inspector/findings.h"
+#include "tools/inspector/inspected_runtime.h"
+#include "tools/inspector/report_text.h"
+#include "tools/inspector/slot_kinds.h"
+#include "tools/inspector/text_escape.h"
 
 namespace kavro::inspector {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/vsync_rate.h"
+#include "tools/inspector/vsync_rate.h"
 
 namespace kavro::inspector {
 

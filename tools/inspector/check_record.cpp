@@ -1,4 +1,4 @@
-#include "inspector/check_record.h"
+#include "tools/inspector/check_record.h"
 
 #include <cstdio>
 

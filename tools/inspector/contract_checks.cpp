@@ -1,9 +1,9 @@
-#include "inspector/contract_checks.h"
+#include "tools/inspector/contract_checks.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "inspector/text_escape.h"
+#include "tools/inspector/text_escape.h"
 
 namespace kavro::inspector {
 namespace {

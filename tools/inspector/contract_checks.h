@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "inspector/findings.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/inspector/findings.h"
 
 namespace kavro::inspector {
 

@@ -1,4 +1,4 @@
-#include "inspector/elf_symbols.h"
+#include "tools/inspector/elf_symbols.h"
 
 #include <elf.h>
 #include <fcntl.h>

@@ -5,14 +5,14 @@
 // kavroxr/runtime_api.h declares them, as for every runtime.
 #include <cstring>
 
-#include "inspector/boot_clock.h"
-#include "inspector/call_in_progress.h"
-#include "inspector/findings.h"
-#include "inspector/inspected_runtime.h"
-#include "inspector/recording_mode.h"
-#include "inspector/session_observer.h"
-#include "inspector/slot_wrappers.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/inspector/boot_clock.h"
+#include "tools/inspector/call_in_progress.h"
+#include "tools/inspector/findings.h"
+#include "tools/inspector/inspected_runtime.h"
+#include "tools/inspector/recording_mode.h"
+#include "tools/inspector/session_observer.h"
+#include "tools/inspector/slot_wrappers.h"
 
 using namespace kavro::inspector;
 

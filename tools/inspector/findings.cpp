@@ -1,4 +1,4 @@
-#include "inspector/findings.h"
+#include "tools/inspector/findings.h"
 
 namespace kavro::inspector {
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <mutex>
 
-#include "inspector/call_statistics.h"
-#include "inspector/check_record.h"
-#include "inspector/slot_list.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/inspector/call_statistics.h"
+#include "tools/inspector/check_record.h"
+#include "tools/inspector/slot_list.h"
 
 namespace kavro::inspector {
 

@@ -1,14 +1,14 @@
-#include "inspector/handler_wrappers.h"
+#include "tools/inspector/handler_wrappers.h"
 
 #include <atomic>
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
 
-#include "inspector/boot_clock.h"
-#include "inspector/call_in_progress.h"
-#include "inspector/contract_checks.h"
-#include "inspector/session_observer.h"
+#include "tools/inspector/boot_clock.h"
+#include "tools/inspector/call_in_progress.h"
+#include "tools/inspector/contract_checks.h"
+#include "tools/inspector/session_observer.h"
 
 namespace kavro::inspector {
 namespace {

@@ -9,8 +9,8 @@
 #ifndef KAVRO_INSPECTOR_HANDLER_WRAPPERS_H
 #define KAVRO_INSPECTOR_HANDLER_WRAPPERS_H
 
-#include "inspector/findings.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/inspector/findings.h"
 
 namespace kavro::inspector {
 

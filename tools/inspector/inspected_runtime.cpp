@@ -1,4 +1,4 @@
-#include "inspector/inspected_runtime.h"
+#include "tools/inspector/inspected_runtime.h"
 
 #include <android/log.h>
 #include <dlfcn.h>
@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "inspector/elf_symbols.h"
-#include "inspector/library_folder.h"
+#include "tools/inspector/elf_symbols.h"
+#include "tools/inspector/library_folder.h"
 
 namespace kavro::inspector {
 namespace {

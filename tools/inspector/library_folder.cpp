@@ -1,4 +1,4 @@
-#include "inspector/library_folder.h"
+#include "tools/inspector/library_folder.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "inspector/recording_mode.h"
+#include "tools/inspector/recording_mode.h"
 
 #include <android/log.h>
 
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "capture/capture_settings.h"
-#include "inspector/recording_observer.h"
-#include "inspector/text_escape.h"
+#include "tools/capture/capture_settings.h"
+#include "tools/inspector/recording_observer.h"
+#include "tools/inspector/text_escape.h"
 
 namespace kavro::inspector {
 namespace {

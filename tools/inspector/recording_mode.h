@@ -1,7 +1,7 @@
 // The inspector's recording mode, switched on without rebuilding the app by
 // the capture settings of the process: the environment variable
 // KAVRO_CAPTURE on the desktop, the system property debug.kavro.capture
-// (continued in .1 to .9) on the device (capture/capture_settings.h).
+// (continued in .1 to .9) on the device (tools/capture/capture_settings.h).
 //
 // When the settings ask for a recording, the first environment call makes a
 // recording observer the session observer; the capture then goes where the

@@ -1,4 +1,4 @@
-#include "inspector/recording_observer.h"
+#include "tools/inspector/recording_observer.h"
 
 #include <android/log.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <climits>
 #include <vector>
 
-#include "capture/capture_clock.h"
-#include "capture/files_dir.h"
-#include "capture/slot_call.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/files_dir.h"
+#include "tools/capture/slot_call.h"
 
 namespace kavro::inspector {
 namespace {

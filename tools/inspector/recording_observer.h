@@ -1,6 +1,6 @@
 // The recording of a session: the session observer that copies every slot
 // call, event and camera frame into a capture file through the capture
-// library's recorder (capture/recorder.h, the format in capture.proto).
+// library's recorder (tools/capture/recorder.h, the format in capture.proto).
 //
 // The capture opens at the first environment call, once the runtime's
 // identity and filled slots are known; every later hook only builds the
@@ -20,9 +20,9 @@
 #include <mutex>
 #include <string>
 
-#include "capture/capture_settings.h"
-#include "capture/recorder.h"
-#include "inspector/session_observer.h"
+#include "tools/capture/capture_settings.h"
+#include "tools/capture/recorder.h"
+#include "tools/inspector/session_observer.h"
 
 namespace kavro::inspector {
 

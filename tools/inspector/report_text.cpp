@@ -1,9 +1,9 @@
-#include "inspector/report_text.h"
+#include "tools/inspector/report_text.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "inspector/text_escape.h"
+#include "tools/inspector/text_escape.h"
 
 namespace kavro::inspector {
 namespace {

@@ -1,17 +1,17 @@
 // The report of inspector_report.h, written from the findings as they stand.
-#include "inspector/report_writer.h"
+#include "tools/inspector/report_writer.h"
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include "inspector/check_list.h"
-#include "inspector/findings.h"
-#include "inspector/inspected_runtime.h"
-#include "inspector/inspector_report.h"
-#include "inspector/recording_mode.h"
-#include "inspector/report_text.h"
+#include "tools/inspector/check_list.h"
+#include "tools/inspector/findings.h"
+#include "tools/inspector/inspected_runtime.h"
+#include "tools/inspector/inspector_report.h"
+#include "tools/inspector/recording_mode.h"
+#include "tools/inspector/report_text.h"
 
 namespace kavro::inspector {
 namespace {

@@ -1,4 +1,4 @@
-#include "inspector/session_observer.h"
+#include "tools/inspector/session_observer.h"
 
 #include <atomic>
 

@@ -11,7 +11,7 @@
 // observer set the cost is one atomic load per call.
 //
 // The views map one to one onto the capture library's records
-// (capture/slot_call.h, capture/recorder.h): a SlotCallView is a SlotCall
+// (tools/capture/slot_call.h, tools/capture/recorder.h): a SlotCallView is a SlotCall
 // of its slot, begin and end, its arguments and result (an integer by its
 // bits, a float by its 32 bits, a text, a pointer by whether it is null) and
 // its outputs (a pass-through buffer's bytes as many as the capture
@@ -24,8 +24,8 @@
 
 #include <cstdint>
 
-#include "inspector/findings.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/inspector/findings.h"
 
 namespace kavro::inspector {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "inspector/slot_list.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/inspector/slot_list.h"
 
 namespace kavro::inspector {
 

@@ -1,16 +1,16 @@
-#include "inspector/slot_wrappers.h"
+#include "tools/inspector/slot_wrappers.h"
 
 #include <atomic>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
 
-#include "inspector/boot_clock.h"
-#include "inspector/call_in_progress.h"
-#include "inspector/contract_checks.h"
-#include "inspector/handler_wrappers.h"
-#include "inspector/session_observer.h"
-#include "inspector/slot_kinds.h"
+#include "tools/inspector/boot_clock.h"
+#include "tools/inspector/call_in_progress.h"
+#include "tools/inspector/contract_checks.h"
+#include "tools/inspector/handler_wrappers.h"
+#include "tools/inspector/session_observer.h"
+#include "tools/inspector/slot_kinds.h"
 
 namespace kavro::inspector {
 namespace {

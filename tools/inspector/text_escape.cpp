@@ -1,4 +1,4 @@
-#include "inspector/text_escape.h"
+#include "tools/inspector/text_escape.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "inspector/vsync_rate.h"
+#include "tools/inspector/vsync_rate.h"
 
 #include <algorithm>
 #include <cmath>

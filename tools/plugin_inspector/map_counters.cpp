@@ -1,11 +1,11 @@
-#include "plugin_inspector/map_counters.h"
+#include "tools/plugin_inspector/map_counters.h"
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 
 #include "kavroxr/xr_plugin_api.h"
-#include "plugin_inspector/call_mark.h"
+#include "tools/plugin_inspector/call_mark.h"
 
 namespace kavro::plugininspector {
 namespace {

@@ -1,7 +1,7 @@
 // The inspecting XR plug-in (plugin_inspector.h): the four entry points the
 // library resolves, forwarded to the plug-in under inspection, and the
 // report.
-#include "plugin_inspector/plugin_inspector.h"
+#include "tools/plugin_inspector/plugin_inspector.h"
 
 #include <dlfcn.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "inspector/elf_symbols.h"
-#include "inspector/library_folder.h"
-#include "inspector/report_text.h"
-#include "plugin_inspector/call_mark.h"
-#include "plugin_inspector/map_counters.h"
+#include "tools/inspector/elf_symbols.h"
+#include "tools/inspector/library_folder.h"
+#include "tools/inspector/report_text.h"
+#include "tools/plugin_inspector/call_mark.h"
+#include "tools/plugin_inspector/map_counters.h"
 
 namespace kavro::plugininspector {
 

@@ -14,7 +14,7 @@
  * entry) and lives for the process.
  *
  * The report is text in the grammar of the inspecting runtime's report
- * (inspector/inspector_report.h), one item a line:
+ * (tools/inspector/inspector_report.h), one item a line:
  *
  *   kavro-plugin-inspector-report 1
  *   plugin.file PATH

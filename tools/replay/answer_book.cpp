@@ -1,8 +1,8 @@
-#include "replay/answer_book.h"
+#include "tools/replay/answer_book.h"
 
 #include <cstdio>
 
-#include "replay/slot_shapes.h"
+#include "tools/replay/slot_shapes.h"
 
 namespace kavro::replay {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_records.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/capture/capture_records.h"
 
 namespace kavro::replay {
 

@@ -3,10 +3,10 @@
 // process's session over the capture that KAVRO_REPLAY_CAPTURE names.
 #include <cstring>
 
-#include "capture/capture_clock.h"
 #include "kavroxr/runtime_api.h"
-#include "replay/replay_report.h"
-#include "replay/replay_session.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/replay/replay_report.h"
+#include "tools/replay/replay_session.h"
 
 using kavro::replay::ProcessSession;
 

@@ -1,4 +1,4 @@
-#include "replay/frame_source.h"
+#include "tools/replay/frame_source.h"
 
 #include <utility>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "capture/capture_reader.h"
+#include "tools/capture/capture_reader.h"
 
 namespace kavro::replay {
 

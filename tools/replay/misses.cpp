@@ -1,4 +1,4 @@
-#include "replay/misses.h"
+#include "tools/replay/misses.h"
 
 namespace kavro::replay {
 

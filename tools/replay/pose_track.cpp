@@ -1,4 +1,4 @@
-#include "replay/pose_track.h"
+#include "tools/replay/pose_track.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "replay/recorded_session.h"
+#include "tools/replay/recorded_session.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "replay/slot_shapes.h"
+#include "tools/replay/slot_shapes.h"
 
 namespace kavro::replay {
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_reader.h"
-#include "capture/capture_records.h"
 #include "kavroxr/runtime_api.h"
-#include "replay/answer_book.h"
-#include "replay/pose_track.h"
-#include "replay/stream_player.h"
+#include "tools/capture/capture_reader.h"
+#include "tools/capture/capture_records.h"
+#include "tools/replay/answer_book.h"
+#include "tools/replay/pose_track.h"
+#include "tools/replay/stream_player.h"
 
 namespace kavro::replay {
 

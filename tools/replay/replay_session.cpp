@@ -1,4 +1,4 @@
-#include "replay/replay_session.h"
+#include "tools/replay/replay_session.h"
 
 #include <android/log.h>
 
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "capture/slot_catalog.h"
-#include "inspector/report_text.h"
-#include "replay/replay_slots.h"
-#include "replay/slot_shapes.h"
+#include "tools/capture/slot_catalog.h"
+#include "tools/inspector/report_text.h"
+#include "tools/replay/replay_slots.h"
+#include "tools/replay/slot_shapes.h"
 
 namespace kavro::replay {
 namespace {

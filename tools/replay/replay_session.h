@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_records.h"
 #include "kavroxr/runtime_api.h"
-#include "replay/frame_source.h"
-#include "replay/misses.h"
-#include "replay/recorded_session.h"
-#include "replay/stream_player.h"
+#include "tools/capture/capture_records.h"
+#include "tools/replay/frame_source.h"
+#include "tools/replay/misses.h"
+#include "tools/replay/recorded_session.h"
+#include "tools/replay/stream_player.h"
 
 namespace kavro::replay {
 

@@ -1,4 +1,4 @@
-#include "replay/replay_slots.h"
+#include "tools/replay/replay_slots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "capture/slot_call.h"
-#include "capture/slot_catalog.h"
-#include "replay/replay_session.h"
-#include "replay/slot_shapes.h"
+#include "tools/capture/slot_call.h"
+#include "tools/capture/slot_catalog.h"
+#include "tools/replay/replay_session.h"
+#include "tools/replay/slot_shapes.h"
 
 namespace kavro::replay {
 namespace {

@@ -1,9 +1,9 @@
-#include "replay/stream_player.h"
+#include "tools/replay/stream_player.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "capture/capture_clock.h"
+#include "tools/capture/capture_clock.h"
 
 namespace kavro::replay {
 

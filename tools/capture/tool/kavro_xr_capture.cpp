@@ -22,8 +22,8 @@
 #include <string>
 #include <tuple>
 
-#include "capture/capture_reader.h"
-#include "capture/slot_catalog.h"
+#include "tools/capture/capture_reader.h"
+#include "tools/capture/slot_catalog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/app_install.h"
+#include "tools/sim/host/app_install.h"
 
 #include <dirent.h>
 #include <errno.h>

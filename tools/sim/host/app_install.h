@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "tools/sim/host/options.h"
 
 namespace kavro::simhost {
 

@@ -5,8 +5,8 @@
 // figures and any note go to the case's system-out. A report that could not be read is an error.
 #include <cstdio>
 
-#include "host/output_files.h"
-#include "host/report.h"
+#include "tools/sim/host/output_files.h"
+#include "tools/sim/host/report.h"
 
 namespace kavro::simhost {
 namespace {

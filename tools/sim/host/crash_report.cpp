@@ -1,4 +1,4 @@
-#include "host/crash_report.h"
+#include "tools/sim/host/crash_report.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "host/exit_codes.h"
-#include "host/output_files.h"
+#include "tools/sim/host/exit_codes.h"
+#include "tools/sim/host/output_files.h"
 
 namespace kavro::simhost {
 namespace {

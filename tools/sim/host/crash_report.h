@@ -20,8 +20,8 @@
 
 #include <string>
 
-#include "inspector/inspector_report.h"
-#include "plugin_inspector/plugin_inspector.h"
+#include "tools/inspector/inspector_report.h"
+#include "tools/plugin_inspector/plugin_inspector.h"
 
 namespace kavro::simhost {
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "host/output_files.h"
+#include "tools/sim/host/output_files.h"
 
 namespace kavro::simhost {
 

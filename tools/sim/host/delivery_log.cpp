@@ -1,10 +1,10 @@
-#include "host/delivery_log.h"
+#include "tools/sim/host/delivery_log.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <mutex>
 
-#include "host/output_files.h"
+#include "tools/sim/host/output_files.h"
 
 namespace kavro::simhost {
 namespace {

@@ -1,13 +1,13 @@
-#include "host/inspection.h"
+#include "tools/sim/host/inspection.h"
 
 #include <dlfcn.h>
 
 #include <sstream>
 
-#include "host/crash_report.h"
-#include "host/report_text.h"
-#include "inspector/inspector_report.h"
-#include "plugin_inspector/plugin_inspector.h"
+#include "tools/inspector/inspector_report.h"
+#include "tools/plugin_inspector/plugin_inspector.h"
+#include "tools/sim/host/crash_report.h"
+#include "tools/sim/host/report_text.h"
 
 namespace kavro::simhost {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/app_install.h"
+#include "tools/sim/host/app_install.h"
 
 namespace kavro::simhost {
 

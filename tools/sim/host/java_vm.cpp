@@ -1,11 +1,11 @@
-#include "host/java_vm.h"
+#include "tools/sim/host/java_vm.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
-#include "host/terminal.h"
+#include "tools/sim/host/terminal.h"
 
 namespace kavro::simhost {
 namespace {

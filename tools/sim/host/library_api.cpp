@@ -1,4 +1,4 @@
-#include "host/library_api.h"
+#include "tools/sim/host/library_api.h"
 
 #include <dlfcn.h>
 

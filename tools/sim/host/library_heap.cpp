@@ -9,7 +9,7 @@
 // re-entry is initial-exec thread-local storage of the executable, and the
 // unwinder (libgcc's, which finds frame data through _dl_find_object)
 // allocates nothing either.
-#include "host/library_heap.h"
+#include "tools/sim/host/library_heap.h"
 
 #include <dlfcn.h>
 #include <link.h>

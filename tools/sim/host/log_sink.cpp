@@ -1,11 +1,11 @@
-#include "host/log_sink.h"
+#include "tools/sim/host/log_sink.h"
 
 #include <android/log.h>
 
 #include <cstdio>
 #include <mutex>
 
-#include "host/terminal.h"
+#include "tools/sim/host/terminal.h"
 
 namespace kavro::simhost {
 namespace {

@@ -1,11 +1,11 @@
-#include "host/managed_callbacks.h"
+#include "tools/sim/host/managed_callbacks.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "host/delivery_log.h"
+#include "tools/sim/host/delivery_log.h"
 
 namespace kavro::simhost {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/options.h"
+#include "tools/sim/host/options.h"
 
 #include <sys/stat.h>
 

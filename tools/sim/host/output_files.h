@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "host/managed_callbacks.h"
-#include "host/session_record.h"
+#include "tools/sim/host/managed_callbacks.h"
+#include "tools/sim/host/session_record.h"
 
 namespace kavro::simhost {
 

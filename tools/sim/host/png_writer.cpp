@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/output_files.h"
+#include "tools/sim/host/output_files.h"
 
 namespace kavro::simhost {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/report.h"
+#include "tools/sim/host/report.h"
 
 #include <android/log.h>
 
@@ -9,11 +9,11 @@
 #include <set>
 #include <sstream>
 
-#include "host/log_sink.h"
-#include "host/output_files.h"
-#include "host/report_lines.h"
-#include "host/report_sections.h"
-#include "host/vsync_comparison.h"
+#include "tools/sim/host/log_sink.h"
+#include "tools/sim/host/output_files.h"
+#include "tools/sim/host/report_lines.h"
+#include "tools/sim/host/report_sections.h"
+#include "tools/sim/host/vsync_comparison.h"
 
 namespace kavro::simhost {
 namespace {

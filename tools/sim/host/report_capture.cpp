@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/report_lines.h"
-#include "host/report_sections.h"
+#include "tools/sim/host/report_lines.h"
+#include "tools/sim/host/report_sections.h"
 
 namespace kavro::simhost {
 namespace {

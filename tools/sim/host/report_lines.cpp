@@ -1,4 +1,4 @@
-#include "host/report_lines.h"
+#include "tools/sim/host/report_lines.h"
 
 #include <cstdarg>
 #include <cstdint>

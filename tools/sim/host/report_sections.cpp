@@ -1,8 +1,8 @@
-#include "host/report_sections.h"
+#include "tools/sim/host/report_sections.h"
 
 #include <cstdlib>
 
-#include "host/report_lines.h"
+#include "tools/sim/host/report_lines.h"
 
 namespace kavro::simhost {
 namespace {

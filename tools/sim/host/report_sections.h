@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/session_record.h"
+#include "tools/sim/host/session_record.h"
 
 namespace kavro::simhost {
 

@@ -1,4 +1,4 @@
-#include "host/session.h"
+#include "tools/sim/host/session.h"
 
 #include <dlfcn.h>
 #include <time.h>
@@ -12,16 +12,16 @@
 #include <memory>
 #include <string>
 
-#include "common/boot_clock.h"
-#include "common/scripted_motion.h"
-#include "host/crash_report.h"
-#include "host/java_vm.h"
-#include "host/managed_callbacks.h"
-#include "host/report_lines.h"
-#include "host/session_capture.h"
-#include "host/soak_monitor.h"
-#include "host/terminal.h"
-#include "host/unity_host.h"
+#include "tools/sim/common/boot_clock.h"
+#include "tools/sim/common/scripted_motion.h"
+#include "tools/sim/host/crash_report.h"
+#include "tools/sim/host/java_vm.h"
+#include "tools/sim/host/managed_callbacks.h"
+#include "tools/sim/host/report_lines.h"
+#include "tools/sim/host/session_capture.h"
+#include "tools/sim/host/soak_monitor.h"
+#include "tools/sim/host/terminal.h"
+#include "tools/sim/host/unity_host.h"
 
 namespace kavro::simhost {
 namespace {

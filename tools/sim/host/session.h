@@ -10,9 +10,9 @@
 
 #include <jni.h>
 
-#include "host/app_install.h"
-#include "host/library_api.h"
-#include "host/session_record.h"
+#include "tools/sim/host/app_install.h"
+#include "tools/sim/host/library_api.h"
+#include "tools/sim/host/session_record.h"
 
 namespace kavro::simhost {
 

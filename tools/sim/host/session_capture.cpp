@@ -1,13 +1,13 @@
-#include "host/session_capture.h"
+#include "tools/sim/host/session_capture.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
 
 #include <sstream>
 
-#include "common/boot_clock.h"
-#include "host/report_text.h"
-#include "replay/replay_report.h"
+#include "tools/replay/replay_report.h"
+#include "tools/sim/common/boot_clock.h"
+#include "tools/sim/host/report_text.h"
 
 namespace kavro::simhost {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/output_files.h"
+#include "tools/sim/host/output_files.h"
 
 namespace kavro::simhost {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "common/sim_interfaces.h"
-#include "host/inspection.h"
-#include "host/library_heap.h"
-#include "host/managed_callbacks.h"
-#include "host/options.h"
-#include "host/session_capture.h"
-#include "host/soak_figures.h"
+#include "tools/sim/common/sim_interfaces.h"
+#include "tools/sim/host/inspection.h"
+#include "tools/sim/host/library_heap.h"
+#include "tools/sim/host/managed_callbacks.h"
+#include "tools/sim/host/options.h"
+#include "tools/sim/host/session_capture.h"
+#include "tools/sim/host/soak_figures.h"
 
 namespace kavro::simhost {
 

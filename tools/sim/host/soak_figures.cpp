@@ -1,4 +1,4 @@
-#include "host/soak_figures.h"
+#include "tools/sim/host/soak_figures.h"
 
 #include <algorithm>
 #include <cstdio>

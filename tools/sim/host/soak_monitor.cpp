@@ -1,4 +1,4 @@
-#include "host/soak_monitor.h"
+#include "tools/sim/host/soak_monitor.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/library_heap.h"
-#include "host/terminal.h"
+#include "tools/sim/host/library_heap.h"
+#include "tools/sim/host/terminal.h"
 
 namespace kavro::simhost {
 namespace {

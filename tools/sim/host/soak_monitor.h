@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/soak_figures.h"
+#include "tools/sim/host/soak_figures.h"
 
 namespace kavro::simhost {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "host/output_files.h"
+#include "tools/sim/host/output_files.h"
 
 namespace kavro::simhost {
 namespace {

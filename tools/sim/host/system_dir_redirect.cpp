@@ -2,7 +2,7 @@
 // executable, so that the library's calls of dlopen reach this function
 // first; it hands every call on to the C library's dlopen, rewriting only the
 // Terrabox system folder when a --terrabox session asked for it.
-#include "host/system_dir_redirect.h"
+#include "tools/sim/host/system_dir_redirect.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "tools/sim/host/terminal.h"
 
 #include <time.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/unity_host.h"
+#include "tools/sim/host/unity_host.h"
 
 #include <android/log.h>
 
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/log_sink.h"
+#include "tools/sim/host/log_sink.h"
 
 namespace kavro::simhost {
 namespace {

@@ -1,8 +1,8 @@
-#include "host/vsync_comparison.h"
+#include "tools/sim/host/vsync_comparison.h"
 
 #include <cstdlib>
 
-#include "host/report_lines.h"
+#include "tools/sim/host/report_lines.h"
 
 namespace kavro::simhost {
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "host/session_record.h"
+#include "tools/sim/host/session_record.h"
 
 namespace kavro::simhost {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "common/sim_interfaces.h"
 #include "kavroxr/xr_plugin_api.h"
+#include "tools/sim/common/sim_interfaces.h"
 #include "unity_plugin_interfaces.h"
 
 // The simulator's extras beyond the public entry points.

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/sim_interfaces.h"
-#include "runtime/sim_runtime.h"
+#include "tools/sim/common/sim_interfaces.h"
+#include "tools/sim/runtime/sim_runtime.h"
 
 namespace kavro::simrt {
 namespace {

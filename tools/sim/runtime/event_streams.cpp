@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "runtime/sim_runtime.h"
+#include "tools/sim/runtime/sim_runtime.h"
 
 namespace kavro::simrt {
 namespace {

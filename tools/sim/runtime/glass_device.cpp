@@ -11,7 +11,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "runtime/sim_runtime.h"
+#include "tools/sim/runtime/sim_runtime.h"
 
 namespace kavro::simrt {
 namespace {

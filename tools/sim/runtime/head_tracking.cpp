@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "runtime/sim_runtime.h"
+#include "tools/sim/runtime/sim_runtime.h"
 
 namespace kavro::simrt {
 namespace {

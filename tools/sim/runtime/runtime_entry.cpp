@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/sim_interfaces.h"
-#include "runtime/sim_runtime.h"
+#include "tools/sim/common/sim_interfaces.h"
+#include "tools/sim/runtime/sim_runtime.h"
 
 namespace kavro::simrt {
 namespace {

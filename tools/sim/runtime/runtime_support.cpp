@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/sim_runtime.h"
+#include "tools/sim/runtime/sim_runtime.h"
 
 namespace kavro::simrt {
 

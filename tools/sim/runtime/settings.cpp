@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/sim_interfaces.h"
-#include "runtime/sim_runtime.h"
+#include "tools/sim/common/sim_interfaces.h"
+#include "tools/sim/runtime/sim_runtime.h"
 
 #ifndef KAVRO_SIM_DEFAULT_DATA_DIR
 #error "the build names the default data folder"

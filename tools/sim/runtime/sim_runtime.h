@@ -13,9 +13,9 @@
 
 #include <string>
 
-#include "common/boot_clock.h"
-#include "common/scripted_motion.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/sim/common/boot_clock.h"
+#include "tools/sim/common/scripted_motion.h"
 
 #define SIMRT_EXPORT __attribute__((visibility("default")))
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "runtime/sim_runtime.h"
+#include "tools/sim/runtime/sim_runtime.h"
 
 namespace kavro::simrt {
 namespace {
