@@ -98,9 +98,11 @@ struct FrameCase {
 
 TEST_F(AllocationTest, CameraDeliveryAllocatesOnlyAtTheFirstFrame) {
   const FrameCase cases[] = {
-      {"ARGB", paths::kArgb, false, true},      {"ARGB, short frames", paths::kArgb, true, true},
-      {"NV21 copy", paths::kNv21, true, true},  {"NV21 direct", paths::kNv21, false, false},
-      {"direct", paths::kDirect, false, false},
+      {"ARGB", KAVRO_CAMERA_DATA_ARGB, false, true},
+      {"ARGB, short frames", KAVRO_CAMERA_DATA_ARGB, true, true},
+      {"NV21 copy", KAVRO_CAMERA_DATA_NV21, true, true},
+      {"NV21 direct", KAVRO_CAMERA_DATA_NV21, false, false},
+      {"direct", KAVRO_CAMERA_DATA_DIRECT, false, false},
   };
   for (const uint16_t height : {uint16_t{480}, uint16_t{1080}}) {
     paths::RuntimeFrame frame(height == 480 ? 640 : 1920, height);

@@ -17,7 +17,7 @@ struct CallbackState {
   std::mutex mutex;
   EventCounts counts;
   CameraFrameCopy last[kCameraForms];
-  std::atomic<int> form{0};
+  std::atomic<CameraForm> form{CameraForm::kArgb};
 };
 
 CallbackState& State() {
@@ -40,8 +40,6 @@ const char* CameraFormName(CameraForm form) {
   }
   return "?";
 }
-
-uint8_t CameraDataType(CameraForm form) { return static_cast<uint8_t>(static_cast<int>(form) + 1); }
 
 void ManagedCallbacks::OnUsb(bool connected) {
   std::lock_guard<std::mutex> lock(State().mutex);
@@ -76,25 +74,24 @@ void ManagedCallbacks::OnRotation(void* a, void* b, void* c) {
 void ManagedCallbacks::OnCamera(uint8_t* frame, uint32_t size, int32_t width, int32_t height,
                                 int64_t value) {
   CallbackState& s = State();
-  const int form = s.form.load();
+  const CameraForm form = s.form.load();
+  const int index = CameraFormIndex(form);
   const uint64_t pixels =
       static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
-  const uint64_t expected =
-      form == static_cast<int>(CameraForm::kArgb) ? pixels * 4 : pixels * 3 / 2;
+  const uint64_t expected = form == CameraForm::kArgb ? pixels * 4 : pixels * 3 / 2;
   // The digest before the lock (the frame is the caller's until it
   // returns), of a frame whose size is its form's only: another size may
   // not be the buffer's.
   const bool whole = size == expected && frame != nullptr;
   const uint64_t digest = whole ? Fnv1a64(frame, size) : 0;
   std::lock_guard<std::mutex> lock(s.mutex);
-  ++s.counts.camera[form];
-  DeliveryLog::Frame(CameraFormName(static_cast<CameraForm>(form)), width, height, size, digest,
-                     value);
+  ++s.counts.camera[index];
+  DeliveryLog::Frame(CameraFormName(form), width, height, size, digest, value);
   if (!whole) {
-    ++s.counts.camera_bad_size[form];
+    ++s.counts.camera_bad_size[index];
     return;
   }
-  CameraFrameCopy& copy = s.last[form];
+  CameraFrameCopy& copy = s.last[index];
   const uint32_t kept = std::min(size, kLargestKeptFrame);
   if (copy.bytes.size() != kept) copy.bytes.resize(kept);  // once per size, not per frame
   std::memcpy(copy.bytes.data(), frame, kept);
@@ -104,9 +101,7 @@ void ManagedCallbacks::OnCamera(uint8_t* frame, uint32_t size, int32_t width, in
   copy.value = value;
 }
 
-void ManagedCallbacks::SetCameraForm(CameraForm form) {
-  State().form.store(static_cast<int>(form));
-}
+void ManagedCallbacks::SetCameraForm(CameraForm form) { State().form.store(form); }
 
 EventCounts ManagedCallbacks::Counts() {
   std::lock_guard<std::mutex> lock(State().mutex);
@@ -115,7 +110,7 @@ EventCounts ManagedCallbacks::Counts() {
 
 CameraFrameCopy ManagedCallbacks::LastFrame(CameraForm form) {
   std::lock_guard<std::mutex> lock(State().mutex);
-  return State().last[static_cast<int>(form)];
+  return State().last[CameraFormIndex(form)];
 }
 
 }  // namespace kavro::simhost

@@ -8,15 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "kavroxr/api/camera.h"
 #include "kavroxr/loader_api.h"
 
 namespace kavro::simhost {
 
-// The library's camera data types: 1 ARGB, 2 NV21, 3 direct.
-enum class CameraForm : int { kArgb = 0, kNv21 = 1, kDirect = 2 };
+// The library's delivery forms, by the values setOnCameraDataUpdate takes.
+enum class CameraForm : uint8_t {
+  kArgb = KAVRO_CAMERA_DATA_ARGB,
+  kNv21 = KAVRO_CAMERA_DATA_NV21,
+  kDirect = KAVRO_CAMERA_DATA_DIRECT,
+};
 inline constexpr int kCameraForms = 3;
+// The form's place in the per-form arrays below, in the forms' order.
+inline int CameraFormIndex(CameraForm form) {
+  return static_cast<int>(form) - KAVRO_CAMERA_DATA_ARGB;
+}
 const char* CameraFormName(CameraForm form);
-uint8_t CameraDataType(CameraForm form);
 
 struct CameraFrameCopy {
   std::vector<uint8_t> bytes;

@@ -249,9 +249,9 @@ class Session {
     segment_ = index;
     const CameraForm form = forms_[index];
     ManagedCallbacks::SetCameraForm(form);
-    delivered_before_ = ManagedCallbacks::Counts().camera[static_cast<int>(form)];
-    bad_before_ = ManagedCallbacks::Counts().camera_bad_size[static_cast<int>(form)];
-    lib_.setOnCameraDataUpdate(&ManagedCallbacks::OnCamera, CameraDataType(form));
+    delivered_before_ = ManagedCallbacks::Counts().camera[CameraFormIndex(form)];
+    bad_before_ = ManagedCallbacks::Counts().camera_bad_size[CameraFormIndex(form)];
+    lib_.setOnCameraDataUpdate(&ManagedCallbacks::OnCamera, static_cast<uint8_t>(form));
     sent_before_ = RuntimeFramesSent();
     lib_.startCameraPreview();
     segment_open_ = true;
@@ -271,8 +271,8 @@ class Session {
     result.form = form;
     result.produced = sent_before_ >= 0 && sent_after >= 0 ? sent_after - sent_before_ : -1;
     const EventCounts counts = ManagedCallbacks::Counts();
-    result.delivered = counts.camera[static_cast<int>(form)] - delivered_before_;
-    result.bad_size = counts.camera_bad_size[static_cast<int>(form)] - bad_before_;
+    result.delivered = counts.camera[CameraFormIndex(form)] - delivered_before_;
+    result.bad_size = counts.camera_bad_size[CameraFormIndex(form)] - bad_before_;
     record_.camera.push_back(result);
     if (lib_.clearOnCameraDataUpdate != nullptr) lib_.clearOnCameraDataUpdate();
   }
