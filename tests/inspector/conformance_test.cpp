@@ -93,6 +93,11 @@ const Case kCases[] = {
      nullptr, nullptr, Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
     {"frozen_vsync", "vsync.clock", "the stamps never advanced", nullptr, nullptr,
      Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
+    {"unterminated_calibration", "config",
+     "1 of 4 answers; first: getConfigByName(\"ag_calib\") answered 12 and filled all 3000 bytes "
+     "without a terminator: the library hands the calibration file on as a C text and keeps its "
+     "first 2999 bytes",
+     nullptr, nullptr, kTestRuntimeEmptyPoses},
 };
 
 // Without usable entry points nothing else applies.

@@ -57,6 +57,7 @@ enum class Variant {
   kVsyncMilliseconds,         // vsync stamps in milliseconds of the boot clock
   kStaleVsync,                // the vsync four periods before the latest
   kFrozenVsync,               // the first vsync's stamp, for ever
+  kUnterminatedCalibration,   // ag_calib fills its whole buffer, answering 12
   kCrashingSlot,              // getGlassSn writes through a null pointer
   kBlockingSlot,              // getGlassFirmwareVersion never returns
 };
@@ -236,6 +237,10 @@ int32_t GetConfigByName(const char* key, char* buffer, int32_t capacity) {
   if (std::strcmp(key, "yy_ost") != 0 && std::strcmp(key, "zq_ost") != 0 &&
       std::strcmp(key, "ez_calib") != 0 && std::strcmp(key, "ag_calib") != 0) {
     return 0;
+  }
+  if (kVariant == Variant::kUnterminatedCalibration && std::strcmp(key, "ag_calib") == 0) {
+    std::memset(buffer, 'C', static_cast<size_t>(capacity));
+    return 12;
   }
   const int32_t length = CopyText("{\"config\": 1}", buffer, capacity);
   return kVariant == Variant::kHugeConfig ? 0x7fffffff : length;

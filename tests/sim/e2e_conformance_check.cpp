@@ -127,6 +127,15 @@ const Case kCases[] = {
       inspector_test::Plus(kEmptyPoses, {"vsync.rate"}),
       {}},
      {{"vsync_estimate_default", 1}}},
+    // The calibration file is handed on as a C text: the session shows what
+    // the library kept.
+    {"unterminated_calibration",
+     {{{"config",
+        "answered 12 and filled all 3000 bytes without a terminator: the library hands the "
+        "calibration file on as a C text and keeps its first 2999 bytes"}},
+      kEmptyPoses,
+      {}},
+     {{"calibration_file_bytes", 2999}}},
     {"mangled_entry_points",
      {{{"entry_points",
         "getKavroXRAPIVersion is found only as a C++ name: _ZN5maker20getKavroXRAPIVersionEv"}},

@@ -152,6 +152,10 @@ void CheckFullSession(const Summary& s, int exit_code, const std::string& out_di
            static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/yy_ost.json")));
   s.Equals("plugin_zq_ost_bytes",
            static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/zq_ost.json")));
+  // The calibration file whole: the simulated runtime's is shorter than its
+  // buffer, so the library keeps every byte.
+  s.Equals("calibration_file_bytes",
+           static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/ag_calib.txt")));
   s.EqualsText("glass_name", "Kavro Sim Glass");
   s.EqualsText("sdk_type", "qvs-desktop");
 

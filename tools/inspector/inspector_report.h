@@ -91,12 +91,26 @@
  *                           the runtime left untouched is not judged, an
  *                           all-zero record is noted ("no pose")
  *   vsync.order             the stamps never decrease
+ *   vsync.clock             the stamps are the boot clock's latest vsync: none
+ *                           later than its call's return, none more than
+ *                           three periods (of the measured rate, or of 30 Hz
+ *                           without one in range) before its call, and they
+ *                           advance over calls more than that apart; not
+ *                           applicable with KAVRO_INSPECTOR_REPLAYED_STAMPS=1
+ *                           (a replay's recorded stamps)
  *   vsync.rate              the rate measured from the stamps is 30 to 240 Hz
+ *                           (not applicable when vsync.clock failed)
  *   text.SLOT               for each text slot: a terminator within the
- *                           capacity (a returned length that disagrees with
- *                           the text is noted)
+ *                           capacity, which the library needs, since it hands
+ *                           the text on as a C text (keeping capacity - 1
+ *                           bytes of one without); a returned length that
+ *                           disagrees with the text is noted
  *   config                  getConfigByName never reports more bytes than
- *                           the capacity (0 or less is "no data")
+ *                           the capacity (0 or less is "no data"), and the
+ *                           calibration file ("ag_calib"), which the library
+ *                           hands on as a C text, has a terminator within it
+ *                           (the other keys go on by their count and may
+ *                           fill their buffer)
  *   camera.preview          frames arrive only between the start of
  *                           startCameraPreview and the return of
  *                           stopCameraPreview

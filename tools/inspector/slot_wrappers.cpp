@@ -140,7 +140,8 @@ struct SlotWrapper<Index, R (*)(A...)> {
     } else if constexpr (Traits::kText) {
       CheckTextAnswer(Index, std::get<0>(values), std::get<1>(values), answer.value);
     } else if constexpr (Traits::kConfig) {
-      CheckConfigAnswer(std::get<0>(values), std::get<2>(values), answer.value);
+      CheckConfigAnswer(std::get<0>(values), std::get<1>(values), std::get<2>(values),
+                        answer.value);
     } else if constexpr (Index == KAVRO_SLOT_getVsyncData) {
       NoteVsyncAnswer(answer.value, begin);
       NoteVsyncClock(&Found().vsync_clock, answer.value, begin, end);

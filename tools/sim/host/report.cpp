@@ -390,6 +390,7 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
     num("brightness_start", r.brightness_start);
     num("brightness_end", r.brightness_end);
     put("glass_name", r.glass_name);
+    num("calibration_file_bytes", r.cal_file_bytes);
     put("sdk_type", r.sdk_type);
     num("usb_connected", r.usb_connected);
     num("error_lines", static_cast<long long>(LogSink::ErrorLines().size()));
