@@ -353,7 +353,9 @@ KAVRO_PEER_EXPORT int32_t getKavroXRAPIVersion(void);
 /* Fills the zero-filled description. */
 KAVRO_PEER_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info);
 /* The environment call: fill table. java_env is the Java environment record.
- * a and b are always 1 and 12; their meaning is the runtime's. */
+ * a and b are always 1 and 12; their meaning is the runtime's. Return with no
+ * Java exception pending on java_env->env (clear what your JNI calls throw):
+ * one left pending reaches the app's Java caller. */
 KAVRO_PEER_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env, int32_t a,
                                               int32_t b);
 

@@ -188,7 +188,9 @@ TEST(InspectorConformance, TheCaseFailsOnlyTheCheckItBreaks) {
     if (c->failed != nullptr && check == c->failed) {
       EXPECT_EQ(line.status, "failed");
       EXPECT_NE(line.text.find(c->failure), std::string::npos);
-    } else if (WithoutEntryPoints(*c) || not_applicable.count(check) > 0) {
+    } else if (WithoutEntryPoints(*c) || not_applicable.count(check) > 0 ||
+               check == "java.pending_exception") {
+      // (The library side here has no Java VM: its env is null.)
       EXPECT_EQ(line.status, "not_applicable");
     } else {
       EXPECT_EQ(line.status, "passed");

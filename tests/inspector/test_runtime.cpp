@@ -58,6 +58,7 @@ enum class Variant {
   kStaleVsync,                // the vsync four periods before the latest
   kFrozenVsync,               // the first vsync's stamp, for ever
   kUnterminatedCalibration,   // ag_calib fills its whole buffer, answering 12
+  kPendingException,          // the environment call leaves a Java exception pending
   kCrashingSlot,              // getGlassSn writes through a null pointer
   kBlockingSlot,              // getGlassFirmwareVersion never returns
 };
@@ -430,7 +431,12 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
   CopyText("kavro tests", info->author, sizeof(info->author));
 }
 
-[[maybe_unused]] void Environment(RuntimeApi* table) {
+[[maybe_unused]] void Environment(RuntimeApi* table, JavaEnvInfo* java) {
+  if (kVariant == Variant::kPendingException && java != nullptr && java->env != nullptr) {
+    // A maker's Java call whose exception it never cleared.
+    jclass unsupported = java->env->FindClass("java/lang/UnsupportedOperationException");
+    if (unsupported != nullptr) java->env->ThrowNew(unsupported, "no such feature");
+  }
   {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().epoch_ns = BootTimeNs();
@@ -477,8 +483,9 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
 extern "C" {
 TEST_RUNTIME_EXPORT int32_t getKavroXRAPIVersion(void) { return ApiVersion(); }
 TEST_RUNTIME_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) { RuntimeInfoOf(info); }
-TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*, int32_t, int32_t) {
-  Environment(table);
+TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java, int32_t,
+                                                int32_t) {
+  Environment(table, java);
 }
 }
 #elif TEST_RUNTIME_ENTRY_POINTS == 2
@@ -486,8 +493,9 @@ TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*,
 namespace maker {
 TEST_RUNTIME_EXPORT int32_t getKavroXRAPIVersion() { return ApiVersion(); }
 TEST_RUNTIME_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) { RuntimeInfoOf(info); }
-TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*, int32_t, int32_t) {
-  Environment(table);
+TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java, int32_t,
+                                                int32_t) {
+  Environment(table, java);
 }
 }  // namespace maker
 #elif TEST_RUNTIME_ENTRY_POINTS != 0

@@ -136,6 +136,13 @@ const Case kCases[] = {
       kEmptyPoses,
       {}},
      {{"calibration_file_bytes", 2999}}},
+    {"pending_exception",
+     {{{"java.pending_exception",
+        "getKavroXREnvironment2 returned with a Java exception pending: "
+        "java.lang.UnsupportedOperationException"}},
+      kEmptyPoses,
+      {}},
+     {}},
     {"mangled_entry_points",
      {{{"entry_points",
         "getKavroXRAPIVersion is found only as a C++ name: _ZN5maker20getKavroXRAPIVersionEv"}},

@@ -8,6 +8,7 @@
 #include "tools/inspector/elf_symbols.h"
 #include "tools/inspector/findings.h"
 #include "tools/inspector/inspected_runtime.h"
+#include "tools/inspector/java_state.h"
 #include "tools/inspector/report_text.h"
 #include "tools/inspector/slot_kinds.h"
 #include "tools/inspector/text_escape.h"
@@ -323,6 +324,7 @@ std::vector<CheckOutcome> EvaluateChecks() {
   checks.push_back(Camera("camera.frame_size", found.camera_frame_size, "no camera frame"));
   checks.push_back(Camera("camera.dimensions", found.camera_dimensions,
                           "no frame after an answer of getPreviewDimen"));
+  checks.push_back(JudgeJavaState());
   checks.push_back(EventThreads());
   checks.push_back(EventsAfterClear());
   return checks;

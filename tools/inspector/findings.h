@@ -122,6 +122,7 @@ struct Findings {
   CheckRecord camera_frame_size;
   CheckRecord camera_dimensions;
   CameraLog camera;
+  CheckRecord java_state;  // calls with a JNI env (java_state.h)
   CheckRecord event_threads;
   CheckRecord events_after_clear;
   HandlerLog handlers[kHandlerKinds];

@@ -118,6 +118,10 @@
  *                           height (w * h * 1.5)
  *   camera.dimensions       a frame's width and height are the last ones
  *                           getPreviewDimen answered
+ *   java.pending_exception  the runtime's calls that receive a JNI env (the
+ *                           environment call) return with no Java exception
+ *                           pending (the exception's class is named; it is
+ *                           left pending as the runtime left it)
  *   events.threads          handlers run on threads other than the
  *                           registering one (noted otherwise; never fails)
  *   events.after_clear      notes brightness, sensor or rotation events after
