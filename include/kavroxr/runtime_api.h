@@ -158,7 +158,17 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
  * The per-hand slots take the app's hand index unchanged; the buffer slots
  * take the app's own buffer pointer unchanged, whose size and layout are
  * agreed between the runtime and the app. Results are returned to the app
- * unchanged. */
+ * unchanged.
+ *
+ * How long a slot may take, as the simulator's conformance check judges it:
+ * the slots the library calls every frame (3, 70, 41, 13, 14, 19, 26) at
+ * most 1 ms at the 99th percentile and one display period at most; the
+ * lifecycle slots, which the app calls on its main thread, have a warning
+ * level (above it the check notes the time) and a failure level:
+ *   trackers' open and close (1, 2, 5, 6, 11, 12)      100 ms, 500 ms
+ *   the camera preview's start and stop (36, 37)       200 ms, 1 s
+ *   handler registrations and clears (0, 32, 33, 38, 79, 80)
+ *                                                      10 ms, 100 ms */
 // clang-format off
 #define KAVRO_RUNTIME_SLOTS(SLOT, RESERVED)                                                        \
   /* Registers the USB status handler. No slot unregisters it. */                                  \

@@ -59,6 +59,8 @@ enum class Variant {
   kFrozenVsync,               // the first vsync's stamp, for ever
   kUnterminatedCalibration,   // ag_calib fills its whole buffer, answering 12
   kPendingException,          // the environment call leaves a Java exception pending
+  kSlowRegistration,          // setOnSensorUpdate takes 150 ms
+  kSlowTrackerOpen,           // openHeadTracker takes 150 ms
   kCrashingSlot,              // getGlassSn writes through a null pointer
   kBlockingSlot,              // getGlassFirmwareVersion never returns
 };
@@ -154,6 +156,7 @@ int32_t GetPhonePose(int64_t t, RuntimePose* pose) {
 }
 
 void OpenHeadTracker() {
+  if (kVariant == Variant::kSlowTrackerOpen) SleepNs(150000000);
   std::lock_guard<std::mutex> lock(S().mutex);
   S().head_open = true;
 }
@@ -334,6 +337,7 @@ void StreamLoop() {
 }
 
 void SetOnSensorUpdate(KavroSensorHandler sensor, KavroRotationHandler rotation, void* user) {
+  if (kVariant == Variant::kSlowRegistration) SleepNs(150000000);
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.sensor = sensor;

@@ -9,6 +9,7 @@
 #include "tools/inspector/findings.h"
 #include "tools/inspector/inspected_runtime.h"
 #include "tools/inspector/java_state.h"
+#include "tools/inspector/lifecycle_bounds.h"
 #include "tools/inspector/report_text.h"
 #include "tools/inspector/slot_kinds.h"
 #include "tools/inspector/text_escape.h"
@@ -144,6 +145,39 @@ CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
       out.note += Format("fewer than %llu calls: the 99th percentile is not judged",
                          static_cast<unsigned long long>(kFewestCallsForP99));
     }
+  }
+  const char* setting = std::getenv(kTimingSettingVariable);
+  if (out.status == CheckStatus::kFailed && setting != nullptr &&
+      std::strcmp(setting, "note") == 0) {
+    out.status = CheckStatus::kPassed;
+    out.note = out.text + " (not judged: " + kTimingSettingVariable + "=note)";
+    out.text = figures;
+  }
+  return out;
+}
+
+// A lifecycle slot: its maximum against its warning and failure levels.
+CheckOutcome LifecycleTiming(const LifecycleBound& bound, const Identified& id) {
+  CheckOutcome out{std::string("timing.") + kSlots[bound.slot].name, CheckStatus::kNotApplicable,
+                   "slot not filled", ""};
+  if (!id.filled[bound.slot]) return out;
+  const CallStatistics::Summary s = Found().slot_time[bound.slot].Summarise();
+  if (s.calls == 0) {
+    out.text = "never called";
+    return out;
+  }
+  const std::string figures = Format(
+      "maximum %s over %llu calls (warning above %s, failure above "
+      "%s)",
+      Duration(s.max_ns).c_str(), static_cast<unsigned long long>(s.calls),
+      Duration(bound.warning_ns).c_str(), Duration(bound.failure_ns).c_str());
+  out.status = CheckStatus::kPassed;
+  out.text = figures;
+  if (s.max_ns > bound.failure_ns) {
+    out.status = CheckStatus::kFailed;
+    out.text = "maximum above " + Duration(bound.failure_ns) + ": " + figures;
+  } else if (s.max_ns > bound.warning_ns) {
+    out.note = "maximum above the warning level of " + Duration(bound.warning_ns) + ": " + figures;
   }
   const char* setting = std::getenv(kTimingSettingVariable);
   if (out.status == CheckStatus::kFailed && setting != nullptr &&
@@ -297,6 +331,7 @@ std::vector<CheckOutcome> EvaluateChecks() {
   checks.push_back(RuntimeInfoCheck(id));
   checks.push_back(PerFrameSlots(id));
   for (int slot : kPerFrameSlots) checks.push_back(Timing(slot, id, rate));
+  for (const LifecycleBound& bound : kLifecycleBounds) checks.push_back(LifecycleTiming(bound, id));
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!kSlotKinds[slot].pose) continue;
     checks.push_back(Answers(std::string("pose.") + kSlots[slot].name, slot, found.answers[slot],

@@ -86,6 +86,12 @@
  *                           runtime's measured vsync rate; with
  *                           KAVRO_INSPECTOR_TIMING=note in the environment
  *                           a crossed bound is a note and the check passes
+ *   timing.SLOT             for each lifecycle slot (the trackers' open and
+ *                           close, startCameraPreview and stopCameraPreview,
+ *                           the handlers' registrations and clears): the
+ *                           maximum at most its failure level
+ *                           (lifecycle_bounds.h; above its warning level it is
+ *                           noted), with KAVRO_INSPECTOR_TIMING as above
  *   pose.SLOT               for each pose slot: every float finite, the
  *                           orientation of unit length within 1e-3; a record
  *                           the runtime left untouched is not judged, an
