@@ -228,7 +228,9 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   SLOT(30, getTrackingHandStableAnchorPoint, void, (int32_t hand, void* buffer))                   \
   RESERVED(31, reserved31)                                                                         \
   /* Registers the sensor and the rotation handler at once: the app's rotation callback gets       \
-   * events only while this registration is in place. */                                           \
+   * events only while this registration is in place. Deliver each stream's first sample within    \
+   * 400 ms plus two sample periods of the registration, as Android does for a sensor listener     \
+   * (the conformance check takes the period from the stream's median step). */                    \
   SLOT(32, setOnSensorUpdate, void,                                                                \
        (KavroSensorHandler sensor, KavroRotationHandler rotation, void* user_data))                \
   /* Unregisters both. Without this slot the app's sensor callback stays registered. */            \
@@ -240,7 +242,9 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
    * the text, except for "ag_calib", whose buffer it hands to the app as a NUL-terminated text    \
    * and whose count it only logs. */                                                              \
   SLOT(35, getConfigByName, int32_t, (const char* key, char* buffer, int32_t capacity))            \
-  /* The camera preview, started and stopped at the app's request. */                              \
+  /* The camera preview, started and stopped at the app's request. Deliver the first frame         \
+   * within 1 s plus two frame periods of the call of startCameraPreview (the conformance check    \
+   * takes the period from the frames' median step). */                                            \
   SLOT(36, startCameraPreview, void, (void))                                                       \
   SLOT(37, stopCameraPreview, void, (void))                                                        \
   /* Registers the camera frame handler. No slot unregisters it: while the app has no frame        \

@@ -24,6 +24,7 @@
 #include "tools/inspector/check_list.h"
 #include "tools/inspector/contract_checks.h"
 #include "tools/inspector/elf_symbols.h"
+#include "tools/inspector/event_timing.h"
 #include "tools/inspector/handler_wrappers.h"
 #include "tools/inspector/inspector_report.h"
 #include "tools/inspector/session_observer.h"
@@ -104,6 +105,33 @@ std::vector<int64_t> Every(double interval, int n, int64_t start = 3000000) {
   std::vector<int64_t> times;
   for (int i = 0; i < n; ++i) times.push_back(start + static_cast<int64_t>(i * interval));
   return times;
+}
+
+// The first event's bound, exactly at it and a nanosecond past it, across a
+// second start (the stream's state starts again; the latest wait counts).
+// Runs before any test here that calls a handler wrapper: it reads the
+// process's findings.
+TEST(EventTiming, TheFirstSampleBoundAtAndOneStepPast) {
+  using kavro::inspector::kSensorHandler;
+  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kSensorHandler, 0), 400000000);
+  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kSensorHandler, 5000000), 410000000);
+  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kavro::inspector::kCameraHandler, 33333333),
+            1066666666);
+  EXPECT_EQ(kavro::inspector::JudgeFirstSamples().status,
+            kavro::inspector::CheckStatus::kNotApplicable);
+  // One event per start: no steps, so the bound is the base alone.
+  kavro::inspector::NoteStreamStart(kSensorHandler, 1000000000);
+  kavro::inspector::NoteStreamEvent(kSensorHandler, 1400000000);
+  kavro::inspector::CheckOutcome out = kavro::inspector::JudgeFirstSamples();
+  EXPECT_EQ(out.status, kavro::inspector::CheckStatus::kPassed) << out.text;
+  kavro::inspector::NoteStreamStart(kSensorHandler, 3000000000);
+  kavro::inspector::NoteStreamEvent(kSensorHandler, 3400000001);
+  out = kavro::inspector::JudgeFirstSamples();
+  EXPECT_EQ(out.status, kavro::inspector::CheckStatus::kFailed) << out.text;
+  EXPECT_NE(out.text.find("a first sensor sample came 400.0 ms after its registration at "
+                          "3000000000, past the bound of 400.0 ms"),
+            std::string::npos)
+      << out.text;
 }
 
 TEST(VsyncRateFromStamps, Cases) {

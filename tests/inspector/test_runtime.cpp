@@ -61,6 +61,8 @@ enum class Variant {
   kPendingException,          // the environment call leaves a Java exception pending
   kSlowRegistration,          // setOnSensorUpdate takes 150 ms
   kSlowTrackerOpen,           // openHeadTracker takes 150 ms
+  kLateFirstSample,           // the sensor and rotation streams begin 450 ms after registering
+  kLateFirstFrame,            // the preview's first frame comes 1.2 s after its start
   kCrashingSlot,              // getGlassSn writes through a null pointer
   kBlockingSlot,              // getGlassFirmwareVersion never returns
 };
@@ -319,6 +321,7 @@ void SetOnUsbStatusUpdate(KavroUsbStatusHandler handler, void* user) {
 void StreamLoop() {
   State& s = S();
   int64_t sequence = 0;
+  if (kVariant == Variant::kLateFirstSample) SleepNs(450000000);
   while (s.streaming.load()) {
     KavroSensorHandler sensor;
     KavroRotationHandler rotation;
@@ -378,6 +381,7 @@ void SendFrame(uint8_t* frame) {
 void PreviewLoop() {
   std::vector<uint8_t> frame(kFrameBytes, 0x80);
   uint32_t index = 0;
+  if (kVariant == Variant::kLateFirstFrame) SleepNs(1200000000);
   while (S().previewing.load()) {
     // A luma ramp that moves from frame to frame: every frame's bytes differ,
     // and so do its ARGB pixels.

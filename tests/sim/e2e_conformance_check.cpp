@@ -144,6 +144,13 @@ const Case kCases[] = {
       kEmptyPoses,
       {{"timing.openHeadTracker", "maximum above the warning level of 100.0 ms: maximum 150."}}},
      {}},
+    // Streams whose first event comes past its bound.
+    {"late_first_sample",
+     {{{"events.first_sample", "a first sensor sample came 45"}}, kEmptyPoses, {}},
+     {}},
+    {"late_first_frame",
+     {{{"camera.first_frame", "a first camera frame came 120"}}, kEmptyPoses, {}},
+     {}},
     {"pending_exception",
      {{{"java.pending_exception",
         "getKavroXREnvironment2 returned with a Java exception pending: "

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "tools/inspector/elf_symbols.h"
+#include "tools/inspector/event_timing.h"
 #include "tools/inspector/findings.h"
 #include "tools/inspector/inspected_runtime.h"
 #include "tools/inspector/java_state.h"
@@ -359,7 +360,9 @@ std::vector<CheckOutcome> EvaluateChecks() {
   checks.push_back(Camera("camera.frame_size", found.camera_frame_size, "no camera frame"));
   checks.push_back(Camera("camera.dimensions", found.camera_dimensions,
                           "no frame after an answer of getPreviewDimen"));
+  checks.push_back(JudgeFirstFrames());
   checks.push_back(JudgeJavaState());
+  checks.push_back(JudgeFirstSamples());
   checks.push_back(EventThreads());
   checks.push_back(EventsAfterClear());
   return checks;

@@ -88,6 +88,18 @@ struct CameraLog {
   std::atomic<int64_t> interval_sum_ns{0};
 };
 
+// A stream's starts and first events (event_timing.h).
+struct StreamLog {
+  std::atomic<uint64_t> starts{0};
+  std::atomic<int64_t> started_at_ns{0};
+  std::atomic<bool> awaiting_first{false};
+  std::atomic<uint64_t> firsts{0};           // starts whose first event came
+  std::atomic<int64_t> latest_first_ns{-1};  // the longest wait for a first event
+  std::atomic<int64_t> latest_first_start_ns{0};
+  std::atomic<int64_t> last_arrival_ns{0};
+  Series<1024> steps;  // between successive events after a start
+};
+
 struct HandlerLog {
   std::atomic<uint64_t> registering_thread{0};
   std::atomic<bool> cleared{false};  // the runtime's clear slot returned
@@ -126,6 +138,7 @@ struct Findings {
   CheckRecord event_threads;
   CheckRecord events_after_clear;
   HandlerLog handlers[kHandlerKinds];
+  StreamLog streams[kHandlerKinds];
 };
 
 Findings& Found();

@@ -128,6 +128,12 @@
  *                           environment call) return with no Java exception
  *                           pending (the exception's class is named; it is
  *                           left pending as the runtime left it)
+ *   camera.first_frame      the first frame after each call of
+ *                           startCameraPreview within 1 s plus two frame
+ *                           periods (event_timing.h)
+ *   events.first_sample     the sensor and the rotation stream's first sample
+ *                           after each registration within 400 ms plus two
+ *                           sample periods (Android's bound)
  *   events.threads          handlers run on threads other than the
  *                           registering one (noted otherwise; never fails)
  *   events.after_clear      notes brightness, sensor or rotation events after

@@ -8,6 +8,7 @@
 #include "tools/inspector/boot_clock.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/contract_checks.h"
+#include "tools/inspector/event_timing.h"
 #include "tools/inspector/handler_wrappers.h"
 #include "tools/inspector/session_observer.h"
 #include "tools/inspector/slot_kinds.h"
@@ -110,7 +111,10 @@ struct SlotWrapper<Index, R (*)(A...)> {
     if constexpr (Traits::kPose) {
       if (std::get<kPoseArgument>(values) != nullptr) before = *std::get<kPoseArgument>(values);
     }
-    if constexpr (Index == KAVRO_SLOT_startCameraPreview) NotePreviewStarting();
+    if constexpr (Index == KAVRO_SLOT_startCameraPreview) {
+      NotePreviewStarting();
+      NoteStreamStart(kCameraHandler, BootTimeNs());
+    }
     const uint64_t thread = CurrentThreadId();
     const int64_t begin = BootTimeNs();
     const Answer<R> answer = [&] {
