@@ -13,6 +13,8 @@
 // rotation events come at 200 Hz while registered, and USB and brightness
 // events come from threads of the runtime's own. testRuntimeSettle waits
 // for every thread the runtime started.
+#include <pthread.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -64,7 +66,9 @@ enum class Variant {
   kLateFirstSample,           // the sensor and rotation streams begin 450 ms after registering
   kLateFirstFrame,            // the preview's first frame comes 1.2 s after its start
   kCrashingSlot,              // getGlassSn writes through a null pointer
-  kBlockingSlot,              // getGlassFirmwareVersion never returns
+  kCrashOnEventThread,  // the brightness thread writes through a null pointer after delivering
+  kJniMisuse,           // the environment call uses a local reference it deleted
+  kBlockingSlot,        // getGlassFirmwareVersion never returns
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -274,7 +278,14 @@ void SetGlassBrightness(int32_t value) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().brightness = value;
   }
-  Later([value] { DeliverBrightness(value); });
+  Later([value] {
+    if (kVariant == Variant::kCrashOnEventThread) pthread_setname_np(pthread_self(), "TestBright");
+    DeliverBrightness(value);
+    if (kVariant == Variant::kCrashOnEventThread) {
+      volatile int* nowhere = nullptr;
+      *nowhere = 2;
+    }
+  });
 }
 
 void SetOnGlassBrightUpdate(KavroGlassBrightHandler handler, void* user) {
@@ -440,6 +451,11 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
 }
 
 [[maybe_unused]] void Environment(RuntimeApi* table, JavaEnvInfo* java) {
+  if (kVariant == Variant::kJniMisuse && java != nullptr && java->env != nullptr) {
+    jstring text = java->env->NewStringUTF("gone");
+    java->env->DeleteLocalRef(text);
+    java->env->GetStringUTFLength(text);
+  }
   if (kVariant == Variant::kPendingException && java != nullptr && java->env != nullptr) {
     // A maker's Java call whose exception it never cleared.
     jclass unsupported = java->env->FindClass("java/lang/UnsupportedOperationException");

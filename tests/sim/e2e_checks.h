@@ -36,6 +36,9 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
                          const std::vector<std::string>& host);
 // sim_e2e_check crash <out dir> <host command...> --runtime <the crashing runtime>
 int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host);
+// sim_e2e_check crash-thread|crash-jni <out dir> <host command...> --runtime <lib>
+int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
+                     const std::vector<std::string>& host);
 // sim_e2e_check hang <out dir> <host command...> --runtime <a runtime whose slot never returns>
 int CheckHang(const std::string& out_dir, const std::vector<std::string>& host);
 // sim_e2e_check record-replay <out dir> <host command...> <session options...>

@@ -259,6 +259,11 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
   s.EqualsText("crash_call", "getGlassSn");
   s.EqualsText("crash_call_kind", "slot");
   s.EqualsText("jvm_crash_file", out_dir + "/jvm-crash.log");
+  // The thread, the library and the symbol of the faulting address.
+  s.EqualsText("crash_thread_kind", "session");
+  s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+  if (s.Text("crash_symbol").find("GetGlassSn") == std::string::npos)
+    Fail("crash_symbol is " + s.Text("crash_symbol"));
   const std::string stderr_text = ReadFile(err);
   if (stderr_text.find("CRASHED (SIGSEGV) in the runtime's slot getGlassSn") == std::string::npos)
     Fail("the terminal does not name the slot: " + stderr_text);
@@ -296,6 +301,49 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
   if (crash.outcome != "failure" || crash.message.find("getGlassSn") == std::string::npos)
     Fail("conformance.xml does not fail the session's crash: " + crash.message);
   if (Failures() == 0) std::printf("passed: the crash is reported, named and filed\n");
+  return Failures() == 0 ? 0 : 1;
+}
+
+// Crashes the report must place: on a thread of the runtime's own (named,
+// with the handler it last delivered), and the VM's stop on a JNI misuse
+// (its own text, and no crash file named, since there is none).
+int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
+                     const std::vector<std::string>& host) {
+  const std::string err = out_dir + "-stderr.txt";
+  int exit_code = 0;
+  Summary s;
+  if (!RunSession(host, out_dir, &exit_code, &s, err)) return 1;
+  ExpectExit(exit_code, kExitCrashed);
+  const std::string stderr_text = ReadFile(err);
+  const ConformanceCase crash =
+      ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "session", "crash");
+  if (kind == "crash-thread") {
+    s.EqualsText("crash_signal", "SIGSEGV");
+    s.EqualsText("crash_thread_kind", "runtime");
+    s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+    if (s.Text("crash_thread").find(" (TestBright)") == std::string::npos)
+      Fail("crash_thread is " + s.Text("crash_thread"));
+    if (s.Text("crash_symbol").find("SetGlassBrightness") == std::string::npos)
+      Fail("crash_symbol is " + s.Text("crash_symbol"));
+    const std::string thread =
+        "(TestBright), a thread of the runtime's own, which last delivered onGlassBrightUpdate";
+    if (stderr_text.find(thread) == std::string::npos)
+      Fail("the terminal does not place the thread: " + stderr_text);
+    if (crash.message.find(thread) == std::string::npos)
+      Fail("conformance.xml does not place the thread: " + crash.message);
+  } else {
+    s.EqualsText("crash_call", "getKavroXREnvironment2");
+    s.EqualsText("crash_thread_kind", "session");
+    const std::string vm = "FATAL ERROR in native method: Bad global or local ref passed to JNI";
+    s.EqualsText("crash_vm_error", vm);
+    if (s.Has("jvm_crash_file")) Fail("summary.txt names a crash file the VM did not write");
+    if (stderr_text.find("the VM stopped the process: " + vm) == std::string::npos ||
+        stderr_text.find("jvm-crash.log") != std::string::npos)
+      Fail("the terminal does not give the VM's own text alone: " + stderr_text);
+    if (crash.message.find(vm) == std::string::npos)
+      Fail("conformance.xml does not give the VM's text: " + crash.message);
+  }
+  if (Failures() == 0) std::printf("passed: the crash is placed\n");
   return Failures() == 0 ? 0 : 1;
 }
 

@@ -22,6 +22,9 @@
 //   sim_e2e_check crash <out dir> <host command...> --runtime <lib>
 //     a runtime whose slot crashes: exit 4, the slot named, every log line
 //     kept, the JVM's crash file in the output folder
+//   sim_e2e_check crash-thread|crash-jni <out dir> <host command...> --runtime <lib>
+//     a crash on a thread of the runtime's own, and the VM's stop on a JNI
+//     misuse: each placed (thread, library and symbol, the VM's own text)
 //   sim_e2e_check hang <out dir> <host command...> --runtime <lib> --watchdog 2
 //     a runtime whose slot never returns: the watchdog ends the session (exit
 //     5) with its report, the slot and the thread named
@@ -504,6 +507,8 @@ int main(int argc, char** argv) {
   if (kind == "bad-options") return CheckBadOptions(host, out_dir);
   if (kind == "crash") return e2e::CheckCrash(out_dir, host);
   if (kind == "hang") return e2e::CheckHang(out_dir, host);
+  if (kind == "crash-thread" || kind == "crash-jni")
+    return e2e::CheckPlacedCrash(kind, out_dir, host);
   if (kind == "script") return e2e::CheckScript(out_dir, host);
   if (kind == "record-replay") return e2e::CheckRecordReplay(out_dir, host);
   if (kind.rfind("conformance:", 0) == 0) {

@@ -23,6 +23,8 @@ struct Mark {
   const char* name;
 };
 thread_local Mark t_mark KAVRO_INSPECTOR_SIGNAL_SAFE_TLS = {kNoCall, nullptr};
+// The library handler this thread last called for the runtime.
+thread_local const char* t_last_handler KAVRO_INSPECTOR_SIGNAL_SAFE_TLS = nullptr;
 
 }  // namespace
 
@@ -35,6 +37,7 @@ CallInProgress::CallInProgress(CallKind kind, const char* name)
 
 CallInProgress::~CallInProgress() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (t_mark.kind == kHandlerCall) t_last_handler = t_mark.name;
   t_mark = Mark{outer_kind_, outer_name_};
   LeaveThreadCall(outer_row_);
 }
@@ -46,6 +49,8 @@ const char* CurrentCall(CallKind* kind) {
 }
 
 }  // namespace kavro::inspector
+
+extern "C" const char* kavroInspectorLastHandler(void) { return kavro::inspector::t_last_handler; }
 
 extern "C" size_t kavroInspectorCallsInProgress(char* buffer, size_t capacity) {
   return kavro::inspector::DescribeThreadCalls(buffer, capacity);

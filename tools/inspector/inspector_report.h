@@ -168,6 +168,13 @@ __attribute__((visibility("default"))) const char* kavroInspectorCallInProgress(
 
 typedef const char* (*KavroInspectorCallInProgressFn)(int* kind);
 
+/* The library handler the calling thread last called for the runtime (an
+ * event it delivered), null when none: a crash on a runtime's own thread
+ * says which stream it served. Read as kavroInspectorCallInProgress. */
+__attribute__((visibility("default"))) const char* kavroInspectorLastHandler(void);
+
+typedef const char* (*KavroInspectorLastHandlerFn)(void);
+
 /* Every thread's call through the inspector, for a watchdog on another
  * thread: one line per thread that called through it and still runs,
  *   TID RETURNS KIND SINCE_NS NAME

@@ -143,7 +143,10 @@ Inspectors OpenInspectors(const AppInstall& install, std::string* error) {
       inspectors.plugin == nullptr
           ? nullptr
           : reinterpret_cast<KavroPluginInspectorCallInProgressFn>(
-                dlsym(inspectors.plugin, KAVRO_PLUGIN_INSPECTOR_CALL_IN_PROGRESS)));
+                dlsym(inspectors.plugin, KAVRO_PLUGIN_INSPECTOR_CALL_IN_PROGRESS)),
+      inspectors.runtime == nullptr ? nullptr
+                                    : reinterpret_cast<KavroInspectorLastHandlerFn>(
+                                          dlsym(inspectors.runtime, "kavroInspectorLastHandler")));
   SessionWatchdog::SetReaders(
       inspectors.runtime == nullptr ? nullptr
                                     : reinterpret_cast<KavroInspectorCallsInProgressFn>(dlsym(

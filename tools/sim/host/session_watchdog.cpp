@@ -184,4 +184,6 @@ bool SessionWatchdog::Stop() {
 
 void SessionWatchdog::SetStep(const char* step) { g_step.store(step); }
 
+int64_t SessionWatchdog::SessionThreadId() { return g_session_tid.load(); }
+
 }  // namespace kavro::simhost

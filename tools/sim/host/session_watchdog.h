@@ -63,6 +63,9 @@ class SessionWatchdog {
   // The session ended: the watchdog stops judging. False when it already
   // judged the session stuck (its report is on its way: the caller waits).
   static bool Stop();
+  // The kernel's id of the session's thread (0 before Start); any thread,
+  // a signal handler too.
+  static int64_t SessionThreadId();
   // The host's step on the session's thread, for the stall's text (a text
   // that lives for the process; null when none).
   static void SetStep(const char* step);
