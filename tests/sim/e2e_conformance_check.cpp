@@ -38,7 +38,7 @@ struct Case {
 
 // Each runtime fails the one check it breaks, or notes what it should.
 const Case kCases[] = {
-    {"well_behaved", {{}, kEmptyPoses, {}}, {{"vsync_estimate_default", 0}}},
+    {"well_behaved", {{}, kEmptyPoses, {}}, {{"vsync_estimate_default", 0}, {"display_hz", 90}}},
     // Frames 50 ms apart: the library keeps its default estimate.
     {"slow_pose",
      {{{"timing.getHeadPose", "maximum above one frame period (11.1 ms)"}}, kEmptyPoses, {}},
@@ -68,7 +68,7 @@ const Case kCases[] = {
     // 25 Hz: the gaps are over the 20 ms the library takes for a period.
     {"slow_vsync_rate",
      {{{"vsync.rate", "25.000 Hz (period 40000000 ns"}}, kEmptyPoses, {}},
-     {{"vsync_estimate_default", 1}, {"vsync_measured_hz", 25}}},
+     {{"vsync_estimate_default", 1}, {"vsync_measured_hz", 25}, {"display_hz", 25}}},
     // The app's NV21 callback gets the frames as the runtime sent them: the
     // host notes their size too.
     {"wrong_frame_size",
@@ -126,7 +126,7 @@ const Case kCases[] = {
      {{{"vsync.clock", "the stamps never advanced"}},
       inspector_test::Plus(kEmptyPoses, {"vsync.rate"}),
       {}},
-     {{"vsync_estimate_default", 1}}},
+     {{"vsync_estimate_default", 1}, {"display_hz", 0}}},
     // The calibration file is handed on as a C text: the session shows what
     // the library kept.
     {"unterminated_calibration",

@@ -263,8 +263,14 @@ int Main(int argc, char** argv) {
     std::printf("kavro-xr-sim: a soak of %g minutes at %d Hz against %s\n", options.soak_minutes,
                 options.hz, against.c_str());
   } else {
-    std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
-                against.c_str());
+    // --hz reaches only the simulated runtime: another runs at its own rate.
+    if (simulated) {
+      std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
+                  against.c_str());
+    } else {
+      std::printf("kavro-xr-sim: %d frames at the runtime's own rate against %s\n", options.frames,
+                  against.c_str());
+    }
   }
   std::fflush(stdout);
   if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/" + kJvmOutputFile, soak,

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "tools/sim/host/display_rate.h"
 #include "tools/sim/host/log_sink.h"
 #include "tools/sim/host/output_files.h"
 #include "tools/sim/host/report_lines.h"
@@ -183,8 +184,8 @@ void PrintReport(const SessionRecord& r) {
   Row("Session",
       (IsSoak(r) ? Format("a soak of %g minutes", r.options.soak_minutes)
                  : Format("%d frames", r.options.frames)) +
-          Format(" at %d Hz, camera %s %ux%u%s", r.options.hz, CameraModeName(r.options.camera),
-                 r.options.camera_width, r.options.camera_height,
+          Format(" %s, camera %s %ux%u%s", DisplayRateText(r).c_str(),
+                 CameraModeName(r.options.camera), r.options.camera_width, r.options.camera_height,
                  r.options.terrabox ? ", as on the Terrabox host device" : ""));
   Row("Library", r.library_path);
   PrintCaptureSections(r);
@@ -343,6 +344,10 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
     num("frames_requested", IsSoak(r) ? 0 : r.options.frames);
     num("frames_rendered", static_cast<long long>(r.frame_totals.rendered));
     num("configured_hz", r.options.hz);
+    // The rate the display ran at: the configured one for the simulated
+    // runtime, another's as measured (0: not measured).
+    const DisplayRate display = DisplayRateOf(r);
+    put("display_hz", Format("%.3f", display.hz));
     put("camera_mode", CameraModeName(r.options.camera));
     num("simulated_runtime", r.simulated_runtime);
     num("plugin_loaded", r.plugin_loaded);

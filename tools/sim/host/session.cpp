@@ -512,8 +512,11 @@ class Session {
     const std::string where =
         soak_s > 0 ? Format("soak %.0f/%.0f s  frame %d", sample.time_s, soak_s, done)
                    : Format("frame %d/%d  %.2f s", done, options_.frames, sample.time_s);
-    Terminal::Progress(Format("kavro-xr-sim: %s  vsync %.3f ms (%.2f Hz)  camera %s", where.c_str(),
-                              period_ms, period_ms > 0 ? 1000.0 / period_ms : 0.0,
+    // The library's estimate, which follows the runtime's own stamps.
+    const std::string vsync = period_ms > 0
+                                  ? Format("vsync %.3f ms (%.2f Hz)", period_ms, 1000.0 / period_ms)
+                                  : std::string("no vsync timing yet");
+    Terminal::Progress(Format("kavro-xr-sim: %s  %s  camera %s", where.c_str(), vsync.c_str(),
                               segment_open_ ? CameraFormName(forms_[segment_]) : "off"));
   }
 
