@@ -67,7 +67,9 @@ const Case kCases[] = {
     {"decreasing_vsync", {{{"vsync.order", "ns back)"}}, kEmptyPoses, {}}, {}},
     // 25 Hz: the gaps are over the 20 ms the library takes for a period.
     {"slow_vsync_rate",
-     {{{"vsync.rate", "25.000 Hz (period 40000000 ns"}}, kEmptyPoses, {}},
+     {{{"vsync.rate", "25.000 Hz (period 40000000 ns"}},
+      inspector_test::Plus(kEmptyPoses, {"plugin.display_times"}),
+      {}},
      {{"vsync_estimate_default", 1}, {"vsync_measured_hz", 25}, {"display_hz", 25}}},
     // The app's NV21 callback gets the frames as the runtime sent them: the
     // host notes their size too.
@@ -109,22 +111,22 @@ const Case kCases[] = {
     // ahead).
     {"vsync_ahead",
      {{{"vsync.clock", "lie after their call returned, no vsync that happened"}},
-      inspector_test::Plus(kEmptyPoses, {"vsync.rate"}),
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
       {}},
      {}},
     {"vsync_milliseconds",
      {{{"vsync.clock", "not the latest vsync: "}},
-      inspector_test::Plus(kEmptyPoses, {"vsync.rate"}),
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
       {}},
      {}},
     {"stale_vsync",
      {{{"vsync.clock", "more than three periods (33.333 ms, of the 90.00 Hz its steps show)"}},
-      inspector_test::Plus(kEmptyPoses, {"vsync.rate"}),
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
       {}},
      {}},
     {"frozen_vsync",
      {{{"vsync.clock", "the stamps never advanced"}},
-      inspector_test::Plus(kEmptyPoses, {"vsync.rate"}),
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
       {}},
      {{"vsync_estimate_default", 1}, {"display_hz", 0}}},
     // The calibration file is handed on as a C text: the session shows what
@@ -167,7 +169,88 @@ const Case kCases[] = {
      {}},
 };
 
+// ---- The table of misbehaving XR plug-ins (test_plugin.cpp), each through
+// --plugin against the simulated glasses.
+struct PluginCase {
+  const char* name;
+  ExpectedChecks checks;
+};
+
+// What a session with the camera off and a plug-in that asks only vsync and
+// render poses leaves uncalled.
+const std::vector<std::string> kMinimalPluginSession = {"timing.prepareTrackingHandNum",
+                                                        "timing.getTrackingHandNum",
+                                                        "timing.getTrackingHandPinchState",
+                                                        "timing.getTrackingHandSkeletonCAM",
+                                                        "timing.openPhoneTracker",
+                                                        "timing.closePhoneTracker",
+                                                        "timing.openGestureTracker",
+                                                        "timing.closeGestureTracker",
+                                                        "timing.startCameraPreview",
+                                                        "timing.stopCameraPreview",
+                                                        "timing.setOnCameraDataUpdate",
+                                                        "pose.getPhonePose",
+                                                        "camera.preview",
+                                                        "camera.frame_size",
+                                                        "camera.dimensions",
+                                                        "camera.first_frame"};
+
+const PluginCase kPluginCases[] = {
+    {"well_behaved", {{}, kMinimalPluginSession, {}}},
+    // The causes, not the symptom: the render poses then differ from the
+    // scripted motion, which is no problem of its own.
+    {"no_head_tracker",
+     {{{"plugin.head_tracker",
+        "the head tracker was never opened: the XR plug-in opens it, calling openHeadTracker "
+        "through the loader API map in LoadXrSubsystems (the map's entry was called 0 times)"}},
+      // With the tracker closed the library asks the runtime for no head pose.
+      inspector_test::Plus(kMinimalPluginSession,
+                           {"pose.getHeadPose", "pose.getHeadPosePys", "pose.getHeadPoseOriginRHS",
+                            "pose.getHistoryHeadPoseRHS", "pose.getHistoryHeadPosePysRHS",
+                            "timing.openHeadTracker", "timing.closeHeadTracker"}),
+      {}}},
+    {"no_render_pose",
+     {{{"plugin.render_poses",
+        "the plug-in asked no render pose in 60 frames: it calls getHeadPoseWithFlag through the "
+        "map with flag 1"}},
+      // Without render poses the derived pose is never asked either.
+      inspector_test::Plus(kMinimalPluginSession, {"plugin.display_times", "pose.getHeadPosePys",
+                                                   "timing.getHeadPosePys"}),
+      {}}},
+    {"millisecond_display",
+     {{{"plugin.display_times", "60 of 60 display times out of range; first: frame 1 asked for "}},
+      kMinimalPluginSession,
+      {}}},
+    {"fixed_period",
+     {{{"plugin.display_times",
+        "display times are no whole number of the display's periods ahead of their vsync"}},
+      kMinimalPluginSession,
+      {}}},
+};
+
 }  // namespace
+
+int CheckPluginCase(const std::string& name, const std::string& out_dir,
+                    const std::vector<std::string>& host) {
+  const PluginCase* found = nullptr;
+  for (const PluginCase& c : kPluginCases) {
+    if (name == c.name) found = &c;
+  }
+  if (found == nullptr) {
+    std::fprintf(stderr, "no plug-in case \"%s\" in the table\n", name.c_str());
+    return 1;
+  }
+  int exit_code = 0;
+  Summary s;
+  if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
+  ExpectExit(exit_code, found->checks.failed.empty() ? kExitClean : kExitProblems);
+  ExpectChecks(s, out_dir, found->checks);
+  s.Equals("problems", found->checks.failed.empty() ? 0 : 1);
+  s.Equals("frames_rendered", 60);
+  if (Failures() == 0)
+    std::printf("passed: the %s plug-in's checks are as they must be\n", name.c_str());
+  return Failures() == 0 ? 0 : 1;
+}
 
 void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedChecks& expected) {
   s.Equals("runtime_report_read", 1);
@@ -186,6 +269,11 @@ void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedCh
       if (skipped == name) wanted = "not_applicable";
     }
     if (expected.only_entry_points && CheckClass(name) == "runtime" && name != "entry_points") {
+      wanted = "not_applicable";
+    }
+    // The plug-in's checks that rest on the runtime's slots and stamps.
+    if (expected.only_entry_points &&
+        (name == "plugin.head_tracker" || name == "plugin.display_times")) {
       wanted = "not_applicable";
     }
     if (status != wanted) Fail(key + " is " + status + ", expected " + wanted);

@@ -19,6 +19,9 @@
 //   sim_e2e_check conformance:CASE <out dir> <host command...> --runtime <lib>
 //     a test runtime of the table in e2e_conformance_check.cpp: it fails the
 //     one check it breaks (exit 3), or notes what it should, and passes the rest
+//   sim_e2e_check plugin-conformance:CASE <out dir> <host command...> --plugin <lib>
+//     a test plug-in of the table in e2e_conformance_check.cpp: it fails the
+//     one check it breaks and passes the rest
 //   sim_e2e_check crash <out dir> <host command...> --runtime <lib>
 //     a runtime whose slot crashes: exit 4, the slot named, every log line
 //     kept, the JVM's crash file in the output folder
@@ -511,6 +514,10 @@ int main(int argc, char** argv) {
     return e2e::CheckPlacedCrash(kind, out_dir, host);
   if (kind == "script") return e2e::CheckScript(out_dir, host);
   if (kind == "record-replay") return e2e::CheckRecordReplay(out_dir, host);
+  if (kind.rfind("plugin-conformance:", 0) == 0) {
+    return e2e::CheckPluginCase(kind.substr(std::string("plugin-conformance:").size()), out_dir,
+                                host);
+  }
   if (kind.rfind("conformance:", 0) == 0) {
     return e2e::CheckConformanceCase(kind.substr(std::string("conformance:").size()), out_dir,
                                      host);

@@ -180,13 +180,8 @@ CheckOutcome LifecycleTiming(const LifecycleBound& bound, const Identified& id) 
   } else if (s.max_ns > bound.warning_ns) {
     out.note = "maximum above the warning level of " + Duration(bound.warning_ns) + ": " + figures;
   }
-  const char* setting = std::getenv(kTimingSettingVariable);
-  if (out.status == CheckStatus::kFailed && setting != nullptr &&
-      std::strcmp(setting, "note") == 0) {
-    out.status = CheckStatus::kPassed;
-    out.note = out.text + " (not judged: " + kTimingSettingVariable + "=note)";
-    out.text = figures;
-  }
+  // Judged whatever KAVRO_INSPECTOR_TIMING says: the levels lie far above
+  // what a preempted call on a busy machine takes.
   return out;
 }
 

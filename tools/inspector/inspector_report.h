@@ -91,7 +91,8 @@
  *                           the handlers' registrations and clears): the
  *                           maximum at most its failure level
  *                           (lifecycle_bounds.h; above its warning level it is
- *                           noted), with KAVRO_INSPECTOR_TIMING as above
+ *                           noted), judged whatever KAVRO_INSPECTOR_TIMING
+ *                           says (the levels lie far above a preempted call)
  *   pose.SLOT               for each pose slot: every float finite, the
  *                           orientation of unit length within 1e-3; a record
  *                           the runtime left untouched is not judged, an

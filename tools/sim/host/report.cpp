@@ -14,6 +14,7 @@
 #include "tools/sim/host/output_files.h"
 #include "tools/sim/host/report_lines.h"
 #include "tools/sim/host/report_sections.h"
+#include "tools/sim/host/session_checks.h"
 #include "tools/sim/host/vsync_comparison.h"
 
 namespace kavro::simhost {
@@ -163,7 +164,7 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
     problems.push_back(
         Format("%lld error lines besides the USB handler's", static_cast<long long>(unexpected)));
   }
-  if (r.pose_checked && r.pose_max_error > 0.0) {
+  if (r.pose_checked && r.pose_max_error > 0.0 && !PoseCauseFound(r)) {
     problems.push_back(
         Format("render pose differs from the scripted motion by %.3g", r.pose_max_error));
   }
