@@ -217,7 +217,8 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   SLOT(22, getTrackingHandSkeletonNum, int32_t, (void))                                            \
   /* Write one hand's data into the app's buffer: its vertices and skeleton points in normalised   \
    * device (NDC) or camera (CAM) coordinates, its root rotation (as is, as Euler angles, as       \
-   * axes) and a stable anchor point. */                                                           \
+   * axes) and a stable anchor point. For slot 26 the sample XR plug-in passes three floats        \
+   * (12 bytes) per skeleton point of slot 22's count (at most 64 points): write no more. */       \
   SLOT(23, getTrackingHandVertsNDC, void, (int32_t hand, void* buffer))                            \
   SLOT(24, getTrackingHandVertsCAM, void, (int32_t hand, void* buffer))                            \
   SLOT(25, getTrackingHandSkeletonNDC, void, (int32_t hand, void* buffer))                         \
@@ -289,7 +290,9 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   /* The derived head pose at time_ns from the runtime's history. */                               \
   SLOT(56, getHistoryHeadPosePysRHS, int32_t, (int64_t time_ns, RuntimePose* pose))                \
   /* Camera parameters written into the app's buffer, whose element types and counts are           \
-   * agreed between the runtime and the app. */                                                    \
+   * agreed between the runtime and the app. The simulator's app passes 256 bytes (64 floats)      \
+   * to slots 57, 58 and 60 (and 68), and 64 bytes (16 int32) to slot 59: write no more than       \
+   * the count agreed with the app. */                                                             \
   SLOT(57, getFocalLength, void, (void* buffer))                                                   \
   SLOT(58, getPrincipalPoint, void, (void* buffer))                                                \
   SLOT(59, getImageDimensions, void, (void* buffer))                                               \
