@@ -410,4 +410,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OutsideClear,
                            return std::string(kNames[info.param]);
                          });
 
+// Two clearings of USB from outside at once: both return only once the USB
+// callback that was running when they began has returned.
+TEST_F(EventsReentryTest, TwoUsbClearsAtOnceBothWaitForTheRunningCallback) {
+  SetAll({kUsb});
+  std::atomic<bool> entered{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> finished{false};
+  Plan(kUsb, [&] {
+    entered = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!release.load() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::yield();
+    }
+    finished = true;
+  });
+  rig::Watchdog watchdog("two USB clearings");
+  std::thread runtime_thread([] { Fire(kUsb); });
+  while (!entered.load()) std::this_thread::yield();
+  std::atomic<bool> first_early{false};
+  std::atomic<bool> second_early{false};
+  std::thread first([&] {
+    Clear(kUsb);
+    first_early = !finished.load();
+  });
+  // The first clearing is waiting by now; the second begins while it waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread second([&] {
+    Clear(kUsb);
+    second_early = !finished.load();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  release = true;
+  runtime_thread.join();
+  first.join();
+  second.join();
+  EXPECT_FALSE(first_early.load());
+  EXPECT_FALSE(second_early.load()) << "the second clearing returned while the callback ran";
+}
+
 }  // namespace
