@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "hostile/guarded_bytes.h"
-#include "hostile/hostile_runtime.h"
 #include "kavroxr/loader_api.h"
+#include "tests/hostile/guarded_bytes.h"
+#include "tests/hostile/hostile_runtime.h"
 
 namespace {
 
