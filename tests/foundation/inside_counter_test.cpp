@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "rig/watchdog.h"
+#include "tests/rig/watchdog.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "kavroxr/api/java_bridge.h"
-#include "rig/jvm_rig.h"
-#include "rig/log_capture.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/rig/log_capture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "kavroxr/api/unity_plugin.h"
 #include "kavroxr/xr_plugin_api.h"
-#include "unity/unity_double.h"
+#include "tests/unity/unity_double.h"
 
 namespace {
 
