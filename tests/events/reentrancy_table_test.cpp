@@ -31,7 +31,15 @@
 
 namespace {
 
-enum Kind { kUsb, kBright, kSensor, kRotation, kCamera, kKinds };
+using events_test::Fire;
+using events_test::kBright;
+using events_test::kCamera;
+using events_test::Kind;
+using events_test::kKinds;
+using events_test::kRotation;
+using events_test::kSensor;
+using events_test::kUsb;
+
 const char* const kKindNames[kKinds] = {"usb", "bright", "sensor", "rotation", "camera"};
 
 enum Behaviour { kAnswerAtOnce, kReportOnCallingThread, kWaitForEventThread };
@@ -39,9 +47,6 @@ const char* const kBehaviourNames[] = {"answers at once", "reports on the callin
                                        "waits for the event thread"};
 
 constexpr uint8_t kDirect = 3;
-constexpr uint16_t kWidth = 4;
-constexpr uint16_t kHeight = 2;
-constexpr uint32_t kFrameSize = kWidth * kHeight * 3 / 2;
 
 // The callback kind that acts next, once, and what it does.
 std::atomic<int> g_armed{-1};
@@ -62,23 +67,6 @@ void OnBright(int32_t) { Ran(kBright); }
 void OnSensor(void*, void*, void*, void*) { Ran(kSensor); }
 void OnRotation(void*, void*, void*) { Ran(kRotation); }
 void OnFrame(uint8_t*, uint32_t, int32_t, int32_t, int64_t) { Ran(kCamera); }
-
-// One event of the kind, as the runtime delivers it, on the calling thread.
-void Fire(Kind kind) {
-  static uint8_t frame[kFrameSize] = {};
-  switch (kind) {
-    case kUsb:
-      return onUsbStatusUpdate(1, nullptr);
-    case kBright:
-      return onGlassBrightUpdate(7, nullptr);
-    case kSensor:
-      return onSensorUpdate(nullptr, nullptr, nullptr, nullptr, nullptr);
-    case kRotation:
-      return onRotationUpdate(nullptr, nullptr, nullptr, nullptr);
-    default:
-      return onCameraDataUpdate(frame, kFrameSize, kWidth, kHeight, 0, nullptr);
-  }
-}
 
 void FireEveryKind() {
   for (int k = 0; k < kKinds; ++k) Fire(static_cast<Kind>(k));
