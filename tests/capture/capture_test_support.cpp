@@ -1,7 +1,6 @@
 #include "capture_test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <climits>
@@ -13,16 +12,13 @@
 
 #include "capture/capture_clock.h"
 #include "capture/slot_call.h"
+#include "rig/scratch_folder.h"
 
 namespace capture_test {
 
 using namespace kavro::capture;  // NOLINT
 
-std::string ScratchPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/kavro-capture-" +
-         std::to_string(getpid()) + "-" + name;
-}
+std::string ScratchPath(const std::string& name) { return rig::ScratchFolder() + "/" + name; }
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

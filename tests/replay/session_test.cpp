@@ -44,6 +44,7 @@
 #include "rig/jvm_rig.h"
 #include "rig/log_capture.h"
 #include "rig/sanitizer_hooks.h"
+#include "rig/scratch_folder.h"
 
 #if !defined(KAVRO_TEST_INSPECTOR) || !defined(KAVRO_TEST_REPLAY_RUNTIME)
 #error "the build names the inspector and the replay runtime"
@@ -521,6 +522,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (RunName() != "compare") rig::RegisterJvmEnvironment();
   int result = RUN_ALL_TESTS();
+  rig::RemoveScratchFolder();
   if (rig::RunLeakCheck() != 0 && result == 0) result = 1;
   std::fflush(nullptr);
   std::quick_exit(result);
