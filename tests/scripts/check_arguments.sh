@@ -24,13 +24,29 @@ expect() {
   fi
 }
 
-for jobs in 0 00 -2 abc 1.5 "2 3" 4x; do
-  for script in test simulate kit bench; do
-    args=()
-    [[ $script == test ]] && args=(--stage host)
-    KAVRO_JOBS=$jobs expect 2 "KAVRO_JOBS must be a positive whole number" \
-      "$tree/scripts/$script" "${args[@]}"
-  done
+# The job count the scripts share: the value given, or the default.
+source "$tree/scripts/lib/jobs.sh"
+for case in "3=3" "007=7" "=5" "unset=5" "0=" "00=" "-2=" "abc=" "1.5=" "2 3=" "4x="; do
+  given=${case%%=*} want=${case#*=}
+  if [[ $given == unset ]]; then unset KAVRO_JOBS; else export KAVRO_JOBS=$given; fi
+  got=$(kavro_jobs 5 2>"$out")
+  status=$?
+  refusal="positive whole number (the parallel jobs of the builds and tests), not '$given'"
+  if [[ -n "$want" && ( $status -ne 0 || "$got" != "$want" ) ]]; then
+    echo "FAILED: KAVRO_JOBS='$given' gave '$got' (status $status), not $want"
+    failures=$((failures + 1))
+  elif [[ -z "$want" ]] && { [[ $status -ne 2 ]] || ! grep -qF "$refusal" "$out"; }; then
+    echo "FAILED: KAVRO_JOBS='$given' was not refused (status $status, '$got'): $(cat "$out")"
+    failures=$((failures + 1))
+  fi
+done
+
+# Each script refuses a bad one before it installs or builds anything.
+for script in test simulate kit bench; do
+  args=()
+  [[ $script == test ]] && args=(--stage host)
+  KAVRO_JOBS=abc expect 2 "KAVRO_JOBS must be a positive whole number" \
+    "$tree/scripts/$script" "${args[@]}"
 done
 
 unset KAVRO_JOBS
