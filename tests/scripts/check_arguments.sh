@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # The scripts refuse a bad job count and a stage without its name with a
-# message and status 2, before they install or build anything (each run is
-# bounded: one that went on to build would be stopped and fail).
+# message and status 2, before they install or build anything. The build
+# tools they would run next are stand-ins that fail at once, so that a
+# script that went on (scripts/test running a stage, which runs this check
+# again) ends quickly instead, and every run is bounded besides.
 #
 #   check_arguments.sh <source tree>
 set -uo pipefail
 tree=$1
 failures=0
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kavro-scripts-arguments-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+out=$scratch/output.txt
+mkdir "$scratch/bin"
+for tool in cmake ctest ninja apt-get taskset; do
+  printf '#!/bin/sh\necho "stand-in %s: the script went on to build" >&2\nexit 97\n' "$tool" \
+    >"$scratch/bin/$tool"
+  chmod +x "$scratch/bin/$tool"
+done
+export PATH=$scratch/bin:$PATH
 
 # expect <status> <text> <command...>: the command exits with the status and
 # prints the text on stderr or stdout.
