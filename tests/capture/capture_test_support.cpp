@@ -1,4 +1,4 @@
-#include "capture_test_support.h"
+#include "tests/capture/capture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "capture/capture_clock.h"
-#include "capture/slot_call.h"
-#include "rig/scratch_folder.h"
+#include "tests/rig/scratch_folder.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/slot_call.h"
 
 namespace capture_test {
 

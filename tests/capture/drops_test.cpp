@@ -14,8 +14,8 @@
 #include <future>
 #include <thread>
 
-#include "capture_test_support.h"
-#include "rig/scratch_folder.h"
+#include "tests/capture/capture_test_support.h"
+#include "tests/rig/scratch_folder.h"
 
 namespace {
 

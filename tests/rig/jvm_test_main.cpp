@@ -1,9 +1,9 @@
 // The main of test executables that run a JVM.
 #include <gtest/gtest.h>
 
-#include "rig/log_capture.h"
-#include "rig/sanitizer_hooks.h"
-#include "rig/scratch_folder.h"
+#include "tests/rig/log_capture.h"
+#include "tests/rig/sanitizer_hooks.h"
+#include "tests/rig/scratch_folder.h"
 
 namespace rig {
 void RegisterJvmEnvironment();

@@ -1,4 +1,4 @@
-#include "rig/scratch_folder.h"
+#include "tests/rig/scratch_folder.h"
 
 #include <unistd.h>
 

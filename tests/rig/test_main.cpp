@@ -1,8 +1,8 @@
 // The main of test executables without a JVM.
 #include <gtest/gtest.h>
 
-#include "rig/log_capture.h"
-#include "rig/scratch_folder.h"
+#include "tests/rig/log_capture.h"
+#include "tests/rig/scratch_folder.h"
 
 int main(int argc, char** argv) {
   rig::InstallLogCapture();

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "rig/scratch_folder.h"
+#include "tests/rig/scratch_folder.h"
 
 namespace rig {
 
