@@ -9,6 +9,7 @@ are not the framework's), the control class's static methods and fields
 add a fixed signature), and the natives it implements (its Java_ functions).
 
     kept_members.py SOURCE_DIR CLASSES_DIR JAVAP
+    kept_members.py --list SOURCE_DIR     prints "CLASS MEMBER" lines only
 """
 import re
 import subprocess
@@ -92,8 +93,8 @@ def javap(tool, classes, name):
     return members
 
 
-def main():
-    root, classes, tool = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3]
+def contract(root):
+    """{class: [(modifier, name, descriptor or None, kind)]} of the sources."""
     constants = class_constants(root)
     control = constants.get("kClassName")
     wanted = {}
@@ -103,6 +104,18 @@ def main():
         wanted.setdefault(control, []).append(("static", name, descriptor, kind))
     for clazz, method in natives(root):
         wanted.setdefault(clazz, []).append(("native", method, None, "method"))
+    return control, wanted
+
+
+def main():
+    if sys.argv[1] == "--list":
+        control, wanted = contract(Path(sys.argv[2]))
+        for clazz in sorted(wanted):
+            for member in sorted(wanted[clazz], key=lambda m: m[1]):
+                print("%s %s" % (clazz.replace("/", "."), member[1]))
+        return 0 if control and wanted.get(control) else 1
+    root, classes, tool = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3]
+    control, wanted = contract(root)
     problems = []
     if control is None or not wanted.get(control) or not any(n for n in wanted.values()):
         problems.append("found no control class and members in the sources: the parsing is out of date")

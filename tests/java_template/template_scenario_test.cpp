@@ -135,8 +135,8 @@ TEST_F(Template, TheActivityBindsItsNativesAndHandsOverItsSurface) {
   env->CallVoidMethod(activity_, env->GetMethodID(cls, "onCreate", "(Landroid/os/Bundle;)V"),
                       nullptr);
   ASSERT_FALSE(env->ExceptionCheck());
-  jobject view =
-      env->CallObjectMethod(activity_, env->GetMethodID(cls, "contentView", "()Landroid/view/View;"));
+  jobject view = env->CallObjectMethod(
+      activity_, env->GetMethodID(cls, "contentView", "()Landroid/view/View;"));
   ASSERT_FALSE(env->ExceptionCheck());
   view_ = Global(env, view);
   env->DeleteLocalRef(cls);
