@@ -760,7 +760,10 @@ static class LayerTest
         // The head tracker's close did not take effect (as while the screen
         // is off): the resume leaves it, and reopens the others.
         Shim.kshim_set_head_tracker_open(1);
+        int opensOfAnOpenTracker = Shim.CountLog(4, "loader_api", "openHeadTracker-1");
         holder.SendMessage("OnApplicationPause", false);
+        Equal(opensOfAnOpenTracker, Shim.CountLog(4, "loader_api", "openHeadTracker-1"),
+              "OnApplicationPause(false): asks nothing of a tracker the library kept open");
         Equal("0 0 1 0 1 0 1 0", since(paused),
               "OnApplicationPause(false): opens again what the pause closed, by the open flags");
         CameraDataType form;
