@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "bench/allocation_counter.h"
-#include "capture/capture_settings.h"
-#include "capture/recorder.h"
+#include "tools/capture/capture_settings.h"
+#include "tools/capture/recorder.h"
 
 namespace capture_producer {
 namespace {

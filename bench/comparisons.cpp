@@ -18,6 +18,7 @@
 #include "bench/frame_paths.h"
 #include "bench/inspector_wrapper.h"
 #include "bench/unsynchronised_model.h"
+#include "kavroxr/api/camera.h"
 #include "kavroxr/loader_api.h"
 
 namespace comparisons {
@@ -292,7 +293,8 @@ void RegisterAll(const Settings& settings) {
   for (const Size size : kSizes) {
     const std::string library = "camera_argb/" + size.Name() + "/library";
     const std::string bare = "camera_argb/" + size.Name() + "/nv21_to_argb";
-    Add(library, [size](benchmark::State& s) { DeliverFrames(s, paths::kArgb, size, false); });
+    Add(library,
+        [size](benchmark::State& s) { DeliverFrames(s, KAVRO_CAMERA_DATA_ARGB, size, false); });
     Add(bare, [size](benchmark::State& s) { BareConversion(s, size); });
     g_groups.push_back({"ARGB delivery " + size.Name(), {library, bare}});
     g_ratios.push_back({"ARGB delivery / NV21ToARGB, " + size.Name(), library, bare,
@@ -301,7 +303,8 @@ void RegisterAll(const Settings& settings) {
   for (const Size size : kSizes) {
     const std::string library = "camera_nv21_copy/" + size.Name() + "/library";
     const std::string bare = "camera_nv21_copy/" + size.Name() + "/memcpy";
-    Add(library, [size](benchmark::State& s) { DeliverFrames(s, paths::kNv21, size, true); });
+    Add(library,
+        [size](benchmark::State& s) { DeliverFrames(s, KAVRO_CAMERA_DATA_NV21, size, true); });
     Add(bare, [size](benchmark::State& s) { BareCopy(s, size); });
     g_groups.push_back({"NV21 copy delivery " + size.Name(), {library, bare}});
     g_ratios.push_back(
@@ -311,16 +314,16 @@ void RegisterAll(const Settings& settings) {
     const std::string locked = "camera_direct/lock_call_unlock";
     Add(locked, [](benchmark::State& s) { BareLockedCall(s); });
     std::vector<std::string> members{locked};
-    for (const uint8_t form : {paths::kDirect, paths::kNv21}) {
-      const std::string kind = form == paths::kDirect ? "form3" : "form2_direct";
+    for (const uint8_t form : {KAVRO_CAMERA_DATA_DIRECT, KAVRO_CAMERA_DATA_NV21}) {
+      const std::string kind = form == KAVRO_CAMERA_DATA_DIRECT ? "form3" : "form2_direct";
       const std::string small = "camera_direct/" + kind + "/" + kSmall.Name();
       const std::string large = "camera_direct/" + kind + "/" + kLarge.Name();
       Add(small, [form](benchmark::State& s) { DeliverFrames(s, form, kSmall, false); });
       Add(large, [form](benchmark::State& s) { DeliverFrames(s, form, kLarge, false); });
       members.push_back(small);
       members.push_back(large);
-      const std::string what =
-          form == paths::kDirect ? "Direct delivery (form 3)" : "Direct delivery (form 2)";
+      const std::string what = form == KAVRO_CAMERA_DATA_DIRECT ? "Direct delivery (form 3)"
+                                                                : "Direct delivery (form 2)";
       g_ratios.push_back({what + ", " + kLarge.Name() + " / " + kSmall.Name(), large, small, 1.2});
       g_ratios.push_back({what + " / lock+call+unlock, " + kSmall.Name(), small, locked, 2.0});
       g_ratios.push_back({what + " / lock+call+unlock, " + kLarge.Name(), large, locked, 2.0});

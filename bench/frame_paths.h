@@ -132,11 +132,6 @@ class RuntimeFrame {
   std::vector<uint8_t> bytes_;
 };
 
-// Values of the delivery form chosen at registration.
-inline constexpr uint8_t kArgb = 1;
-inline constexpr uint8_t kNv21 = 2;
-inline constexpr uint8_t kDirect = 3;
-
 // Brings the library to delivering frames of this form, size and byte count:
 // unless that is how it already delivers, clears the camera callback,
 // registers bench_runtime::ManagedFrameCallback with the form (as the managed scripts

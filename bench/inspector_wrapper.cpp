@@ -14,11 +14,11 @@
 #include <memory>
 
 #include "bench/bench_runtime.h"
-#include "capture/capture_settings.h"
-#include "inspector/contract_checks.h"
-#include "inspector/handler_wrappers.h"
-#include "inspector/recording_observer.h"
-#include "inspector/slot_wrappers.h"
+#include "tools/capture/capture_settings.h"
+#include "tools/inspector/contract_checks.h"
+#include "tools/inspector/handler_wrappers.h"
+#include "tools/inspector/recording_observer.h"
+#include "tools/inspector/slot_wrappers.h"
 
 namespace inspector_wrapper {
 namespace {

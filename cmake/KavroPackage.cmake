@@ -4,7 +4,7 @@
 #                                       stand-in for libandroid beside it)
 #   include/kavroxr/                    the public headers
 #   lib/cmake/KavroXR/                  the package: find_package(KavroXR)
-#   bin/kavro-xr-capture                the capture reader (capture/, desktop only)
+#   bin/kavro-xr-capture                the capture reader (tools/capture/, desktop only)
 # Every path in the package is relative to its own place, so the installed
 # tree can be moved; `cmake --install --strip` leaves no path of the build in
 # the binaries either.

@@ -50,7 +50,7 @@ function(kavro_add_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE kavro_test_rig ${T_LIBS})
   if(T_LOADS_LIBRARY)
     target_compile_definitions(${name} PRIVATE

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "kavroxr/loader_api.h"
 
 namespace {
@@ -72,11 +72,11 @@ void OnFrame(uint8_t* data, uint32_t size, int32_t width, int32_t height, int64_
   // Every byte the callback is told about lies in the library's buffer.
   FUZZ_CHECK(__asan_region_is_poisoned(data, size) == nullptr);
   if (data == cameraData) {
-    FUZZ_CHECK(g_now.data_type == 1);
+    FUZZ_CHECK(g_now.data_type == KAVRO_CAMERA_DATA_ARGB);
     FUZZ_CHECK(size == uint32_t{g_now.width} * g_now.height * 4);
   } else {
     FUZZ_CHECK(data == cameraDataNv21);
-    FUZZ_CHECK(g_now.data_type == 2);
+    FUZZ_CHECK(g_now.data_type == KAVRO_CAMERA_DATA_NV21);
     FUZZ_CHECK(size == Nv21Size(g_now.width, g_now.height));
     if (g_now.frame != nullptr) {
       const uint32_t copied = std::min(size, g_now.frame_size);

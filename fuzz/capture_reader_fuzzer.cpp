@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/capture_reader.h"
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
+#include "tools/capture/capture_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kavro::capture;  // NOLINT

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "loader/runtime_paths.h"
 
 namespace {

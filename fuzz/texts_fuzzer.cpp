@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_support.h"
-#include "hostile/hostile_runtime.h"
+#include "fuzz/fuzz_support.h"
 #include "kavroxr/loader_api.h"
+#include "tests/hostile/hostile_runtime.h"
 
 namespace {
 

@@ -73,11 +73,6 @@ using kavro::PthreadMutexGuard;
 using kavro::StoreShared;
 namespace rt = kavro::rt;
 
-// Values of cameraDataType.
-constexpr uint8_t kDeliverArgb = 1;
-constexpr uint8_t kDeliverNv21 = 2;
-constexpr uint8_t kDeliverDirect = 3;
-
 // Fresh NV21 work buffers hold neutral colour planes: a frame of luminance
 // bytes alone then reads as a grey picture.
 constexpr uint8_t kNeutralChroma = 0x80;
@@ -109,7 +104,7 @@ struct FrameGeometry {
 // Null when a size does not fit the 32 bits the callback's size has: such
 // frames are never prepared for, so they are dropped.
 std::optional<FrameGeometry> GeometryFor(uint8_t form, uint16_t width, uint16_t height) {
-  const bool argb = form == kDeliverArgb;
+  const bool argb = form == KAVRO_CAMERA_DATA_ARGB;
   // Exact: 65535 × 65535 fits in 32 bits.
   const uint32_t pixels = uint32_t{width} * uint32_t{height};
   const double nv21_size = static_cast<double>(pixels) * 1.5;
@@ -176,7 +171,7 @@ void PrepareForFrames(uint8_t form, uint32_t size, uint16_t width, uint16_t heig
   const std::optional<FrameGeometry> geometry = GeometryFor(form, width, height);
   if (!geometry) return;
   cameraDataSizeNv21 = geometry->nv21_size;
-  if (form == kDeliverNv21 && size == geometry->nv21_size) {
+  if (form == KAVRO_CAMERA_DATA_NV21 && size == geometry->nv21_size) {
     sendDataDirect = true;  // the runtime's own frames: nothing to allocate
     g_prepared = *geometry;
     g_prepared.ready = true;
@@ -184,7 +179,7 @@ void PrepareForFrames(uint8_t form, uint32_t size, uint16_t width, uint16_t heig
   }
   if (uint64_t{width} * height > kLargestWorkBufferPixels) return;
   uint8_t* argb = nullptr;
-  if (form == kDeliverArgb) {
+  if (form == KAVRO_CAMERA_DATA_ARGB) {
     cameraDataSize = geometry->argb_size;
     argb = new (std::nothrow) uint8_t[geometry->argb_size];
     if (argb == nullptr) return;
@@ -241,7 +236,7 @@ void HandleFrame(KavroCameraDataCallback callback, uint8_t form, uint8_t* frame,
       (form != g_prepared.form || width != g_prepared.width || height != g_prepared.height)) {
     ReleaseDeliveryState();
   }
-  if (form == kDeliverDirect || sendDataDirect) {
+  if (form == KAVRO_CAMERA_DATA_DIRECT || sendDataDirect) {
     CallBack(callback, frame, size, width, height, value);
     return;
   }
@@ -250,11 +245,11 @@ void HandleFrame(KavroCameraDataCallback callback, uint8_t form, uint8_t* frame,
     return;
   }
   switch (form) {
-    case kDeliverNv21:
+    case KAVRO_CAMERA_DATA_NV21:
       CopyIntoNv21Buffer(frame, size);
       CallBack(callback, cameraDataNv21, cameraDataSizeNv21, width, height, value);
       break;
-    case kDeliverArgb: {
+    case KAVRO_CAMERA_DATA_ARGB: {
       const uint8_t* source = cameraDataNv21;
       if (frame != nullptr && size == cameraDataSizeNv21 && size >= g_prepared.conversion_reads) {
         source = frame;

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "events/handler_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/array_new_hook.h"
-#include "runtime/recording_runtime.h"
+#include "tests/events/handler_support.h"
+#include "tests/rig/array_new_hook.h"
+#include "tests/runtime/recording_runtime.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "events/handler_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/log_capture.h"
-#include "runtime/recording_runtime.h"
+#include "tests/events/handler_support.h"
+#include "tests/rig/log_capture.h"
+#include "tests/runtime/recording_runtime.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ using events_test::RegisteredHandler;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr uint8_t kArgb = 1;
-constexpr uint8_t kNv21 = 2;
-constexpr uint8_t kDirect = 3;
+constexpr uint8_t kArgb = KAVRO_CAMERA_DATA_ARGB;
+constexpr uint8_t kNv21 = KAVRO_CAMERA_DATA_NV21;
+constexpr uint8_t kDirect = KAVRO_CAMERA_DATA_DIRECT;
 
 struct Delivery {
   const uint8_t* data;

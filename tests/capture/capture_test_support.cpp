@@ -1,4 +1,4 @@
-#include "capture_test_support.h"
+#include "tests/capture/capture_test_support.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "capture/capture_clock.h"
-#include "capture/slot_call.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/slot_call.h"
 
 namespace capture_test {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_reader.h"
-#include "capture/capture_settings.h"
-#include "capture/recorder.h"
+#include "tools/capture/capture_reader.h"
+#include "tools/capture/capture_settings.h"
+#include "tools/capture/recorder.h"
 
 namespace capture_test {
 

@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_clock.h"
-#include "capture/capture_settings.h"
-#include "capture/recorder.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/capture_settings.h"
+#include "tools/capture/recorder.h"
 
 namespace {
 

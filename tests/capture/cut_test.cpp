@@ -7,7 +7,7 @@
 #include <functional>
 #include <iterator>
 
-#include "capture_test_support.h"
+#include "tests/capture/capture_test_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <future>
 #include <thread>
 
-#include "capture_test_support.h"
+#include "tests/capture/capture_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // -Xcheck:jni: the absolute path for a context that answers, and a reason
 // with no exception left pending for one that lacks the method, throws or
 // answers null.
-#include "capture/files_dir.h"
+#include "tools/capture/files_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/java_fixtures.h"
-#include "rig/jvm_rig.h"
+#include "tests/capture/java_fixtures.h"
+#include "tests/rig/jvm_rig.h"
 
 #ifndef KAVRO_CAPTURE_TEST_CLASSES
 #error "the build names the folder of the compiled test contexts"

@@ -1,6 +1,6 @@
 // The NV21 row-delta filter: what it makes of a small frame, that decoding
 // undoes it for any bytes, and which sizes count as NV21.
-#include "capture/frame_filter.h"
+#include "tools/capture/frame_filter.h"
 
 #include <gtest/gtest.h>
 

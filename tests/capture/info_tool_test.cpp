@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "capture_test_support.h"
+#include "tests/capture/capture_test_support.h"
 
 #ifndef KAVRO_CAPTURE_TOOL
 #error "the build names the kavro-xr-capture command"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "capture_test_support.h"
+#include "tests/capture/capture_test_support.h"
 
 namespace {
 thread_local uint64_t g_allocations = 0;

@@ -11,7 +11,7 @@
 #include <map>
 #include <thread>
 
-#include "capture_test_support.h"
+#include "tests/capture/capture_test_support.h"
 
 namespace {
 

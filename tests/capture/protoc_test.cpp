@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "capture_test_support.h"
+#include "tests/capture/capture_test_support.h"
 
 #ifndef KAVRO_PROTOC
 #error "the build names protoc (empty when it is not installed)"

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "capture/capture_records.h"
+#include "tools/capture/capture_records.h"
 
 namespace kavro::capture {
 

@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "capture/capture_clock.h"
-#include "capture/capture_fields.h"
-#include "capture/proto_wire.h"
-#include "capture/record_codec.h"
-#include "capture_test_support.h"
-#include "record_equality.h"
+#include "tests/capture/capture_test_support.h"
+#include "tests/capture/record_equality.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/capture_fields.h"
+#include "tools/capture/proto_wire.h"
+#include "tools/capture/record_codec.h"
 
 namespace {
 

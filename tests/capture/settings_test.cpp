@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "capture/capture_settings.h"
-#include "capture/slot_catalog.h"
+#include "tools/capture/capture_settings.h"
+#include "tools/capture/slot_catalog.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kavroxr/loader_api.h"
-#include "rig/log_capture.h"
-#include "runtime/recording_runtime.h"
-#include "tracking/recording_table.h"
+#include "tests/rig/log_capture.h"
+#include "tests/runtime/recording_runtime.h"
+#include "tests/tracking/recording_table.h"
 
 namespace {
 

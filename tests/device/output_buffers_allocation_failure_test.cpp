@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "kavroxr/loader_api.h"
-#include "rig/array_new_hook.h"
-#include "rig/log_capture.h"
-#include "runtime/recording_runtime.h"
-#include "tracking/recording_table.h"
+#include "tests/rig/array_new_hook.h"
+#include "tests/rig/log_capture.h"
+#include "tests/runtime/recording_runtime.h"
+#include "tests/tracking/recording_table.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "kavroxr/loader_api.h"
-#include "stress/stress_support.h"
+#include "tests/stress/stress_support.h"
 
 namespace {
 

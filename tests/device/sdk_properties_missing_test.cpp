@@ -3,9 +3,9 @@
 // does nothing, and no exception is left pending.
 #include <gtest/gtest.h>
 
-#include "device/managed_scripts_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/log_capture.h"
+#include "tests/device/managed_scripts_support.h"
+#include "tests/rig/log_capture.h"
 
 namespace {
 

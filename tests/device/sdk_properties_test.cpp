@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "device/managed_scripts_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
-#include "rig/log_capture.h"
+#include "tests/device/managed_scripts_support.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/rig/log_capture.h"
 
 namespace {
 

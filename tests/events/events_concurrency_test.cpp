@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "events/handler_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/log_capture.h"
-#include "runtime/recording_runtime.h"
+#include "tests/events/handler_support.h"
+#include "tests/rig/log_capture.h"
+#include "tests/runtime/recording_runtime.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ constexpr uint16_t kFrameWidth = 32;
 constexpr uint16_t kFrameHeight = 24;
 constexpr uint32_t kFrameSize = kFrameWidth * kFrameHeight * 3 / 2;  // exactly the NV21 size
 constexpr uint32_t kArgbSize = kFrameWidth * kFrameHeight * 4;
-constexpr uint8_t kCameraForms[] = {3, 1, 2};
+constexpr uint8_t kCameraForms[] = {KAVRO_CAMERA_DATA_DIRECT, KAVRO_CAMERA_DATA_ARGB,
+                                    KAVRO_CAMERA_DATA_NV21};
 
 struct KindState {
   // Odd while registered: raised after the set function returned and again
@@ -80,7 +81,7 @@ void OnRotation(void* a, void* b, void* c) {
 }
 void OnFrame(uint8_t* data, uint32_t size, int32_t width, int32_t height, int64_t value) {
   // Runs under mutexCamera, so the delivery state may be read here.
-  const uint32_t expected_size = cameraDataType == 1 ? kArgbSize : kFrameSize;
+  const uint32_t expected_size = cameraDataType == KAVRO_CAMERA_DATA_ARGB ? kArgbSize : kFrameSize;
   if (data == nullptr || size != expected_size || width != kFrameWidth || height != kFrameHeight) {
     g_kinds[kCamera].bad_arguments++;
   } else {
@@ -270,7 +271,7 @@ TEST(EventsConcurrency, RegistrationsAndClearingsRaceWithEventsOfEveryKind) {
     SCOPED_TRACE(testing::Message()
                  << "camera registration " << round << ", form " << int{kCameraForms[round % 3]});
     // The ARGB and NV21 forms use one frame to prepare.
-    const int64_t allowed = kCameraForms[round % 3] == 3 ? 0 : 1;
+    const int64_t allowed = kCameraForms[round % 3] == KAVRO_CAMERA_DATA_DIRECT ? 0 : 1;
     EXPECT_LE(g_camera_missed[round].load(), allowed);
   }
   EXPECT_EQ(cameraData, nullptr);

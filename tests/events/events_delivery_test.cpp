@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "events/handler_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/log_capture.h"
-#include "runtime/recording_runtime.h"
+#include "tests/events/handler_support.h"
+#include "tests/rig/log_capture.h"
+#include "tests/runtime/recording_runtime.h"
 
 namespace {
 

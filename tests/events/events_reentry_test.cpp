@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "events/handler_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/log_capture.h"
-#include "rig/watchdog.h"
-#include "runtime/recording_runtime.h"
+#include "tests/events/handler_support.h"
+#include "tests/rig/log_capture.h"
+#include "tests/rig/watchdog.h"
+#include "tests/runtime/recording_runtime.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ using events_test::IsFree;
 enum Kind { kUsb, kBright, kSensor, kRotation, kCamera, kKinds };
 const char* const kNames[kKinds] = {"Usb", "Bright", "Sensor", "Rotation", "Camera"};
 
-constexpr uint8_t kArgb = 1;
-constexpr uint8_t kNv21 = 2;
+constexpr uint8_t kArgb = KAVRO_CAMERA_DATA_ARGB;
+constexpr uint8_t kNv21 = KAVRO_CAMERA_DATA_NV21;
 constexpr uint16_t kWidth = 16;
 constexpr uint16_t kHeight = 8;
 constexpr uint32_t kNv21Size = kWidth * kHeight * 3 / 2;

@@ -5,7 +5,7 @@
 
 #include "kavroxr/loader_api.h"
 #include "loader/slot_call.h"
-#include "runtime/recording_runtime.h"
+#include "tests/runtime/recording_runtime.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
+#include "tests/rig/jvm_rig.h"
 
 namespace support {
 

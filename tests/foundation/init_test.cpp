@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "foundation/init_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
-#include "rig/log_capture.h"
-#include "runtime/recording_runtime.h"
+#include "tests/foundation/init_support.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/rig/log_capture.h"
+#include "tests/runtime/recording_runtime.h"
 
 // Counts the settings of "ADSP_LIBRARY_PATH". The executable's definition
 // comes before the C library's for every caller, the library included.

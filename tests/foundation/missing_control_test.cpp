@@ -2,10 +2,10 @@
 // asks for: nothing crashes and no Java exception is left pending.
 #include <gtest/gtest.h>
 
-#include "foundation/init_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
-#include "rig/log_capture.h"
+#include "tests/foundation/init_support.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/rig/log_capture.h"
 
 namespace {
 

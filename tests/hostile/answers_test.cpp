@@ -11,8 +11,8 @@
 #include <cstring>
 #include <limits>
 
-#include "hostile/hostile_runtime.h"
 #include "kavroxr/loader_api.h"
+#include "tests/hostile/hostile_runtime.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostile/guarded_bytes.h"
-#include "hostile/hostile_runtime.h"
 #include "kavroxr/loader_api.h"
+#include "tests/hostile/guarded_bytes.h"
+#include "tests/hostile/hostile_runtime.h"
 
 namespace {
 

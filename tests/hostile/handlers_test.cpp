@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "hostile/hostile_runtime.h"
 #include "kavroxr/loader_api.h"
-#include "rig/log_capture.h"
+#include "tests/hostile/hostile_runtime.h"
+#include "tests/rig/log_capture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hostile/hostile_runtime.h"
+#include "tests/hostile/hostile_runtime.h"
 
 #include <algorithm>
 #include <array>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
+#include "tests/rig/jvm_rig.h"
 
 namespace {
 

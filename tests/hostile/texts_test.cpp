@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "hostile/hostile_runtime.h"
 #include "kavroxr/loader_api.h"
-#include "rig/log_capture.h"
+#include "tests/hostile/hostile_runtime.h"
+#include "tests/rig/log_capture.h"
 
 namespace {
 

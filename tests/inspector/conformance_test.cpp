@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "inspector/library_side.h"
-#include "inspector/report_reader.h"
-#include "inspector/test_runtime_slots.h"
-#include "rig/watchdog.h"
+#include "tests/inspector/library_side.h"
+#include "tests/inspector/report_reader.h"
+#include "tests/inspector/test_runtime_slots.h"
+#include "tests/rig/watchdog.h"
 
 namespace {
 

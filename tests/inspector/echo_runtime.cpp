@@ -15,8 +15,8 @@
 #include <tuple>
 #include <type_traits>
 
-#include "inspector/kept_handlers.h"
 #include "kavroxr/runtime_api.h"
+#include "tests/inspector/kept_handlers.h"
 
 #define ECHO_EXPORT __attribute__((visibility("default")))
 

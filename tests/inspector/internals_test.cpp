@@ -14,18 +14,18 @@
 #include <thread>
 #include <vector>
 
-#include "inspector/call_in_progress.h"
-#include "inspector/call_statistics.h"
-#include "inspector/check_list.h"
-#include "inspector/contract_checks.h"
-#include "inspector/elf_symbols.h"
-#include "inspector/handler_wrappers.h"
-#include "inspector/inspector_report.h"
-#include "inspector/session_observer.h"
-#include "inspector/slot_wrappers.h"
-#include "inspector/text_escape.h"
-#include "inspector/vsync_rate.h"
 #include "kavroxr/runtime_api.h"
+#include "tools/inspector/call_in_progress.h"
+#include "tools/inspector/call_statistics.h"
+#include "tools/inspector/check_list.h"
+#include "tools/inspector/contract_checks.h"
+#include "tools/inspector/elf_symbols.h"
+#include "tools/inspector/handler_wrappers.h"
+#include "tools/inspector/inspector_report.h"
+#include "tools/inspector/session_observer.h"
+#include "tools/inspector/slot_wrappers.h"
+#include "tools/inspector/text_escape.h"
+#include "tools/inspector/vsync_rate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "inspector/library_side.h"
+#include "tests/inspector/library_side.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "inspector/test_clock.h"
+#include "tests/inspector/test_clock.h"
 
 namespace inspector_test {
 namespace {

@@ -11,11 +11,11 @@
 
 #include "bench/allocation_counter.h"
 #include "bench/bench_runtime.h"
-#include "capture/capture_settings.h"
-#include "inspector/findings.h"
-#include "inspector/handler_wrappers.h"
-#include "inspector/recording_observer.h"
-#include "inspector/slot_wrappers.h"
+#include "tools/capture/capture_settings.h"
+#include "tools/inspector/findings.h"
+#include "tools/inspector/handler_wrappers.h"
+#include "tools/inspector/recording_observer.h"
+#include "tools/inspector/slot_wrappers.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_test_support.h"
-#include "capture/java_fixtures.h"
-#include "inspector/recording_observer.h"
-#include "rig/jvm_rig.h"
+#include "tests/capture/capture_test_support.h"
+#include "tests/capture/java_fixtures.h"
+#include "tests/rig/jvm_rig.h"
+#include "tools/inspector/recording_observer.h"
 
 #ifndef KAVRO_CAPTURE_TEST_CLASSES
 #error "the build names the folder of the compiled test contexts"

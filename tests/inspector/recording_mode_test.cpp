@@ -13,7 +13,7 @@
 //   exit        a session left open; the process returns from main
 //   quick_exit  a session left open; the process ends with quick_exit
 //   after_exit  reads the captures the last two left: both ended cleanly
-#include "inspector/recording_mode.h"
+#include "tools/inspector/recording_mode.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_test_support.h"
-#include "inspector/inspector_report.h"
-#include "inspector/report_reader.h"
 #include "kavroxr/runtime_api.h"
+#include "tests/capture/capture_test_support.h"
+#include "tests/inspector/report_reader.h"
+#include "tools/inspector/inspector_report.h"
 
 namespace {
 

@@ -28,12 +28,12 @@
 #include <thread>
 #include <vector>
 
-#include "capture/capture_test_support.h"
-#include "capture/record_equality.h"
-#include "inspector/recording_observer.h"
-#include "inspector/test_clock.h"
 #include "kavroxr/runtime_api.h"
-#include "rig/watchdog.h"
+#include "tests/capture/capture_test_support.h"
+#include "tests/capture/record_equality.h"
+#include "tests/inspector/test_clock.h"
+#include "tests/rig/watchdog.h"
+#include "tools/inspector/recording_observer.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "inspector/report_reader.h"
+#include "tests/inspector/report_reader.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "inspector/inspector_report.h"
+#include "tools/inspector/inspector_report.h"
 
 namespace inspector_test {
 namespace {

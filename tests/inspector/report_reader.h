@@ -1,4 +1,4 @@
-// The inspector's report (inspector/inspector_report.h) read back: its
+// The inspector's report (tools/inspector/inspector_report.h) read back: its
 // values, slot lines, checks and notes by name.
 #ifndef KAVRO_TESTS_INSPECTOR_REPORT_READER_H
 #define KAVRO_TESTS_INSPECTOR_REPORT_READER_H

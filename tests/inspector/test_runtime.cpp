@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "inspector/kept_handlers.h"
-#include "inspector/test_clock.h"
 #include "kavroxr/runtime_api.h"
+#include "tests/inspector/kept_handlers.h"
+#include "tests/inspector/test_clock.h"
 
 #ifndef TEST_RUNTIME_VARIANT
 #error "the build chooses the variant"

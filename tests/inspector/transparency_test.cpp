@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "inspector/library_side.h"
-#include "inspector/report_reader.h"
-#include "rig/watchdog.h"
+#include "tests/inspector/library_side.h"
+#include "tests/inspector/report_reader.h"
+#include "tests/rig/watchdog.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/init_support.h"
-#include "inspector/report_reader.h"
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
-#include "runtime/recording_runtime.h"
+#include "tests/foundation/init_support.h"
+#include "tests/inspector/report_reader.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/runtime/recording_runtime.h"
 
 namespace {
 

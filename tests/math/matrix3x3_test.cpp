@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "kavroxr/cardboard_math.h"
-#include "math/same_bits.h"
+#include "tests/math/same_bits.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "kavroxr/cardboard_math.h"
-#include "math/same_bits.h"
+#include "tests/math/same_bits.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-#include "replay/pose_track.h"
+#include "tools/replay/pose_track.h"
 
 namespace {
 

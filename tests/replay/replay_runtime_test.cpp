@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "capture/capture_clock.h"
-#include "capture/capture_test_support.h"
-#include "capture/recorder.h"
-#include "replay/replay_session.h"
+#include "tests/capture/capture_test_support.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/recorder.h"
+#include "tools/replay/replay_session.h"
 
 namespace {
 

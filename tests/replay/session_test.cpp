@@ -36,14 +36,14 @@
 #include <thread>
 #include <vector>
 
-#include "capture/capture_clock.h"
-#include "capture/capture_reader.h"
-#include "foundation/init_support.h"
 #include "kavroxr/loader_api.h"
-#include "replay/replay_report.h"
-#include "rig/jvm_rig.h"
-#include "rig/log_capture.h"
-#include "rig/sanitizer_hooks.h"
+#include "tests/foundation/init_support.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/rig/log_capture.h"
+#include "tests/rig/sanitizer_hooks.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/capture_reader.h"
+#include "tools/replay/replay_report.h"
 
 #if !defined(KAVRO_TEST_INSPECTOR) || !defined(KAVRO_TEST_REPLAY_RUNTIME)
 #error "the build names the inspector and the replay runtime"
@@ -66,8 +66,9 @@ std::string RunName() { return Env("KAVRO_REPLAY_RUN"); }
 std::string CapturePath() { return Dir() + "/session.kxcap"; }
 
 constexpr int kFrames = 45;
-constexpr int kCameraForms[] = {1, 2, 3};  // ARGB, NV21, direct: one preview each
-constexpr int kHandBytes = 21 * 3 * 4;     // the skeleton of a hand
+constexpr int kCameraForms[] = {KAVRO_CAMERA_DATA_ARGB, KAVRO_CAMERA_DATA_NV21,
+                                KAVRO_CAMERA_DATA_DIRECT};  // one preview each
+constexpr int kHandBytes = 21 * 3 * 4;                      // the skeleton of a hand
 constexpr int64_t kWakeMarginNs = 500000;
 
 std::string Hex(const void* bytes, size_t size) {
@@ -189,7 +190,7 @@ Expect FromCapture(const std::string& path) {
     if (preview < 3) ++sent[preview];
   }
   for (int k = 0; k < 3; ++k) {
-    const bool prepares = kCameraForms[k] != 3;
+    const bool prepares = kCameraForms[k] != KAVRO_CAMERA_DATA_DIRECT;
     expect.frames[k] = prepares && sent[k] > 0 ? sent[k] - 1 : sent[k];
   }
   return expect;

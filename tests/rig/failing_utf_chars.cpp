@@ -1,4 +1,4 @@
-#include "rig/failing_utf_chars.h"
+#include "tests/rig/failing_utf_chars.h"
 
 #include <cstdio>
 #include <cstdlib>

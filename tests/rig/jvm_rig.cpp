@@ -1,4 +1,4 @@
-#include "rig/jvm_rig.h"
+#include "tests/rig/jvm_rig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The main of test executables that run a JVM.
 #include <gtest/gtest.h>
 
-#include "rig/log_capture.h"
-#include "rig/sanitizer_hooks.h"
+#include "tests/rig/log_capture.h"
+#include "tests/rig/sanitizer_hooks.h"
 
 namespace rig {
 void RegisterJvmEnvironment();

@@ -1,4 +1,4 @@
-#include "rig/log_capture.h"
+#include "tests/rig/log_capture.h"
 
 #include <android/log.h>
 

@@ -1,7 +1,7 @@
 // The main of test executables without a JVM.
 #include <gtest/gtest.h>
 
-#include "rig/log_capture.h"
+#include "tests/rig/log_capture.h"
 
 int main(int argc, char** argv) {
   rig::InstallLogCapture();

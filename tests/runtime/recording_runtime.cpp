@@ -1,4 +1,4 @@
-#include "runtime/recording_runtime.h"
+#include "tests/runtime/recording_runtime.h"
 
 #include <array>
 #include <cstring>

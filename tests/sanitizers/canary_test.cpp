@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "rig/jvm_rig.h"
-#include "rig/sanitizer_hooks.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/rig/sanitizer_hooks.h"
 
 #define KAVRO_CANARY_ADDRESS 1
 #define KAVRO_CANARY_THREAD 2

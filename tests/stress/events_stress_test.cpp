@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "hostile/hostile_runtime.h"
 #include "kavroxr/loader_api.h"
-#include "rig/watchdog.h"
-#include "stress/stress_support.h"
+#include "tests/hostile/hostile_runtime.h"
+#include "tests/rig/watchdog.h"
+#include "tests/stress/stress_support.h"
 
 namespace {
 

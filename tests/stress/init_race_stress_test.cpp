@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
-#include "stress/stress_support.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/stress/stress_support.h"
 
 namespace {
 

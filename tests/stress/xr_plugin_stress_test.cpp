@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "hostile/hostile_runtime.h"
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
-#include "stress/stress_support.h"
+#include "tests/hostile/hostile_runtime.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/stress/stress_support.h"
 
 namespace {
 

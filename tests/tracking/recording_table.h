@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kavroxr/api/runtime_loader.h"
-#include "runtime/recording_runtime.h"
+#include "tests/runtime/recording_runtime.h"
 
 namespace support {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kavroxr/loader_api.h"
-#include "runtime/recording_runtime.h"
-#include "tracking/recording_table.h"
+#include "tests/runtime/recording_runtime.h"
+#include "tests/tracking/recording_table.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "device/managed_scripts_support.h"
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
-#include "rig/log_capture.h"
-#include "runtime/recording_runtime.h"
-#include "tracking/recording_table.h"
+#include "tests/device/managed_scripts_support.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/rig/log_capture.h"
+#include "tests/runtime/recording_runtime.h"
+#include "tests/tracking/recording_table.h"
 
 namespace {
 

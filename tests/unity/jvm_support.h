@@ -7,7 +7,7 @@
 #include <jni.h>
 
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
+#include "tests/rig/jvm_rig.h"
 
 namespace support {
 

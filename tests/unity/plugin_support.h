@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "kavroxr/loader_api.h"
-#include "unity/xr_plugin/recording_xr_plugin.h"
+#include "tests/unity/xr_plugin/recording_xr_plugin.h"
 
 namespace support {
 

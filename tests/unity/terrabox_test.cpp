@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
-#include "unity/jvm_support.h"
-#include "unity/plugin_support.h"
-#include "unity/unity_double.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/unity/jvm_support.h"
+#include "tests/unity/plugin_support.h"
+#include "tests/unity/unity_double.h"
 
 namespace {
 

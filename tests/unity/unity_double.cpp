@@ -1,4 +1,4 @@
-#include "unity/unity_double.h"
+#include "tests/unity/unity_double.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 #include "kavroxr/api/event_callbacks.h"
 #include "kavroxr/api/unity_plugin.h"
 #include "kavroxr/runtime_api.h"
-#include "unity/unity_double.h"
+#include "tests/unity/unity_double.h"
 #ifdef KAVRO_TEST_REAL_JVM
-#include "rig/jvm_rig.h"
+#include "tests/rig/jvm_rig.h"
 #endif
 
 namespace {

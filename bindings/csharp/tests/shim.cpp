@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "kavroxr/loader_api.h"
-#include "rig/log_capture.h"
-#include "runtime/recording_runtime.h"
+#include "tests/rig/log_capture.h"
+#include "tests/runtime/recording_runtime.h"
 
 #define SHIM_API extern "C" __attribute__((visibility("default")))
 

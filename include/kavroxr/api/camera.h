@@ -3,16 +3,11 @@
 //
 // Frames arrive from the runtime on threads of its own and reach the managed
 // callback synchronously on that thread while mutexCamera is held, in the
-// form chosen at registration (cameraDataType):
-//   1  ARGB: the library's ARGB work buffer (libyuv's ARGB, 4 bytes a pixel)
-//      and cameraDataSize;
-//   2  NV21: the library's NV21 work buffer and cameraDataSizeNv21, or the
-//      runtime's own frame when frames have exactly the NV21 size;
-//   3  the runtime's own frame and its size;
-//   any other value: nothing is delivered.
-// Forms 1 and 2 use the first frame after a registration (and the first frame
-// of a new width or height) to prepare and do not deliver it. Pointers handed
-// to the callback are valid only while it runs.
+// form chosen at registration (cameraDataType, one of KavroCameraDataType
+// below; any other value delivers nothing). The ARGB and NV21 forms use the
+// first frame after a registration (and the first frame of a new width or
+// height) to prepare and do not deliver it. Pointers handed to the callback
+// are valid only while it runs.
 //
 // A callback of any kind, the frame callback included, may register or clear
 // the camera callback: inside a callback these take no lock and do not wait.
@@ -29,6 +24,19 @@
 #include "kavroxr/export.h"
 
 KAVRO_EXTERN_C_BEGIN
+
+/* The delivery forms: the values of cameraDataType and of
+ * setOnCameraDataUpdate's data_type. */
+enum KavroCameraDataType {
+  /* The library's ARGB work buffer (libyuv's ARGB, 4 bytes a pixel) and
+   * cameraDataSize. */
+  KAVRO_CAMERA_DATA_ARGB = 1,
+  /* The library's NV21 work buffer and cameraDataSizeNv21, or the runtime's
+   * own frame and its size when frames have exactly the NV21 size. */
+  KAVRO_CAMERA_DATA_NV21 = 2,
+  /* The runtime's own frame and its size, every frame. */
+  KAVRO_CAMERA_DATA_DIRECT = 3
+};
 
 /* The managed frame callback: frame bytes, their size, width, height and the
  * runtime's 64-bit value of the frame, unchanged. */
@@ -73,8 +81,8 @@ KAVRO_EXPORT void getCameraYPR(void* out);
 /* 0.0 when the runtime lacks the operation. */
 KAVRO_EXPORT float getUpForwardInfluencePow(void);
 
-/* Stores the callback and the delivery form and registers the frame handler
- * with the runtime. */
+/* Stores the callback and the delivery form (a KavroCameraDataType; any other
+ * value delivers nothing) and registers the frame handler with the runtime. */
 KAVRO_EXPORT void setOnCameraDataUpdate(KavroCameraDataCallback callback, uint8_t data_type);
 /* Drops the callback and frees the work buffers, once a frame in delivery has
  * been delivered. The runtime is not told. Called from inside a callback, it

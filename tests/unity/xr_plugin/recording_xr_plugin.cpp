@@ -1,4 +1,4 @@
-#include "unity/xr_plugin/recording_xr_plugin.h"
+#include "tests/unity/xr_plugin/recording_xr_plugin.h"
 
 #include <mutex>
 

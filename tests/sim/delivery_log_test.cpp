@@ -1,0 +1,63 @@
+// The comparison files of the managed callbacks: the digest is 64-bit
+// FNV-1a as published (its test vectors), and the lines keep every value's
+// bits.
+#include "tools/sim/host/delivery_log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using kavro::simhost::DeliveryLog;
+using kavro::simhost::Fnv1a64;
+
+uint64_t Digest(const char* text) {
+  return Fnv1a64(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+TEST(DeliveryLog, TheDigestIsFnv1a64) {
+  EXPECT_EQ(Digest(""), 0xcbf29ce484222325ull);
+  EXPECT_EQ(Digest("a"), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(Digest("foobar"), 0x85944171f73967e8ull);
+}
+
+std::string Text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(DeliveryLog, LinesKeepEveryBitInArrivalOrder) {
+  char dir[] = "/tmp/delivery-log-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string error;
+  DeliveryLog::Number("usb_status", 1);  // before the files: dropped
+  ASSERT_TRUE(DeliveryLog::Open(dir, &error)) << error;
+  const uint64_t sensor[4] = {~0ull, 0, 0x7fc00000ull, 0x8000000000000000ull};
+  DeliveryLog::Words("sensor", sensor, 4);
+  DeliveryLog::Number("brightness", -5);
+  DeliveryLog::Words("rotation", sensor, 3);
+  DeliveryLog::Frame("nv21", 640, 480, 460800, 0x0123456789abcdefull, -2);
+  ASSERT_TRUE(DeliveryLog::Close(&error)) << error;
+  DeliveryLog::Number("usb_status", 0);  // after: dropped
+  EXPECT_EQ(Text(std::string(dir) + "/events.csv"),
+            "kind,value1,value2,value3,value4\n"
+            "sensor,0xffffffffffffffff,0x0,0x7fc00000,0x8000000000000000\n"
+            "brightness,-5,,,\n"
+            "rotation,0xffffffffffffffff,0x0,0x7fc00000,\n");
+  EXPECT_EQ(Text(std::string(dir) + "/camera-frames.csv"),
+            "form,width,height,bytes,fnv1a64,value\n"
+            "nv21,640,480,460800,0123456789abcdef,-2\n");
+  for (const char* name : {"/events.csv", "/camera-frames.csv"})
+    unlink((dir + std::string(name)).c_str());
+  rmdir(dir);
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+// The end-to-end test: runs kavro-xr-sim and checks the figures of its
+// summary.txt and the checks of its conformance.xml.
+//
+//   sim_e2e_check full <out dir> <host command...>
+//     a session against the simulated glasses: every figure as it must be,
+//     every conformance check passed
+//   sim_e2e_check defaults <out dir> <host command...> --runtime <lib>
+//     a runtime without entry points: the entry-point check fails (exit 3),
+//     the session runs on the library's defaults
+//   sim_e2e_check soak <out dir> <host command...> --soak <minutes> --camera argb [options...]
+//     a short soak: its files, its memory figures and a verdict that agrees
+//     with them and with the exit code
+//   sim_e2e_check bad-options <out dir> <host command...>
+//     each bad option gives exit 2 and a message that names it
+//   sim_e2e_check plugin-without-hook <out dir> <host command...> --plugin <lib>
+//     a plug-in without the per-frame hook: handed the map, no frame rendered
+//   sim_e2e_check plugin-without-entry-points <out dir> <host command...> --plugin <lib>
+//     a library without the plug-in's entry points: that check fails (exit 3)
+//   sim_e2e_check conformance:CASE <out dir> <host command...> --runtime <lib>
+//     a test runtime of the table in e2e_conformance_check.cpp: it fails the
+//     one check it breaks (exit 3), or notes what it should, and passes the rest
+//   sim_e2e_check crash <out dir> <host command...> --runtime <lib>
+//     a runtime whose slot crashes: exit 4, the slot named, every log line
+//     kept, the JVM's crash file in the output folder
+//   sim_e2e_check script <out dir> <scripts/simulate> <host> <runtime> <library>
+//     scripts/simulate as a maker's engineer runs it: relative paths, the
+//     --name=value forms, the preload list, the earlier session's files
+//   sim_e2e_check record-replay <out dir> <host command...> <session options...>
+//     a session recorded with --record and replayed with --replay (twice, and
+//     cut after a third): the same render poses, frames and events
+//   sim_e2e_check kit-runtime <out dir> <host command...> --runtime <template build>
+//     the runtime template, driven by the library with the sample plug-in
+//   sim_e2e_check kit-plugin <out dir> <host command...> --plugin <template build>
+//     the plug-in template, handed the map, against the simulated glasses
+//
+// The host command is kavro-xr-sim with its options; a build for another
+// processor puts its emulator in front, so that running the host needs no
+// registration of the emulator with the kernel.
+//
+// Exit 0 passed, 1 failed.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/sim/e2e_checks.h"
+#include "tests/sim/e2e_support.h"
+
+namespace {
+
+using e2e::Fail;
+using e2e::FileExists;
+using e2e::FileSize;
+using e2e::ReadFile;
+using e2e::Summary;
+
+int RunHost(const std::vector<std::string>& args, const std::string& capture_stderr = "") {
+  return e2e::Run(args, capture_stderr);
+}
+
+void ExpectCleanExit(int exit_code) { e2e::ExpectExit(exit_code, 0, "kavro-xr-sim", " (clean)"); }
+
+// The library's vsync estimate within 1% of the rate measured from the
+// runtime's stamps, which is the configured rate's.
+void ExpectVsyncEstimateWithinOnePercent(const Summary& s) {
+  if (std::fabs(s.Number("vsync_error_percent")) >= 1.0) {
+    Fail("vsync estimate " + s.Text("vsync_period_ns") + " ns is " + s.Text("vsync_error_percent") +
+         "% off the runtime's measured " + s.Text("vsync_measured_hz") + " Hz");
+  }
+  if (std::fabs(s.Number("vsync_measured_hz") - s.Number("configured_hz")) >=
+      0.01 * s.Number("configured_hz"))
+    Fail("the runtime's measured rate " + s.Text("vsync_measured_hz") +
+         " Hz is not the configured " + s.Text("configured_hz") + " Hz");
+}
+
+void CheckFullSession(const Summary& s, int exit_code, const std::string& out_dir) {
+  ExpectCleanExit(exit_code);
+  const double frames = s.Number("frames_requested");
+  s.Equals("frames_rendered", frames);
+  s.Equals("simulated_runtime", 1);
+  s.Equals("problems", 0);
+
+  // The simulated runtime and the sample plug-in pass every check; the
+  // plug-in's calls of the map are counted.
+  e2e::ExpectChecks(s, out_dir, {});
+  s.EqualsText("preload_list", "libQvsSimDsp.so");
+  const std::string map =
+      e2e::ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "plugin", "plugin.map")
+          .output;
+  for (const std::string& called : {"getHeadPoseWithFlag " + s.Text("frames_requested"),
+                                    "getVsyncData " + s.Text("frames_requested")}) {
+    if (map.find(called) == std::string::npos)
+      Fail("plugin.map does not say " + called + ": " + map);
+  }
+  e2e::ExpectScriptedMotionColumns(out_dir, true);
+
+  ExpectVsyncEstimateWithinOnePercent(s);
+
+  // Every render pose is the scripted motion at its own time stamp, which is
+  // the display time the plug-in asked for.
+  s.Equals("pose_checked", 1);
+  s.Equals("pose_samples", frames);
+  s.Equals("pose_max_error", 0);
+  s.Equals("derived_pose_checked", 1);
+  s.Equals("derived_pose_max_error", 0);
+  s.Equals("last_pose_matches_display_time", 1);
+
+  // Camera: ARGB and NV21 drop the first frame after registration (it only
+  // prepares), direct delivers them all; every frame has its form's size.
+  for (const char* form : {"argb", "nv21", "direct"}) {
+    const std::string key = std::string("camera_") + form;
+    s.AtLeast(key + "_produced", 5);
+    const double lost = std::string(form) == "direct" ? 0 : 1;
+    s.Equals(key + "_delivered", s.Number(key + "_produced") - lost);
+    s.Equals(key + "_bad_size", 0);
+  }
+
+  // Events of every kind.
+  s.AtLeast("events_usb", 1);
+  s.Equals("events_usb_connected", s.Number("events_usb"));
+  s.AtLeast("brightness_sets", 1);
+  s.Equals("events_brightness", s.Number("brightness_sets"));
+  s.Equals("brightness_end", 35);
+  s.AtLeast("events_sensor", 100);
+  s.AtLeast("events_rotation", 50);
+  s.AtLeast("events_camera", 15);
+
+  // The XR plug-in got the whole map and read the configuration texts.
+  s.Equals("plugin_loaded", 1);
+  s.Equals("plugin_map_entries", 40);
+  s.Equals("plugin_missing_ids", 0);
+  s.Equals("plugin_frames", frames);
+  s.Equals("plugin_key_events", 2);
+  s.Equals("frustum_answered", 1);
+  s.Equals("plugin_yy_ost_bytes",
+           static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/yy_ost.json")));
+  s.Equals("plugin_zq_ost_bytes",
+           static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/zq_ost.json")));
+  s.EqualsText("glass_name", "Kavro Sim Glass");
+  s.EqualsText("sdk_type", "qvs-desktop");
+
+  // No error line but the USB handler's, no JNI warning.
+  s.AtLeast("error_lines", 1);
+  s.Equals("unexpected_error_lines", 0);
+  s.Equals("jni_warnings", 0);
+}
+
+void CheckDefaultsSession(const Summary& s, int exit_code, const std::string& out_dir) {
+  // The one problem: the entry-point check failed; nothing else applies to
+  // the runtime, the sample plug-in passes.
+  e2e::ExpectExit(exit_code, 3);
+  e2e::ExpectChecks(s, out_dir,
+                    {{{"entry_points",
+                       "getKavroXRAPIVersion is missing; getKavroXRRuntimeInfo is missing; "
+                       "getKavroXREnvironment2 is missing"}},
+                     {},
+                     {},
+                     true});
+  s.Equals("frames_rendered", s.Number("frames_requested"));
+  s.Equals("simulated_runtime", 0);
+  s.Equals("plugin_loaded", 1);
+  s.Equals("plugin_map_entries", 40);
+  // Every answer is the library's default for an empty table.
+  s.Equals("vsync_period_ns", 0);
+  s.EqualsText("last_pose", "0 0 0 0 0 0 1");
+  s.Equals("last_pose_matches_display_time", 1);
+  s.Equals("plugin_yy_ost_bytes", 0);
+  s.Equals("plugin_zq_ost_bytes", 0);
+  s.EqualsText("glass_name", "(null)");
+  s.Equals("brightness_end", 80);
+  s.Equals("usb_connected", 0);
+  for (const char* key :
+       {"events_usb", "events_brightness", "events_sensor", "events_rotation", "events_camera"}) {
+    s.Equals(key, 0);
+  }
+  s.Equals("error_lines", 0);
+  s.Equals("jni_warnings", 0);
+  s.Equals("problems", 1);
+}
+
+void CheckPluginWithoutHookSession(const Summary& s, int exit_code) {
+  ExpectCleanExit(exit_code);
+  s.Equals("problems", 0);
+  s.Equals("sample_plugin", 0);
+  s.Equals("plugin_loaded", 1);
+  s.Equals("plugin_map_entries", 40);
+  s.Equals("plugin_frame_hook", 0);
+  s.Equals("frames_rendered", 0);
+  s.Equals("frustum_answered", 0);
+  s.Equals("jni_warnings", 0);
+  s.EqualsText("check.plugin.entry_points", "passed");
+  s.EqualsText("check.plugin.map", "passed");
+  s.Equals("checks_failed", 0);
+}
+
+// A library without the plug-in's entry points: that check fails and is the
+// session's one problem; the plug-in gets no map.
+void CheckPluginWithoutEntryPointsSession(const Summary& s, int exit_code,
+                                          const std::string& out_dir) {
+  e2e::ExpectExit(exit_code, 3);
+  s.Equals("plugin_loaded", 0);
+  s.EqualsText("check.plugin.entry_points", "failed");
+  s.EqualsText("check.plugin.map", "not_applicable");
+  s.Equals("checks_failed", 1);
+  s.Equals("problems", 1);
+  const e2e::ConformanceCase c = e2e::ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"),
+                                                          "plugin", "plugin.entry_points");
+  if (c.outcome != "failure" || c.message.find("LoadXrSubsystems is missing") == std::string::npos)
+    Fail("conformance.xml's plugin.entry_points says: " + c.outcome + " " + c.message);
+}
+
+// What a session with a template of examples/ shows, whichever template:
+// clean, every frame rendered through the per-frame hook, the vsync of the
+// template runtime or of the simulated glasses estimated as configured.
+void CheckTemplateSession(const Summary& s, int exit_code) {
+  ExpectCleanExit(exit_code);
+  s.Equals("problems", 0);
+  s.Equals("jni_warnings", 0);
+  s.Equals("unexpected_error_lines", 0);
+  s.Equals("plugin_loaded", 1);
+  s.Equals("plugin_frame_hook", 1);
+  s.Equals("plugin_map_entries", 40);
+  s.Equals("frames_rendered", s.Number("frames_requested"));
+  s.Equals("plugin_frames", s.Number("frames_requested"));
+  ExpectVsyncEstimateWithinOnePercent(s);
+  // A template keeps every contract the inspectors check.
+  s.Equals("checks_failed", 0);
+  s.EqualsText("check.entry_points", "passed");
+  s.EqualsText("check.plugin.entry_points", "passed");
+}
+
+// The runtime template's answers, read back through the library.
+void CheckRuntimeTemplateSession(const Summary& s, int exit_code) {
+  CheckTemplateSession(s, exit_code);
+  s.Equals("simulated_runtime", 0);
+  s.Equals("sample_plugin", 1);
+  s.Equals("plugin_missing_ids", 0);
+  s.EqualsText("glass_name", "Template Glasses");
+  s.Equals("usb_connected", 1);
+  s.EqualsText("last_pose", "0 1.6 0 0 0 0 1");
+  s.Equals("last_pose_matches_display_time", 1);
+  s.Equals("plugin_yy_ost_bytes", 2);
+  s.Equals("error_lines", 0);
+}
+
+// The plug-in template's render poses are the simulated glasses' motion at
+// the display times it asked for.
+void CheckPluginTemplateSession(const Summary& s, int exit_code) {
+  CheckTemplateSession(s, exit_code);
+  s.Equals("simulated_runtime", 1);
+  s.Equals("sample_plugin", 0);
+  s.Equals("pose_checked", 1);
+  s.Equals("pose_samples", s.Number("frames_requested"));
+  s.Equals("pose_max_error", 0);
+}
+
+// The value after an option, or the fallback.
+std::string OptionValue(const std::vector<std::string>& args, const std::string& option,
+                        const std::string& fallback) {
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == option) return args[i + 1];
+  }
+  return fallback;
+}
+
+void CheckSoakSession(const Summary& s, int exit_code, const std::string& out_dir,
+                      const std::vector<std::string>& args) {
+  // No per-frame file; the memory samples, one row each.
+  for (const char* file : {"frames.csv", "plot.svg"}) {
+    if (FileExists(out_dir + "/" + file)) Fail(std::string("a soak wrote ") + file);
+  }
+  std::istringstream csv(ReadFile(out_dir + "/soak.csv"));
+  std::string line;
+  int rows = -1;  // less the header
+  while (std::getline(csv, line)) ++rows;
+  s.AtLeast("soak_samples", 4);  // the start, a periodic one, the settle sample, the end
+  s.Equals("soak_samples", rows);
+
+  // The frame loop ran for the time, and every frame was checked as in a
+  // counted session.
+  s.Equals("frames_requested", 0);
+  s.AtLeast("frames_rendered", 1);
+  s.AtLeast("soak_seconds", s.Number("soak_minutes") * 60);
+  s.Equals("pose_samples", s.Number("frames_rendered"));
+  s.Equals("pose_max_error", 0);
+  s.Equals("plugin_frames", s.Number("frames_rendered"));
+  s.Equals("camera_argb_bad_size", 0);
+  s.AtLeast("camera_argb_delivered", 1);
+  s.Equals("jni_warnings", 0);
+  s.Equals("unexpected_error_lines", 0);
+
+  // The library's heap was counted. While the camera runs it holds the ARGB
+  // frame it converts into and its NV21 copy, and not the managed
+  // callback's copy of the ARGB frame: the host makes that one, inside the
+  // library's frame handler.
+  s.Equals("soak_heap_counted", 1);
+  s.Equals("soak_library_heap_untracked", 0);
+  const std::string size = OptionValue(args, "--size", "640x480");
+  const double pixels =
+      std::atof(size.c_str()) * std::atof(size.substr(size.find('x') + 1).c_str());
+  s.AtLeast("soak_library_heap_bytes_end", pixels * 4);
+  s.AtMost("soak_library_heap_bytes_end", pixels * 6 + 256 * 1024);
+  s.AtLeast("soak_library_allocations", s.Number("soak_library_heap_blocks_end"));
+  for (const char* point : {"start", "settled", "end"}) {
+    s.AtLeast(std::string("soak_rss_kib_") + point, 1024);
+    s.AtLeast(std::string("soak_process_heap_bytes_") + point, 1);
+  }
+
+  // The verdict follows from the figures, and the exit code from the verdict.
+  s.Equals("soak_rss_growth_kib",
+           s.Number("soak_rss_peak_after_settling_kib") - s.Number("soak_rss_kib_settled"));
+  s.Equals("soak_library_heap_growth_bytes",
+           s.Number("soak_library_heap_peak_after_settling_bytes") -
+               s.Number("soak_library_heap_bytes_settled"));
+  const bool pass =
+      s.Number("soak_rss_growth_kib") <= 1024 && s.Number("soak_library_heap_growth_bytes") <= 0;
+  s.EqualsText("soak_verdict", pass ? "passed" : "failed");
+  if (pass) {
+    s.Equals("problems", 0);
+  } else {
+    s.AtLeast("problems", 1);
+  }
+  e2e::ExpectExit(exit_code, pass ? 0 : 3, "kavro-xr-sim",
+                  std::string(" for a soak that ") + (pass ? "passed" : "failed"));
+  if (!pass) {
+    std::printf("note: this short soak's verdict failed (resident memory %s KiB, heap %s bytes)\n",
+                s.Text("soak_rss_growth_kib").c_str(),
+                s.Text("soak_library_heap_growth_bytes").c_str());
+  }
+}
+
+int CheckBadOptions(const std::vector<std::string>& host, const std::string& out_dir) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--hz", "75"}, "--hz takes 60, 72 or 90"},
+      {{"--frames", "0"}, "--frames takes a whole number"},
+      {{"--frames", "12x"}, "--frames takes a whole number"},
+      {{"--camera", "rgb"}, "--camera takes argb, nv21, direct or off"},
+      {{"--size", "641x480"}, "--size takes WxH"},
+      {{"--size", "640"}, "--size takes WxH"},
+      {{"--runtime", out_dir + "/no-such-library.so"}, "--runtime: no library file"},
+      {{"--plugin", out_dir + "/no-such-plugin.so"}, "--plugin: no library file"},
+      {{"--plugin", out_dir}, "--plugin: no library file"},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--soak", "0"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "0.05"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "1441"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "1.234"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "1."}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "ten"}, "--soak takes minutes from 0.1 to 1440"},
+      {{"--soak", "10", "--frames", "5"}, "leave out --frames"},
+      {{"--frames", "5", "--soak", "10"}, "leave out --frames"},
+      {{"--fast"}, "unknown option '--fast'"},
+      {{"--replay", host.back(), "--runtime", host.back()}, "leave out --runtime"},
+      {{"--record", out_dir + "/no-such-folder/s.kxcap"}, "--record: no folder"},
+      {{"--record", out_dir + "/a,b.kxcap"}, "--record needs a file name without commas"},
+      {{"--replay", host.back(), "--record", host.back()}, "would overwrite the capture"},
+  };
+  const std::string err_file = out_dir + "/bad-option.err";
+  for (const Case& c : cases) {
+    std::vector<std::string> args = host;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const int code = RunHost(args, err_file);
+    const std::string err = ReadFile(err_file);
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    e2e::ExpectExit(code, 2, "'" + shown + "'");
+    if (err.find(c.message) == std::string::npos) Fail("'" + shown + "' printed: " + err);
+  }
+  // A file that is no capture to replay: the session cannot run (exit 1),
+  // and says why before anything starts.
+  const Case not_captures[] = {
+      {{"--replay", out_dir + "/no-such-capture.kxcap"}, "cannot open"},
+      {{"--replay", host.back()}, "not a capture"},
+  };
+  for (const Case& c : not_captures) {
+    std::vector<std::string> args = host;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--out", out_dir + "/not-a-capture"});
+    const int code = RunHost(args, err_file);
+    const std::string err = ReadFile(err_file);
+    e2e::ExpectExit(code, 1, "--replay " + c.args[1]);
+    if (err.find(c.message) == std::string::npos ||
+        err.find("cannot be replayed") == std::string::npos)
+      Fail("--replay " + c.args[1] + " printed: " + err);
+  }
+  if (e2e::Failures() == 0) std::printf("passed: every bad option was refused with its message\n");
+  return e2e::Failures() == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(
+        stderr,
+        "usage: sim_e2e_check full|defaults|soak|bad-options|plugin-without-hook|"
+        "plugin-without-entry-points|conformance:CASE|crash|script|record-replay|kit-runtime|"
+        "kit-plugin "
+        "<out dir> <host command...>\n");
+    return 1;
+  }
+  const std::string kind = argv[1];
+  const std::string out_dir = argv[2];
+  const std::vector<std::string> host(argv + 3, argv + argc);
+  if (kind == "bad-options") return CheckBadOptions(host, out_dir);
+  if (kind == "crash") return e2e::CheckCrash(out_dir, host);
+  if (kind == "script") return e2e::CheckScript(out_dir, host);
+  if (kind == "record-replay") return e2e::CheckRecordReplay(out_dir, host);
+  if (kind.rfind("conformance:", 0) == 0) {
+    return e2e::CheckConformanceCase(kind.substr(std::string("conformance:").size()), out_dir,
+                                     host);
+  }
+  std::vector<std::string> args = host;
+  args.push_back("--out");
+  args.push_back(out_dir);
+  // A summary of an earlier run is never taken for this one's.
+  for (const char* file : {"summary.txt", "frames.csv", "plot.svg", "soak.csv"})
+    std::remove((out_dir + "/" + file).c_str());
+
+  const int exit_code = RunHost(args);
+  Summary summary;
+  if (!summary.Load(out_dir + "/summary.txt")) {
+    std::printf("FAILED: kavro-xr-sim (exit %d) wrote no %s/summary.txt\n", exit_code,
+                out_dir.c_str());
+    return 1;
+  }
+  // Every function the session drives must be there: one that is missing
+  // leaves a step out, which would let the figures below pass for less.
+  summary.EqualsText("missing_exports", "none");
+  if (kind == "full") {
+    CheckFullSession(summary, exit_code, out_dir);
+  } else if (kind == "defaults") {
+    CheckDefaultsSession(summary, exit_code, out_dir);
+  } else if (kind == "soak") {
+    CheckSoakSession(summary, exit_code, out_dir, args);
+  } else if (kind == "plugin-without-hook") {
+    CheckPluginWithoutHookSession(summary, exit_code);
+  } else if (kind == "plugin-without-entry-points") {
+    CheckPluginWithoutEntryPointsSession(summary, exit_code, out_dir);
+  } else if (kind == "kit-runtime") {
+    CheckRuntimeTemplateSession(summary, exit_code);
+  } else if (kind == "kit-plugin") {
+    CheckPluginTemplateSession(summary, exit_code);
+  } else {
+    std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
+    return 1;
+  }
+  if (e2e::Failures() == 0)
+    std::printf("passed: every figure of the %s session checks out\n", kind.c_str());
+  return e2e::Failures() == 0 ? 0 : 1;
+}

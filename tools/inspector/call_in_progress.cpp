@@ -1,0 +1,54 @@
+#include "tools/inspector/call_in_progress.h"
+
+#include <atomic>
+
+#include "tools/inspector/inspector_report.h"
+
+namespace kavro::inspector {
+namespace {
+
+// The initial-exec model makes each access a plain load or store relative to
+// the thread pointer: a fatal-signal handler reads it without the dynamic
+// linker, which may allocate a dlopen'ed library's thread-local block at a
+// thread's first access. Bionic refuses that model in a dlopen'ed library,
+// so on Android the mark is read through the default model.
+#if defined(__ANDROID__)
+#define KAVRO_INSPECTOR_SIGNAL_SAFE_TLS
+#else
+#define KAVRO_INSPECTOR_SIGNAL_SAFE_TLS __attribute__((tls_model("initial-exec")))
+#endif
+
+struct Mark {
+  CallKind kind;
+  const char* name;
+};
+thread_local Mark t_mark KAVRO_INSPECTOR_SIGNAL_SAFE_TLS = {kNoCall, nullptr};
+
+}  // namespace
+
+CallInProgress::CallInProgress(CallKind kind, const char* name)
+    : outer_kind_(t_mark.kind), outer_name_(t_mark.name) {
+  t_mark = Mark{kind, name};
+  // A signal on this thread sees the mark before the call begins.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+CallInProgress::~CallInProgress() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t_mark = Mark{outer_kind_, outer_name_};
+}
+
+const char* CurrentCall(CallKind* kind) {
+  const Mark mark = t_mark;
+  if (kind != nullptr) *kind = mark.kind;
+  return mark.name;
+}
+
+}  // namespace kavro::inspector
+
+extern "C" const char* kavroInspectorCallInProgress(int* kind) {
+  kavro::inspector::CallKind call = kavro::inspector::kNoCall;
+  const char* name = kavro::inspector::CurrentCall(&call);
+  if (kind != nullptr) *kind = call;
+  return name;
+}

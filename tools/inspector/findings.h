@@ -1,0 +1,115 @@
+// What the inspector learns during a session: the runtime's identity as its
+// entry points answered, the time of every call, and the state of every
+// check. One instance for the process, never destroyed (runtime threads may
+// call wrappers while the process exits); everything but the identity is
+// updated lock-free from any thread.
+#ifndef KAVRO_INSPECTOR_FINDINGS_H
+#define KAVRO_INSPECTOR_FINDINGS_H
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "kavroxr/runtime_api.h"
+#include "tools/inspector/call_statistics.h"
+#include "tools/inspector/check_record.h"
+#include "tools/inspector/slot_list.h"
+
+namespace kavro::inspector {
+
+// The handlers the library registers, in the order of the report.
+enum HandlerKind {
+  kUsbHandler,
+  kBrightnessHandler,
+  kSensorHandler,
+  kRotationHandler,
+  kCameraHandler,
+  kHandlerKinds
+};
+inline constexpr const char* kHandlerNames[kHandlerKinds] = {
+    "onUsbStatusUpdate", "onGlassBrightUpdate", "onSensorUpdate", "onRotationUpdate",
+    "onCameraDataUpdate"};
+
+// The latest values of a series, in a ring that keeps the last kCapacity.
+template <int kCapacity>
+class Series {
+ public:
+  void Push(int64_t value) {
+    const uint64_t at = written_.fetch_add(1, std::memory_order_relaxed);
+    values_[at % kCapacity].store(value, std::memory_order_relaxed);
+  }
+  template <typename Out>
+  void CopyTo(Out* out) const {
+    const uint64_t written = written_.load(std::memory_order_relaxed);
+    const uint64_t n = written < kCapacity ? written : kCapacity;
+    for (uint64_t i = 0; i < n; ++i) out->push_back(values_[i].load(std::memory_order_relaxed));
+  }
+
+ private:
+  std::atomic<uint64_t> written_{0};
+  std::atomic<int64_t> values_[kCapacity] = {};
+};
+
+struct VsyncLog {
+  static constexpr int64_t kNone = INT64_MIN;
+  std::atomic<int64_t> last_stamp{kNone};
+  std::atomic<int64_t> last_call_ns{kNone};
+  Series<1024> steps;      // between successive increasing stamps
+  Series<1024> call_gaps;  // between successive calls
+};
+
+struct CameraLog {
+  std::atomic<bool> previewing{false};
+  std::atomic<bool> ever_stopped{false};
+  std::atomic<int64_t> stopped_at_ns{0};
+  std::atomic<uint32_t> preview_dimen{0};  // width << 16 | height, valid once answered
+  std::atomic<bool> preview_dimen_answered{false};
+  std::atomic<int64_t> last_frame_ns{0};  // 0 at each preview start
+  std::atomic<uint64_t> frames{0};
+  std::atomic<uint64_t> intervals{0};
+  std::atomic<int64_t> interval_sum_ns{0};
+};
+
+struct HandlerLog {
+  std::atomic<uint64_t> registering_thread{0};
+  std::atomic<bool> cleared{false};  // the runtime's clear slot returned
+  std::atomic<int64_t> cleared_at_ns{0};
+  std::atomic<uint64_t> calls_after_clear{0};
+  std::atomic<uint64_t> calls_on_registering_thread{0};
+};
+
+// The entry points' answers; written on the initialising thread, read by
+// the report.
+struct Identity {
+  std::mutex mutex;
+  bool api_version_answered = false;
+  int32_t api_version = 0;
+  bool runtime_info_answered = false;
+  RuntimeInfo runtime_info{};
+  int environment_calls = 0;
+  int64_t environment_call_ns = 0;
+  bool filled[kSlotCount] = {};
+};
+
+struct Findings {
+  Identity identity;
+  CallStatistics slot_time[kSlotCount];
+  CallStatistics handler_time[kHandlerKinds];
+  // The per-answer check of a pose, text or configuration slot, by index.
+  CheckRecord answers[kSlotCount];
+  CheckRecord vsync_order;
+  VsyncLog vsync;
+  CheckRecord camera_preview;
+  CheckRecord camera_frame_size;
+  CheckRecord camera_dimensions;
+  CameraLog camera;
+  CheckRecord event_threads;
+  CheckRecord events_after_clear;
+  HandlerLog handlers[kHandlerKinds];
+};
+
+Findings& Found();
+
+}  // namespace kavro::inspector
+
+#endif  // KAVRO_INSPECTOR_FINDINGS_H

@@ -1,0 +1,89 @@
+#include "tools/replay/pose_track.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro::replay {
+namespace {
+
+// b - a, exact for any two stamps with b > a.
+double Span(int64_t a, int64_t b) {
+  return static_cast<double>(static_cast<uint64_t>(b) - static_cast<uint64_t>(a));
+}
+
+}  // namespace
+
+RuntimePose InterpolatePose(const RuntimePose& a, const RuntimePose& b, double f) {
+  const double qa[4] = {a.orientation.x, a.orientation.y, a.orientation.z, a.orientation.w};
+  double qb[4] = {b.orientation.x, b.orientation.y, b.orientation.z, b.orientation.w};
+  const double dot = qa[0] * qb[0] + qa[1] * qb[1] + qa[2] * qb[2] + qa[3] * qb[3];
+  if (dot < 0.0) {
+    for (double& c : qb) c = -c;
+  }
+  double q[4];
+  for (int i = 0; i < 4; ++i) q[i] = qa[i] + f * (qb[i] - qa[i]);
+  const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  if (length > 0.0) {
+    for (double& c : q) c = c / length;
+  }
+  const double pa[3] = {a.position.x, a.position.y, a.position.z};
+  const double pb[3] = {b.position.x, b.position.y, b.position.z};
+  double p[3];
+  for (int i = 0; i < 3; ++i) p[i] = pa[i] + f * (pb[i] - pa[i]);
+  RuntimePose out;
+  out.orientation = {static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),
+                     static_cast<float>(q[3])};
+  out.position = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+  return out;
+}
+
+void PoseTrack::Add(int64_t stamp, const RuntimePose& pose, int32_t result) {
+  entries_.push_back(Entry{stamp, pose, result});
+}
+
+void PoseTrack::Finish() {
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const Entry& a, const Entry& b) { return a.stamp < b.stamp; });
+  asked_.assign(entries_.size(), 0);
+}
+
+PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result) {
+  if (entries_.empty()) return PoseMatch::kNone;
+  const auto by_stamp = [](const Entry& e, int64_t t) { return e.stamp < t; };
+  const auto first = std::lower_bound(entries_.begin(), entries_.end(), stamp, by_stamp);
+  if (first != entries_.end() && first->stamp == stamp) {
+    // The stamp's answers run from first to the last entry of that stamp.
+    const auto end = std::upper_bound(first, entries_.end(), stamp,
+                                      [](int64_t t, const Entry& e) { return t < e.stamp; });
+    const size_t at = static_cast<size_t>(first - entries_.begin());
+    size_t ordinal;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ordinal = asked_[at]++;
+    }
+    const auto chosen = first + static_cast<std::ptrdiff_t>(std::min<size_t>(
+                                    ordinal, static_cast<size_t>(end - first) - 1));
+    *pose = chosen->pose;
+    *result = chosen->result;
+    return PoseMatch::kExact;
+  }
+  if (first == entries_.begin()) {
+    *pose = first->pose;
+    *result = first->result;
+    return PoseMatch::kBefore;
+  }
+  if (first == entries_.end()) {
+    *pose = entries_.back().pose;
+    *result = entries_.back().result;
+    return PoseMatch::kAfter;
+  }
+  // The latest answer before the stamp, and the earliest after it.
+  const Entry& before = *(first - 1);
+  const Entry& after = *first;
+  const double f = Span(before.stamp, stamp) / Span(before.stamp, after.stamp);
+  *pose = InterpolatePose(before.pose, after.pose, f);
+  *result = before.result;
+  return PoseMatch::kInterpolated;
+}
+
+}  // namespace kavro::replay

@@ -1,0 +1,144 @@
+#include "tools/replay/recorded_session.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/replay/slot_shapes.h"
+
+namespace kavro::replay {
+namespace {
+
+int StreamOf(capture::EventKind kind) {
+  switch (kind) {
+    case capture::EventKind::kUsbStatus:
+      return kUsbStream;
+    case capture::EventKind::kGlassBrightness:
+      return kBrightnessStream;
+    case capture::EventKind::kSensor:
+      return kSensorStream;
+    case capture::EventKind::kRotation:
+      return kRotationStream;
+    default:
+      return -1;
+  }
+}
+
+void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) {
+  if (call.slot >= KAVRO_RUNTIME_SLOT_COUNT) return;
+  const int slot = static_cast<int>(call.slot);
+  ++session->calls[slot];
+  if (kTimedPoseSlots[slot]) {
+    // The stamp, and the record the runtime left in the caller's pose.
+    if (call.arguments.empty() || call.arguments[0].kind != capture::ValueKind::kInteger) return;
+    for (const capture::Output& output : call.outputs) {
+      if (output.argument != 1 || !output.recorded || output.bytes.size() != sizeof(RuntimePose)) {
+        continue;
+      }
+      RuntimePose pose;
+      std::memcpy(&pose, output.bytes.data(), sizeof pose);
+      const int32_t result = call.result.kind == capture::ValueKind::kInteger
+                                 ? static_cast<int32_t>(call.result.integer)
+                                 : 0;
+      session->poses[slot].Add(call.arguments[0].integer, pose, result);
+    }
+    return;
+  }
+  session->answers.Add(slot, ArgumentKey(slot, call.arguments),
+                       RecordedAnswer{call.result, call.outputs});
+}
+
+// Epoch k of a kind: after the k-th opening call began (deliveries before
+// the first opening count in the first epoch), and how long after it.
+void AssignEpochs(std::vector<int64_t> openings, std::vector<Delivery>* deliveries) {
+  std::sort(openings.begin(), openings.end());
+  for (Delivery& delivery : *deliveries) {
+    const auto opened = std::upper_bound(openings.begin(), openings.end(), delivery.time_ns);
+    const int32_t after = static_cast<int32_t>(opened - openings.begin()) - 1;
+    delivery.epoch = std::max<int32_t>(0, after);
+    delivery.after_opening_ns = after >= 0 ? delivery.time_ns - openings[after] : 0;
+  }
+}
+
+}  // namespace
+
+int OpeningSlot(StreamKind kind) {
+  switch (kind) {
+    case kUsbStream:
+      return KAVRO_SLOT_setOnUsbStatusUpdate;
+    case kBrightnessStream:
+      return KAVRO_SLOT_setOnGlassBrightUpdate;
+    case kSensorStream:
+    case kRotationStream:
+      return KAVRO_SLOT_setOnSensorUpdate;
+    case kCameraStream:
+      return KAVRO_SLOT_startCameraPreview;
+  }
+  return -1;
+}
+
+std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, std::string* error) {
+  std::unique_ptr<capture::CaptureReader> reader = capture::CaptureReader::OpenFile(path, error);
+  if (reader == nullptr) return nullptr;
+  auto session = std::make_unique<RecordedSession>();
+  session->header = reader->header();
+  session->last_time_ns = session->header.boot_time_ns;
+  std::vector<int64_t> openings[KAVRO_RUNTIME_SLOT_COUNT];
+  capture::Record record;
+  const auto later = [&session](int64_t time_ns) {
+    session->last_time_ns = std::max(session->last_time_ns, time_ns);
+  };
+  while (reader->Next(&record)) {
+    switch (record.kind) {
+      case capture::RecordKind::kSlotCall: {
+        const capture::SlotCallRecord& call = record.slot_call;
+        AddSlotCall(call, session.get());
+        if (call.slot < KAVRO_RUNTIME_SLOT_COUNT) openings[call.slot].push_back(call.begin_ns);
+        later(call.begin_ns + call.duration_ns);
+        break;
+      }
+      case capture::RecordKind::kEvent: {
+        const int stream = StreamOf(record.event.kind);
+        if (stream < 0) break;
+        Delivery delivery;
+        delivery.time_ns = record.event.time_ns;
+        delivery.word_count = static_cast<uint32_t>(std::min<size_t>(record.event.words.size(), 4));
+        std::copy_n(record.event.words.begin(), delivery.word_count, delivery.words);
+        session->deliveries[stream].push_back(delivery);
+        later(record.event.time_ns);
+        break;
+      }
+      case capture::RecordKind::kCameraFrame: {
+        const capture::CameraFrameRecord& f = record.camera_frame;
+        Delivery delivery;
+        delivery.time_ns = f.time_ns;
+        session->deliveries[kCameraStream].push_back(delivery);
+        session->frames.push_back(RecordedFrame{f.size, static_cast<uint16_t>(f.width),
+                                                static_cast<uint16_t>(f.height),
+                                                static_cast<int64_t>(f.value), f.null_frame});
+        later(f.time_ns);
+        break;
+      }
+      case capture::RecordKind::kDrops:
+        session->drops.slot_calls += record.drops.slot_calls;
+        session->drops.events += record.drops.events;
+        session->drops.camera_frames += record.drops.camera_frames;
+        break;
+      case capture::RecordKind::kEnd:
+        later(record.end.time_ns);
+        break;
+      default:
+        break;  // a kind of a later minor version
+    }
+  }
+  session->ending = reader->ending();
+  session->ending_offset = reader->ending_offset();
+  session->ending_message = reader->ending_message();
+  session->records = reader->records_read();
+  for (int slot = 0; slot < KAVRO_RUNTIME_SLOT_COUNT; ++slot) session->poses[slot].Finish();
+  for (int kind = 0; kind < kStreamKinds; ++kind) {
+    AssignEpochs(openings[OpeningSlot(static_cast<StreamKind>(kind))], &session->deliveries[kind]);
+  }
+  return session;
+}
+
+}  // namespace kavro::replay

@@ -1,0 +1,423 @@
+#include "tools/sim/host/report.h"
+
+#include <android/log.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tools/sim/host/log_sink.h"
+#include "tools/sim/host/output_files.h"
+#include "tools/sim/host/report_lines.h"
+#include "tools/sim/host/report_sections.h"
+#include "tools/sim/host/vsync_comparison.h"
+
+namespace kavro::simhost {
+namespace {
+
+bool IsSoak(const SessionRecord& r) { return r.options.soak_minutes > 0; }
+
+double Mib(int64_t kib) { return static_cast<double>(kib) / 1024.0; }
+
+// " (default)" after a value for which the runtime fills no slot: the
+// library's own answer, not the device's.
+class DefaultMarks {
+ public:
+  explicit DefaultMarks(const Inspection& inspection) : inspection_(inspection) {}
+  const char* operator()(const char* slot) {
+    if (!inspection_.SlotEmpty(slot)) return "";
+    shown_ = true;
+    return " (default)";
+  }
+  bool shown() const { return shown_; }
+
+ private:
+  const Inspection& inspection_;
+  bool shown_ = false;
+};
+
+void PrintVsync(const SessionRecord& r) {
+  const VsyncComparison v = CompareVsync(r);
+  const std::string estimate =
+      Format("period estimate %.4f ms (%.3f Hz)", v.estimate_ns * 1e-6, 1e9 / v.estimate_ns);
+  const std::string measured =
+      Format("%.4f ms (%.3f Hz)", v.measured_ns * 1e-6, 1e9 / v.measured_ns);
+  switch (v.outcome) {
+    case VsyncComparison::Outcome::kNoEstimate:
+      Row("Vsync",
+          std::string("no vsync timing (the library reported none") +
+              (r.inspection.SlotEmpty("getVsyncData") ? ": the runtime does not fill getVsyncData)"
+                                                      : ")"));
+      return;
+    case VsyncComparison::Outcome::kDefaultKept:
+      Row("Vsync", estimate +
+                       ": the library's default, which it keeps until it sees two stamps "
+                       "at most 20 ms apart");
+      More("it kept it: " + v.why);
+      break;
+    case VsyncComparison::Outcome::kCompared:
+      Row("Vsync", Format("%s against the runtime's own %s (from its stamps): %s", estimate.c_str(),
+                          measured.c_str(),
+                          std::fabs(v.error_percent) < 0.0005
+                              ? "exact to 0.001%"
+                              : Format("%+.3f%% off", v.error_percent).c_str()));
+      break;
+    case VsyncComparison::Outcome::kNotMeasured:
+      Row("Vsync", estimate + "; not compared: no rate was measured from the runtime's stamps (" +
+                       v.why + ")");
+      break;
+  }
+  if (r.runtime_stats_known) {
+    More(Format("%lld vsyncs skipped by the display",
+                static_cast<long long>(r.runtime.vsyncs_skipped)));
+  }
+}
+
+int64_t UnexpectedErrorLines() {
+  int64_t n = 0;
+  for (const LogLine& line : LogSink::ErrorLines()) {
+    if (!IsUsbHandlerLine(line.tag, line.text)) ++n;
+  }
+  return n;
+}
+
+std::string MemoryAt(const char* when, const MemorySample& m) {
+  return Format(
+      "%-22s rss %9.2f MiB  library heap %10lld B in %5lld blocks  process heap %7.2f MiB", when,
+      Mib(m.rss_kib), static_cast<long long>(m.library_heap_bytes),
+      static_cast<long long>(m.library_heap_blocks),
+      static_cast<double>(m.process_heap_bytes) / (1024.0 * 1024.0));
+}
+
+void PrintSoak(const SoakRecord& soak) {
+  const SoakFigures& f = soak.figures;
+  Row("Soak", Format("%d memory samples over %.0f s, growth measured from %.0f s", f.samples(),
+                     f.last().time_s, f.at_settling().time_s));
+  More(MemoryAt("at the start", f.first()));
+  if (f.settled())
+    More(MemoryAt(Format("at %.0f s", f.at_settling().time_s).c_str(), f.at_settling()));
+  More(MemoryAt("at the end", f.last()));
+  const SoakVerdict& v = soak.verdict;
+  More(Format(
+      "after settling: resident memory %+lld KiB at most (limit %lld), library heap "
+      "%+lld bytes at most (limit %lld); %lld library allocations in all",
+      static_cast<long long>(v.rss_growth_kib), static_cast<long long>(kSoakRssGrowthLimitKib),
+      static_cast<long long>(v.heap_growth_bytes),
+      static_cast<long long>(kSoakHeapGrowthLimitBytes),
+      static_cast<long long>(soak.heap_end.allocations)));
+  More(v.passed() ? std::string("verdict: passed") : "verdict: FAILED: " + Join(v.problems, "; "));
+}
+
+void WriteSoakSummary(const SoakRecord& soak, std::FILE* f, double minutes) {
+  const SoakFigures& s = soak.figures;
+  auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
+  std::fprintf(f, "soak_minutes %g\n", minutes);
+  std::fprintf(f, "soak_seconds %.3f\n", s.last().time_s);
+  std::fprintf(f, "soak_settle_seconds %.3f\n", s.at_settling().time_s);
+  num("soak_samples", s.samples());
+  const std::pair<const char*, const MemorySample*> points[] = {
+      {"start", &s.first()}, {"settled", &s.at_settling()}, {"end", &s.last()}};
+  for (const auto& [name, m] : points) {
+    std::fprintf(f, "soak_rss_kib_%s %lld\n", name, static_cast<long long>(m->rss_kib));
+    std::fprintf(f, "soak_library_heap_bytes_%s %lld\n", name,
+                 static_cast<long long>(m->library_heap_bytes));
+    std::fprintf(f, "soak_library_heap_blocks_%s %lld\n", name,
+                 static_cast<long long>(m->library_heap_blocks));
+    std::fprintf(f, "soak_process_heap_bytes_%s %lld\n", name,
+                 static_cast<long long>(m->process_heap_bytes));
+  }
+  num("soak_rss_peak_after_settling_kib", s.rss_peak_after_settling_kib());
+  num("soak_library_heap_peak_after_settling_bytes", s.heap_peak_after_settling_bytes());
+  num("soak_rss_growth_kib", soak.verdict.rss_growth_kib);
+  num("soak_library_heap_growth_bytes", soak.verdict.heap_growth_bytes);
+  num("soak_library_allocations", soak.heap_end.allocations);
+  num("soak_library_heap_untracked", soak.heap_end.untracked);
+  num("soak_heap_counted", soak.heap_counted);
+  std::fprintf(f, "soak_verdict %s\n", soak.verdict.passed() ? "passed" : "failed");
+}
+
+}  // namespace
+
+bool IsUsbHandlerLine(const std::string& tag, const std::string& text) {
+  return tag == "loader_api" &&
+         (text.rfind("onUsbStatusUpdate-", 0) == 0 || text == "call notifyCSharpUsb");
+}
+
+std::vector<std::string> SessionProblems(const SessionRecord& r) {
+  std::vector<std::string> problems;
+  std::vector<std::string> failed;
+  for (const InspectedCheck* check : r.inspection.Failed()) failed.push_back(check->name);
+  if (!failed.empty()) {
+    problems.push_back(Format("%zu conformance check%s failed (%s)", failed.size(),
+                              failed.size() == 1 ? "" : "s", Join(failed, ", ").c_str()));
+  }
+  for (const std::string& unread : r.inspection.unread) problems.push_back(unread);
+  for (const std::string& problem : CaptureProblems(r)) problems.push_back(problem);
+  if (r.jni_warnings > 0) problems.push_back(Format("%d JNI warnings", r.jni_warnings));
+  const int64_t unexpected = UnexpectedErrorLines();
+  if (unexpected > 0) {
+    problems.push_back(
+        Format("%lld error lines besides the USB handler's", static_cast<long long>(unexpected)));
+  }
+  if (r.pose_checked && r.pose_max_error > 0.0) {
+    problems.push_back(
+        Format("render pose differs from the scripted motion by %.3g", r.pose_max_error));
+  }
+  for (const CameraSegment& c : r.camera) {
+    if (c.bad_size > 0) {
+      problems.push_back(Format("%lld %s frames of the wrong size",
+                                static_cast<long long>(c.bad_size), CameraFormName(c.form)));
+    }
+  }
+  if (IsSoak(r)) {
+    for (const std::string& p : r.soak.verdict.problems) problems.push_back("soak: " + p);
+  }
+  return problems;
+}
+
+void PrintReport(const SessionRecord& r) {
+  std::printf("\n");
+  Row("Session",
+      (IsSoak(r) ? Format("a soak of %g minutes", r.options.soak_minutes)
+                 : Format("%d frames", r.options.frames)) +
+          Format(" at %d Hz, camera %s %ux%u%s", r.options.hz, CameraModeName(r.options.camera),
+                 r.options.camera_width, r.options.camera_height,
+                 r.options.terrabox ? ", as on the Terrabox host device" : ""));
+  Row("Library", r.library_path);
+  PrintCaptureSections(r);
+  PrintRuntimeSection(r);
+  PrintPluginSection(r);
+  DefaultMarks d(r.inspection);
+  Row("Device", Format("%s%s (type %s%s), serial %s%s, firmware %s%s, product id 0x%x%s, USB %s%s",
+                       r.glass_name.c_str(), d("getGlassName"), r.glass_type_id.c_str(),
+                       d("getGlassTypeId"), r.glass_sn.c_str(), d("getGlassSn"),
+                       r.glass_firmware.c_str(), d("getGlassFirmwareVersion"),
+                       static_cast<unsigned>(r.glass_product_id), d("getGlassProductId"),
+                       r.usb_connected ? "connected" : "not connected", d("isUsbConnect")));
+  More(
+      Format("brightness %d at start, %d at the end%s (%lld changes asked); SDK type %s; window %s",
+             r.brightness_start, r.brightness_end, d("getGlassBrightness"),
+             static_cast<long long>(r.brightness_sets), r.sdk_type.c_str(),
+             r.window_present ? "present" : "none"));
+  More((r.cal_file_bytes >= 0 ? Format("calibration file %d bytes (\"%s\")", r.cal_file_bytes,
+                                       r.cal_file_head.c_str())
+                              : std::string("no calibration file")) +
+       Format(", eye calibration %d bytes%s; property read back \"%s\"", r.ez_calib_bytes,
+              d("getConfigByName"), r.property_value.c_str()));
+  More(Format("SLAM state %d before tracking, %d after%s; debug: %s%s", r.slam_state_before,
+              r.slam_state_after, d("getSlamState"), r.debug_info.c_str(), d("getDebugInfo")));
+  if (d.shown()) {
+    More("(default): the library's own answer, shown because the runtime does not fill the slot");
+  }
+
+  // Frames and vsync.
+  const FrameTotals& totals = r.frame_totals;
+  const double span = totals.rendered == 0 ? 0.0 : totals.last.time_s;
+  Row("Frames",
+      Format("%lld rendered in %.2f s; frame interval %.2f ms on average, %.2f ms at most",
+             static_cast<long long>(totals.rendered), span, totals.MeanIntervalMs(),
+             totals.interval_max_ms));
+  PrintVsync(r);
+  if (r.pose_checked) {
+    Row("Head pose",
+        Format("%lld render poses compared with the scripted motion at their time stamps: %s",
+               static_cast<long long>(r.pose_samples),
+               r.pose_max_error == 0.0
+                   ? "all equal"
+                   : Format("largest difference %.3g", r.pose_max_error).c_str()));
+    if (r.derived_pose_checked) {
+      More(Format("derived pose (orientation only): %s",
+                  r.derived_pose_max_error == 0.0
+                      ? "all equal"
+                      : Format("largest difference %.3g", r.derived_pose_max_error).c_str()));
+    }
+  } else if (totals.rendered > 0) {
+    const FrameSample& last = totals.last;
+    Row("Head pose",
+        Format("last render pose (%.4f, %.4f, %.4f) (%.4f, %.4f, %.4f, %.4f); not compared: "
+               "another runtime's motion is unknown",
+               last.position.x, last.position.y, last.position.z, last.orientation.x,
+               last.orientation.y, last.orientation.z, last.orientation.w));
+  }
+  if (r.recentred)
+    More(Format("after recentring the head yaw reads %.3f degrees", r.recentred_yaw_deg));
+
+  // Camera.
+  if (r.camera.empty()) {
+    Row("Camera", "no frames asked for");
+  } else {
+    Row("Camera",
+        Format("preview %dx%d%s, image %dx%d%s; focal length %.1f%s, principal point (%.1f, "
+               "%.1f)%s, distortion k1 %.3f%s, camera pitch %.1f degrees%s",
+               r.preview_width, r.preview_height, d("getPreviewDimen"), r.image_width,
+               r.image_height, d("getImageDimensions"), r.focal_length[0], d("getFocalLength"),
+               r.principal_point[0], r.principal_point[1], d("getPrincipalPoint"), r.distortion[0],
+               d("getDistortion"), r.camera_ypr[1], d("getCameraYPR")));
+    More("form      produced  delivered  dropped  picture");
+    for (const CameraSegment& c : r.camera) {
+      const std::string produced = c.produced >= 0 ? std::to_string(c.produced) : "n/a";
+      const std::string dropped =
+          c.produced >= 0 ? std::to_string(c.produced - c.delivered) : "n/a";
+      More(Format("%-8s %9s %10lld %8s  %s", CameraFormName(c.form), produced.c_str(),
+                  static_cast<long long>(c.delivered), dropped.c_str(),
+                  c.png.empty() ? "-" : c.png.c_str()));
+    }
+  }
+  const EventCounts& e = r.events;
+  Row("Events",
+      Format("USB %lld (%lld connected), brightness %lld (last %d), sensor %lld, rotation %lld, "
+             "camera %lld",
+             static_cast<long long>(e.usb), static_cast<long long>(e.usb_connected),
+             static_cast<long long>(e.brightness), e.last_brightness,
+             static_cast<long long>(e.sensor), static_cast<long long>(e.rotation),
+             static_cast<long long>(e.camera[0] + e.camera[1] + e.camera[2])));
+  if (r.plugin_loaded && r.sample_plugin) {
+    More(
+        Format("XR plug-in: %lld frames, frustum %s, %d key events (last %d/%d), yy_ost %d bytes, "
+               "zq_ost %d bytes",
+               static_cast<long long>(r.plugin.frames_rendered),
+               r.frustum_answered ? "answered" : "not answered", r.plugin.key_events,
+               r.plugin.last_key_code, r.plugin.last_key_action, r.plugin.yy_ost_bytes,
+               r.plugin.zq_ost_bytes));
+  }
+
+  // Log lines per tag and priority.
+  const auto counts = LogSink::Counts();
+  std::set<std::string> tags;
+  for (const auto& [key, n] : counts) tags.insert(key.first);
+  Row("Log lines", "tag              debug    info    warn   error");
+  for (const std::string& tag : tags) {
+    auto get = [&](int priority) {
+      auto it = counts.find({tag, priority});
+      return it == counts.end() ? 0LL : static_cast<long long>(it->second);
+    };
+    More(Format("%-15s %6lld  %6lld  %6lld  %6lld", tag.c_str(), get(ANDROID_LOG_DEBUG),
+                get(ANDROID_LOG_INFO), get(ANDROID_LOG_WARN), get(ANDROID_LOG_ERROR)));
+  }
+  const std::vector<LogLine> errors = LogSink::ErrorLines();
+  if (errors.empty()) {
+    Row("Errors", "no line at error priority");
+  } else {
+    Row("Errors",
+        Format("%zu lines at error priority (the USB handler's are expected):", errors.size()));
+    std::map<std::string, int> distinct;
+    for (const LogLine& line : errors) ++distinct[line.tag + ": " + line.text];
+    for (const auto& [text, n] : distinct) More(Format("%4d x %s", n, text.c_str()));
+  }
+  Row("JNI", r.jni_warnings == 0 ? std::string("no warnings under -Xcheck:jni")
+                                 : Format("%d WARNINGS under -Xcheck:jni:", r.jni_warnings));
+  if (r.jni_warnings > 0) {
+    std::istringstream lines(r.jni_warning_text);
+    std::string line;
+    while (std::getline(lines, line)) More(line);
+  }
+  if (!r.java_calls.empty()) Row("Java calls", r.java_calls);
+  if (IsSoak(r)) PrintSoak(r.soak);
+  if (!r.missing_exports.empty()) {
+    Row("Missing",
+        Format("the library lacks %zu functions the session uses:", r.missing_exports.size()));
+    More(Join(r.missing_exports, ", "));
+  }
+  PrintConformanceSection(r);
+  for (size_t i = 0; i < r.notes.size(); ++i) Row(i == 0 ? "Notes" : "", r.notes[i]);
+  Row("Files", r.files.empty() ? "none" : r.files.front());
+  for (size_t i = 1; i < r.files.size(); ++i) More(r.files[i]);
+  const std::vector<std::string> problems = SessionProblems(r);
+  Row("Result",
+      problems.empty()
+          ? (r.missing_exports.empty() ? "clean" : "clean, with the functions above missing")
+          : "PROBLEMS: " + Join(problems, "; "));
+  std::fflush(stdout);
+}
+
+bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* error) {
+  return WriteTextFile(path, error, [&](std::FILE* f) {
+    auto put = [&](const char* key, const std::string& value) {
+      std::fprintf(f, "%s %s\n", key, value.c_str());
+    };
+    auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
+    auto real = [&](const char* key, double value) { std::fprintf(f, "%s %.9g\n", key, value); };
+    num("frames_requested", IsSoak(r) ? 0 : r.options.frames);
+    num("frames_rendered", static_cast<long long>(r.frame_totals.rendered));
+    num("configured_hz", r.options.hz);
+    put("camera_mode", CameraModeName(r.options.camera));
+    num("simulated_runtime", r.simulated_runtime);
+    num("plugin_loaded", r.plugin_loaded);
+    num("sample_plugin", r.sample_plugin);
+    num("plugin_frame_hook", r.plugin_frame_hook);
+    num("plugin_map_entries", r.plugin.map_entries);
+    num("plugin_missing_ids", r.plugin.missing_ids);
+    num("plugin_frames", r.plugin.frames_rendered);
+    num("plugin_key_events", r.plugin.key_events);
+    num("plugin_yy_ost_bytes", r.plugin.yy_ost_bytes);
+    num("plugin_zq_ost_bytes", r.plugin.zq_ost_bytes);
+    num("frustum_answered", r.frustum_answered);
+    const VsyncComparison vsync = CompareVsync(r);
+    real("vsync_period_ns", vsync.estimate_ns);
+    real("vsync_measured_hz", vsync.measured_ns > 0 ? 1e9 / vsync.measured_ns : 0.0);
+    real("vsync_error_percent", vsync.error_percent);
+    num("vsync_estimate_default", vsync.outcome == VsyncComparison::Outcome::kDefaultKept);
+    num("vsyncs_skipped", r.runtime_stats_known ? r.runtime.vsyncs_skipped : -1);
+    num("pose_checked", r.pose_checked);
+    num("pose_samples", r.pose_samples);
+    real("pose_max_error", r.pose_max_error);
+    num("derived_pose_checked", r.derived_pose_checked);
+    real("derived_pose_max_error", r.derived_pose_max_error);
+    if (r.frame_totals.rendered > 0) {
+      const FrameSample& last = r.frame_totals.last;
+      put("last_pose", Format("%.7g %.7g %.7g %.7g %.7g %.7g %.7g", last.position.x,
+                              last.position.y, last.position.z, last.orientation.x,
+                              last.orientation.y, last.orientation.z, last.orientation.w));
+      num("last_pose_matches_display_time", last.pose_timestamp_ns == last.display_time_ns);
+    }
+    for (const CameraSegment& c : r.camera) {
+      const std::string form = CameraFormName(c.form);
+      num(("camera_" + form + "_produced").c_str(), c.produced);
+      num(("camera_" + form + "_delivered").c_str(), c.delivered);
+      num(("camera_" + form + "_bad_size").c_str(), c.bad_size);
+    }
+    const EventCounts& e = r.events;
+    num("events_usb", e.usb);
+    num("events_usb_connected", e.usb_connected);
+    num("events_brightness", e.brightness);
+    num("events_sensor", e.sensor);
+    num("events_rotation", e.rotation);
+    num("events_camera", e.camera[0] + e.camera[1] + e.camera[2]);
+    num("brightness_sets", r.brightness_sets);
+    num("brightness_start", r.brightness_start);
+    num("brightness_end", r.brightness_end);
+    put("glass_name", r.glass_name);
+    put("sdk_type", r.sdk_type);
+    num("usb_connected", r.usb_connected);
+    num("error_lines", static_cast<long long>(LogSink::ErrorLines().size()));
+    num("unexpected_error_lines", UnexpectedErrorLines());
+    num("jni_warnings", r.jni_warnings);
+    put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
+    num("notes", static_cast<long long>(r.notes.size()));
+    // The inspectors' findings: one check.NAME key per check, with its status.
+    const Inspection& in = r.inspection;
+    put("preload_list", r.preload_names.empty() ? "-" : Join(r.preload_names, ","));
+    num("runtime_report_read", in.runtime_read);
+    num("plugin_report_read", in.plugin_read);
+    put("runtime_name", in.Value("runtime.name", "-"));
+    put("runtime_api_version", in.Value("runtime.api_version", "-"));
+    put("runtime_slots_filled", in.Value("runtime.slots_filled", "-"));
+    long long map_entries_called = 0;
+    for (const InspectedCalls& entry : in.map_entries) map_entries_called += entry.calls > 0;
+    num("plugin_map_entries_called", map_entries_called);
+    for (const InspectedCheck& check : in.checks)
+      put(("check." + check.name).c_str(), check.status);
+    num("checks_passed", in.Count("passed"));
+    num("checks_failed", in.Count("failed"));
+    num("checks_not_applicable", in.Count("not_applicable"));
+    WriteCaptureSummary(r, f);
+    num("crashed", 0);
+    if (IsSoak(r)) WriteSoakSummary(r.soak, f, r.options.soak_minutes);
+    num("problems", static_cast<long long>(SessionProblems(r).size()));
+  });
+}
+
+}  // namespace kavro::simhost

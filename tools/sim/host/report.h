@@ -1,0 +1,26 @@
+// The final report on the terminal; summary.txt, the same figures as
+// "key value" lines for scripts and the end-to-end test; and
+// conformance.xml, the inspectors' checks as JUnit XML.
+#ifndef KAVRO_SIM_HOST_REPORT_H
+#define KAVRO_SIM_HOST_REPORT_H
+
+#include <string>
+
+#include "tools/sim/host/session_record.h"
+
+namespace kavro::simhost {
+
+// Lines at error priority that are expected: the USB handler's two lines.
+bool IsUsbHandlerLine(const std::string& tag, const std::string& text);
+
+// The session's problems (failed conformance checks, JNI warnings,
+// unexpected error lines, pose differences); empty for a clean session.
+std::vector<std::string> SessionProblems(const SessionRecord& record);
+
+void PrintReport(const SessionRecord& record);
+bool WriteSummary(const SessionRecord& record, const std::string& path, std::string* error);
+bool WriteConformanceXml(const SessionRecord& record, const std::string& path, std::string* error);
+
+}  // namespace kavro::simhost
+
+#endif  // KAVRO_SIM_HOST_REPORT_H

@@ -1,0 +1,669 @@
+#include "tools/sim/host/session.h"
+
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "tools/sim/common/boot_clock.h"
+#include "tools/sim/common/scripted_motion.h"
+#include "tools/sim/host/crash_report.h"
+#include "tools/sim/host/java_vm.h"
+#include "tools/sim/host/managed_callbacks.h"
+#include "tools/sim/host/report_lines.h"
+#include "tools/sim/host/session_capture.h"
+#include "tools/sim/host/soak_monitor.h"
+#include "tools/sim/host/terminal.h"
+#include "tools/sim/host/unity_host.h"
+
+namespace kavro::simhost {
+namespace {
+
+const SessionSetup* g_setup = nullptr;
+SessionRecord* g_record = nullptr;
+
+constexpr int32_t kViewportWidth = 1920;
+constexpr int32_t kViewportHeight = 1080;
+constexpr int32_t kKeyCode = 96;  // a controller button
+constexpr int64_t kSettleNs = 3000000000;
+// Events another runtime sends after the callbacks were cleared get this
+// long to arrive before the session ends, so that the report can note them.
+constexpr int64_t kLateEventsNs = 200000000;
+// The frame loop wakes this long after the vsync it waits for, so that the
+// runtime already reports it.
+constexpr int64_t kVsyncMarginNs = 500000;
+// In a soak the app's scripts keep using the device: this often they change
+// the brightness, send a key and read the device's texts and figures again.
+constexpr double kSoakActivityPeriodS = 10;
+
+using ::kavro::sim::BootTimeNs;
+using ::kavro::sim::SleepUntil;
+
+std::string Text(const char* text) {
+  return text != nullptr ? std::string(text) : std::string("(null)");
+}
+
+void Note(const std::string& text) { g_record->notes.push_back(text); }
+
+// Found by name in the libraries the library opened (RTLD_NOLOAD: nothing
+// is loaded here): the XR plug-in's per-frame hook, and the extras of the
+// simulated runtime and the sample plug-in.
+struct SimExtras {
+  KavroSimRuntimeGetStatsFn runtime_stats = nullptr;
+  KavroSimRenderFrameFn render = nullptr;
+  KavroSimLastFrameFn last_frame = nullptr;
+  KavroSimGetPluginStatsFn plugin_stats = nullptr;
+};
+
+template <typename Fn>
+Fn FindIn(const std::string& library, const char* name) {
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return nullptr;
+  return reinterpret_cast<Fn>(dlsym(handle, name));  // the reference is kept: never closed
+}
+
+class Session {
+ public:
+  Session(JNIEnv* env, jobject application, jobject activity)
+      : env_(env),
+        application_(application),
+        activity_(activity),
+        lib_(g_setup->library),
+        options_(g_setup->options),
+        record_(*g_record) {}
+
+  // Each step is named for a crash report while it runs.
+  void Run() {
+    using Step = CrashReport::Step;
+    const int64_t start = BootTimeNs();
+    Steps({{"UnityPluginLoad", [&] { LoadAsUnityPlugin(); }},
+           {"QVSUnity_initializeAndroid (the library loads the runtime)", [&] { Initialise(); }},
+           {"the activity's surfaceCreated",
+            [&] {
+              CallActivity("surfaceCreated");
+              record_.window_present =
+                  lib_.getANativeWindow != nullptr && lib_.getANativeWindow() != nullptr;
+              if (lib_.getSlamState != nullptr) record_.slam_state_before = lib_.getSlamState();
+            }},
+           {"the graphics-device initialise event (the library loads the XR plug-in)",
+            [&] { StartGraphics(); }},
+           {"the app's callback registrations", [&] { RegisterCallbacks(); }},
+           {"the camera preview's start", [&] { BeginCameraSegment(0); }},
+           {"the app's device queries", [&] { QueryDevice(); }}});
+    {
+      const Step step("the frame loop");
+      FrameLoop();
+    }
+    Steps({{"the camera preview's stop", [&] { EndCameraSegment(); }},
+           {"the recentring", [&] { Recentre(); }},
+           {"the wait for the last events", [&] { SettleEvents(); }},
+           {"the app's callbacks cleared", [&] { ClearCallbacks(); }},
+           {"UnityPluginUnload", [&] { Shutdown(); }},
+           {"the activity's surfaceDestroyed", [&] { CallActivity("surfaceDestroyed"); }}});
+    record_.session_s = static_cast<double>(BootTimeNs() - start) * 1e-9;
+    Collect();
+  }
+
+ private:
+  void LoadAsUnityPlugin() {
+    if (lib_.getJavaVm != nullptr && lib_.getJavaVm() == nullptr)
+      Note("JNI_OnLoad did not record the Java VM");
+    if (lib_.UnityPluginLoad == nullptr) {
+      Note("UnityPluginLoad is missing: the XR plug-in is never loaded");
+      return;
+    }
+    lib_.UnityPluginLoad(UnityHost::Registry());
+    if (UnityHost::RegisteredCallbacks() == 0)
+      Note("UnityPluginLoad registered no graphics-device callback");
+  }
+
+  void Initialise() {
+    if (lib_.QVSUnity_initializeAndroid == nullptr) {
+      Note("QVSUnity_initializeAndroid is missing: the runtime is never loaded");
+      return;
+    }
+    lib_.QVSUnity_initializeAndroid(application_);
+    JavaVm::TakeException(env_, "QVSUnity_initializeAndroid");
+    if (lib_.setScreenParams != nullptr) lib_.setScreenParams(kViewportWidth, kViewportHeight);
+    // The simulated runtime's extras are in the runtime itself, beside its
+    // inspector.
+    extras_.runtime_stats = FindIn<KavroSimRuntimeGetStatsFn>(g_setup->install.runtime_target,
+                                                              KAVRO_SIM_RUNTIME_GET_STATS);
+    record_.simulated_runtime = extras_.runtime_stats != nullptr;
+  }
+
+  void CallActivity(const char* method) {
+    jclass cls = env_->GetObjectClass(activity_);
+    jmethodID id = env_->GetMethodID(cls, method, "()V");
+    if (id != nullptr) env_->CallVoidMethod(activity_, id);
+    if (JavaVm::TakeException(env_, method))
+      Note(std::string("the activity's ") + method + " failed");
+    env_->DeleteLocalRef(cls);
+  }
+
+  void StartGraphics() {
+    UnityHost::FireDeviceEvent(kUnityGfxDeviceEventInitialize);
+    JavaVm::TakeException(env_, "the graphics-device initialise event");
+    // The plug-in as its inspector opened it, beside the inspector; with
+    // --terrabox the host's dlopen maps the path as it did for the library.
+    // The per-frame hook is the simulator's, not the library's: the host
+    // calls it in the plug-in itself.
+    const std::string& plugin = g_setup->install.inspected_plugin_path;
+    extras_.render = FindIn<KavroSimRenderFrameFn>(plugin, KAVRO_SIM_PLUGIN_RENDER_FRAME);
+    extras_.last_frame = FindIn<KavroSimLastFrameFn>(plugin, KAVRO_SIM_PLUGIN_LAST_FRAME);
+    extras_.plugin_stats = FindIn<KavroSimGetPluginStatsFn>(plugin, KAVRO_SIM_PLUGIN_GET_STATS);
+    record_.sample_plugin = extras_.plugin_stats != nullptr;
+    record_.plugin_frame_hook = extras_.render != nullptr;
+    if (record_.sample_plugin) {
+      KavroSimPluginStats stats{};
+      extras_.plugin_stats(&stats);
+      record_.plugin_loaded = stats.load_calls > 0;
+    } else {
+      // Another plug-in says nothing of itself: the library called the
+      // inspector's LoadXrSubsystems, which hands the map on when the
+      // plug-in has one.
+      record_.plugin_loaded = lib_.loadXrSubsystems != nullptr &&
+                              *lib_.loadXrSubsystems != nullptr &&
+                              FindIn<void*>(plugin, "LoadXrSubsystems") != nullptr;
+    }
+    if (!record_.plugin_loaded)
+      Note("the XR plug-in " + plugin + " did not receive LoadXrSubsystems");
+    // The frustum's layout is the sample plug-in's; another plug-in's two
+    // values mean what it agreed with its app.
+    if (lib_.get_frustum != nullptr && record_.sample_plugin) {
+      record_.frustum_answered =
+          lib_.get_frustum(&record_.frustum, reinterpret_cast<void*>(intptr_t{0}));
+    }
+  }
+
+  // What a frame of the XR plug-in left: the sample plug-in tells; of
+  // another one the host reads the vsync record after the frame, and takes
+  // the render pose's time stamp for the display time it asked the pose for.
+  KavroSimFrame FrameSeen() {
+    KavroSimFrame frame{};
+    if (extras_.last_frame != nullptr) {
+      extras_.last_frame(&frame);
+      return frame;
+    }
+    if (lib_.getVsyncData != nullptr) {
+      const VsyncData vsync = lib_.getVsyncData();
+      frame.vsync_timestamp_ns = static_cast<int64_t>(vsync.vsyncTimestampNs);
+      frame.vsync_period_ns = vsync.vsyncPeriodNs;
+    }
+    if (lib_.getHeadPoseRHS != nullptr) {
+      frame.display_time_ns = lib_.getHeadPoseRHS(&frame.position, &frame.orientation);
+    }
+    return frame;
+  }
+
+  void RegisterCallbacks() {
+    if (lib_.setOnUsbStatusUpdate != nullptr) lib_.setOnUsbStatusUpdate(&ManagedCallbacks::OnUsb);
+    if (lib_.setOnGlassBrightUpdate != nullptr)
+      lib_.setOnGlassBrightUpdate(&ManagedCallbacks::OnBright);
+    if (lib_.setOnRotationUpdate != nullptr)
+      lib_.setOnRotationUpdate(&ManagedCallbacks::OnRotation);
+    if (lib_.setOnSensorUpdate != nullptr) lib_.setOnSensorUpdate(&ManagedCallbacks::OnSensor);
+    switch (options_.camera) {
+      case CameraMode::kAll:
+        forms_ = {CameraForm::kArgb, CameraForm::kNv21, CameraForm::kDirect};
+        break;
+      case CameraMode::kArgb:
+        forms_ = {CameraForm::kArgb};
+        break;
+      case CameraMode::kNv21:
+        forms_ = {CameraForm::kNv21};
+        break;
+      case CameraMode::kDirect:
+        forms_ = {CameraForm::kDirect};
+        break;
+      case CameraMode::kOff:
+        break;
+    }
+    if (options_.soak_minutes <= 0 && static_cast<int>(forms_.size()) > options_.frames)
+      forms_.resize(static_cast<size_t>(options_.frames));
+    if (!forms_.empty() &&
+        (lib_.setOnCameraDataUpdate == nullptr || lib_.startCameraPreview == nullptr)) {
+      Note("the camera functions are missing: no camera frames");
+      forms_.clear();
+    }
+  }
+
+  int64_t RuntimeFramesSent() {
+    if (extras_.runtime_stats == nullptr) return -1;
+    KavroSimRuntimeStats stats{};
+    extras_.runtime_stats(&stats);
+    return stats.camera_frames_sent;
+  }
+
+  // A camera segment: register the form, start the preview; at its end stop
+  // the preview (the runtime then sends nothing more) and clear the callback.
+  void BeginCameraSegment(size_t index) {
+    if (index >= forms_.size()) return;
+    segment_ = index;
+    const CameraForm form = forms_[index];
+    ManagedCallbacks::SetCameraForm(form);
+    delivered_before_ = ManagedCallbacks::Counts().camera[CameraFormIndex(form)];
+    bad_before_ = ManagedCallbacks::Counts().camera_bad_size[CameraFormIndex(form)];
+    lib_.setOnCameraDataUpdate(&ManagedCallbacks::OnCamera, static_cast<uint8_t>(form));
+    sent_before_ = RuntimeFramesSent();
+    lib_.startCameraPreview();
+    segment_open_ = true;
+    if (lib_.isPreviewing != nullptr && !lib_.isPreviewing() && record_.simulated_runtime) {
+      Note(std::string("the preview did not start for ") + CameraFormName(form));
+    }
+  }
+
+  void EndCameraSegment() {
+    if (!segment_open_) return;
+    segment_open_ = false;
+    const CameraForm form = forms_[segment_];
+    AwaitReplayed({"camera_frames"});
+    if (lib_.stopCameraPreview != nullptr) lib_.stopCameraPreview();
+    const int64_t sent_after = RuntimeFramesSent();
+    CameraSegment result;
+    result.form = form;
+    result.produced = sent_before_ >= 0 && sent_after >= 0 ? sent_after - sent_before_ : -1;
+    const EventCounts counts = ManagedCallbacks::Counts();
+    result.delivered = counts.camera[CameraFormIndex(form)] - delivered_before_;
+    result.bad_size = counts.camera_bad_size[CameraFormIndex(form)] - bad_before_;
+    record_.camera.push_back(result);
+    if (lib_.clearOnCameraDataUpdate != nullptr) lib_.clearOnCameraDataUpdate();
+  }
+
+  void QueryDevice() {
+    SessionRecord& r = record_;
+    if (lib_.getGlassName != nullptr) r.glass_name = Text(lib_.getGlassName());
+    if (lib_.getGlassTypeId != nullptr) r.glass_type_id = Text(lib_.getGlassTypeId());
+    if (lib_.getGlassSeed != nullptr) r.glass_seed = Text(lib_.getGlassSeed());
+    if (lib_.getGlassSn != nullptr) r.glass_sn = Text(lib_.getGlassSn());
+    if (lib_.getGlassFirmwareVersion != nullptr)
+      r.glass_firmware = Text(lib_.getGlassFirmwareVersion());
+    if (lib_.getGlassProductId != nullptr) r.glass_product_id = lib_.getGlassProductId();
+    if (lib_.getGlassBrightness != nullptr) r.brightness_start = lib_.getGlassBrightness();
+    if (lib_.isUsbConnect != nullptr) r.usb_connected = lib_.isUsbConnect();
+    if (lib_.getSDKType != nullptr) r.sdk_type = Text(lib_.getSDKType());
+    if (lib_.setPropertiesValue != nullptr && lib_.getPropertiesValue != nullptr) {
+      lib_.setPropertiesValue("persist.kavro.sim.session", "running");
+      r.property_value = Text(lib_.getPropertiesValue("persist.kavro.sim.session"));
+    }
+    if (lib_.getGlassCalFile != nullptr) {
+      const char* cal = lib_.getGlassCalFile();
+      r.cal_file_bytes = cal != nullptr ? static_cast<int32_t>(std::strlen(cal)) : -1;
+      if (cal != nullptr)
+        r.cal_file_head = std::string(cal, std::min<size_t>(std::strlen(cal), 60));
+      const size_t newline = r.cal_file_head.find('\n');
+      if (newline != std::string::npos) r.cal_file_head.resize(newline);
+    }
+    if (lib_.getEzCalConfig != nullptr) {
+      std::string ez;
+      lib_.getEzCalConfig(&ez);
+      r.ez_calib_bytes = static_cast<int32_t>(ez.size());
+    }
+    int32_t dimen[2] = {0, 0};
+    if (lib_.getPreviewDimen != nullptr) lib_.getPreviewDimen(dimen);
+    r.preview_width = dimen[0];
+    r.preview_height = dimen[1];
+    // Generous buffers: the element counts are the runtime's (the simulated
+    // one fills at most five values).
+    float buffer[64] = {};
+    if (lib_.getFocalLength != nullptr) {
+      lib_.getFocalLength(buffer);
+      std::memcpy(r.focal_length, buffer, sizeof(r.focal_length));
+    }
+    if (lib_.getPrincipalPoint != nullptr) {
+      std::fill(std::begin(buffer), std::end(buffer), 0.0f);
+      lib_.getPrincipalPoint(buffer);
+      std::memcpy(r.principal_point, buffer, sizeof(r.principal_point));
+    }
+    if (lib_.getDistortion != nullptr) {
+      std::fill(std::begin(buffer), std::end(buffer), 0.0f);
+      lib_.getDistortion(buffer);
+      std::memcpy(r.distortion, buffer, sizeof(r.distortion));
+    }
+    if (lib_.getCameraYPR != nullptr) {
+      std::fill(std::begin(buffer), std::end(buffer), 0.0f);
+      lib_.getCameraYPR(buffer);
+      std::memcpy(r.camera_ypr, buffer, sizeof(r.camera_ypr));
+    }
+    if (lib_.getImageDimensions != nullptr) {
+      int32_t dims[16] = {};
+      lib_.getImageDimensions(dims);
+      r.image_width = dims[0];
+      r.image_height = dims[1];
+    }
+    if (lib_.getUpForwardInfluencePow != nullptr)
+      r.up_forward_influence = lib_.getUpForwardInfluencePow();
+    ReadOtherPoses();
+  }
+
+  // The poses the app's scripts read now and then besides the render pose:
+  // the head pose's history (a frame ago), origin and offset, and the
+  // phone's; asked so that the inspector judges the runtime's answers.
+  void ReadOtherPoses() {
+    const int64_t now = BootTimeNs();
+    const int64_t frame_ago = now - static_cast<int64_t>(1e9 / options_.hz);
+    Position3f p{0, 0, 0};
+    Quaternion4f q{0, 0, 0, 1};
+    if (lib_.getHistoryHeadPoseRHS != nullptr) lib_.getHistoryHeadPoseRHS(frame_ago, &p, &q);
+    if (lib_.getHistoryHeadPosePysRHS != nullptr) lib_.getHistoryHeadPosePysRHS(frame_ago, &p, &q);
+    if (lib_.getHeadPoseOriginRHS != nullptr) lib_.getHeadPoseOriginRHS(now, &p, &q);
+    if (lib_.getHeadPoseOffsetRHS != nullptr) lib_.getHeadPoseOffsetRHS(&p, &q);
+    RuntimePose phone{{0, 0, 0, 1}, {0, 0, 0}};
+    if (lib_.getPhonePose != nullptr) lib_.getPhonePose(&phone);
+  }
+
+  void CheckPose(FrameSample* sample) {
+    Position3f p{0, 0, 0};
+    Quaternion4f q{0, 0, 0, 0};
+    sample->pose_timestamp_ns = lib_.getHeadPoseRHS(&p, &q);
+    sample->position = p;
+    sample->orientation = q;
+    const sim::EulerAngles a = sim::AnglesFromQuaternion(q.x, q.y, q.z, q.w);
+    sample->yaw_deg = a.yaw / sim::kDegree;
+    sample->pitch_deg = a.pitch / sim::kDegree;
+    sample->roll_deg = a.roll / sim::kDegree;
+    if (!record_.simulated_runtime) return;
+    // The runtime answered with the scripted motion at the asked time, in
+    // float: the render pose must be exactly that for its own time stamp.
+    const sim::MotionPose m = sim::ScriptedHeadPose(sample->pose_timestamp_ns);
+    const float expected[7] = {static_cast<float>(m.px), static_cast<float>(m.py),
+                               static_cast<float>(m.pz), static_cast<float>(m.qx),
+                               static_cast<float>(m.qy), static_cast<float>(m.qz),
+                               static_cast<float>(m.qw)};
+    const float actual[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+    double error = 0;
+    for (int i = 0; i < 7; ++i)
+      error = std::max(error, std::fabs(static_cast<double>(expected[i]) - actual[i]));
+    sample->pose_error = error;
+    const sim::EulerAngles s = sim::ScriptedAngles(sample->pose_timestamp_ns);
+    sample->scripted_yaw_deg = s.yaw / sim::kDegree;
+    sample->scripted_pitch_deg = s.pitch / sim::kDegree;
+    sample->scripted_roll_deg = s.roll / sim::kDegree;
+    record_.pose_checked = true;
+    ++record_.pose_samples;
+    record_.pose_max_error = std::max(record_.pose_max_error, error);
+
+    // The derived pose: the same orientation without position.
+    if (lib_.getHeadPosePysRHS == nullptr) return;
+    Position3f dp{0, 0, 0};
+    Quaternion4f dq{0, 0, 0, 0};
+    const int64_t dt = lib_.getHeadPosePysRHS(&dp, &dq);
+    const float derived[7] = {dp.x, dp.y, dp.z, dq.x, dq.y, dq.z, dq.w};
+    const float derived_expected[7] = {0, 0, 0, expected[3], expected[4], expected[5], expected[6]};
+    double derived_error = dt == sample->pose_timestamp_ns ? 0.0 : 1.0;
+    for (int i = 0; i < 7; ++i) {
+      derived_error =
+          std::max(derived_error, std::fabs(static_cast<double>(derived_expected[i]) - derived[i]));
+    }
+    record_.derived_pose_checked = true;
+    record_.derived_pose_max_error = std::max(record_.derived_pose_max_error, derived_error);
+  }
+
+  // A session renders options_.frames frames; a soak renders for
+  // options_.soak_minutes, samples the memory as it goes and keeps no
+  // per-frame record.
+  void FrameLoop() {
+    const bool soak = options_.soak_minutes > 0;
+    const double soak_s = options_.soak_minutes * 60.0;
+    std::unique_ptr<SoakMonitor> monitor;
+    if (soak) {
+      monitor = std::make_unique<SoakMonitor>(soak_s, options_.out_dir + "/soak.csv");
+      if (!monitor->csv_error().empty()) Note(monitor->csv_error());
+    }
+    const int n = options_.frames;
+    const double configured_period = 1e9 / options_.hz;
+    const size_t segments = forms_.size();
+    int64_t first_start = 0, previous_start = 0;
+    double last_target = 0;
+    double next_activity_s = kSoakActivityPeriodS;
+    int activities = 0;
+    for (int i = 0; soak || i < n; ++i) {
+      const double elapsed_s =
+          soak && i > 0 ? static_cast<double>(BootTimeNs() - first_start) * 1e-9 : 0.0;
+      if (soak && elapsed_s >= soak_s) break;
+      // Camera form changes at the segment boundaries.
+      if (segments > 1) {
+        const size_t wanted =
+            soak
+                ? std::min(segments - 1,
+                           static_cast<size_t>(elapsed_s / soak_s * static_cast<double>(segments)))
+                : static_cast<size_t>(static_cast<int64_t>(i) * static_cast<int64_t>(segments) / n);
+        if (wanted != segment_) {
+          EndCameraSegment();
+          BeginCameraSegment(wanted);
+        }
+      }
+      if (soak) {
+        if (elapsed_s >= next_activity_s) {
+          ScriptActivity(activities++);
+          next_activity_s += kSoakActivityPeriodS;
+        }
+      } else {
+        if (i == n / 4 || i == (3 * n) / 4) SetBrightness(i == n / 4 ? 70 : 35);
+        if (i == n / 2) SendKey();
+      }
+
+      FrameSample sample;
+      sample.index = i;
+      const int64_t frame_start = BootTimeNs();
+      if (i == 0) first_start = previous_start = frame_start;
+      sample.time_s = static_cast<double>(frame_start - first_start) * 1e-9;
+      sample.interval_ms = static_cast<double>(frame_start - previous_start) * 1e-6;
+      previous_start = frame_start;
+
+      KavroSimFrame frame{};
+      bool rendered = false;
+      if (extras_.render != nullptr) {
+        const CrashReport::Step step("the XR plug-in's KavroSimRenderFrame");
+        rendered = extras_.render();
+      }
+      sample.render_ms = static_cast<double>(BootTimeNs() - frame_start) * 1e-6;
+      if (rendered) {
+        frame = FrameSeen();
+        sample.vsync_timestamp_ns = frame.vsync_timestamp_ns;
+        sample.vsync_period_ns = frame.vsync_period_ns;
+        sample.display_time_ns = frame.display_time_ns;
+        sample.hands = frame.hand_count;
+        if (lib_.getHeadPoseRHS != nullptr) CheckPose(&sample);
+        CountFrame(sample);
+        if (!soak) record_.frames.push_back(sample);
+      }
+      Progress(i + 1, sample, soak_s);
+      if (monitor) monitor->Tick(sample.time_s, record_.frame_totals.rendered);
+
+      // Pace by the display: wake just after the next vsync the runtime
+      // will report; without vsync timing, at the configured rate.
+      // Without vsync timing, on a grid of the configured rate.
+      const bool vsync_known = frame.vsync_timestamp_ns > 0;
+      const double period = frame.vsync_period_ns > 0 ? frame.vsync_period_ns : configured_period;
+      double target =
+          vsync_known ? static_cast<double>(frame.vsync_timestamp_ns) + period
+                      : (last_target > 0 ? last_target : static_cast<double>(frame_start)) + period;
+      if (target <= last_target) target = last_target + period;
+      last_target = target;
+      SleepUntil(static_cast<int64_t>(target) + (vsync_known ? kVsyncMarginNs : 0));
+    }
+    Terminal::EndProgress();
+    if (monitor) FinishSoak(monitor.get(), static_cast<double>(BootTimeNs() - first_start) * 1e-9);
+  }
+
+  void CountFrame(const FrameSample& sample) {
+    FrameTotals& t = record_.frame_totals;
+    if (t.rendered++ > 0) {
+      t.interval_sum_ms += sample.interval_ms;
+      t.interval_max_ms = std::max(t.interval_max_ms, sample.interval_ms);
+    }
+    t.last = sample;
+  }
+
+  // The soak's last sample, before anything of the session is torn down,
+  // and its verdict.
+  void FinishSoak(SoakMonitor* monitor, double elapsed_s) {
+    monitor->Finish(elapsed_s, record_.frame_totals.rendered);
+    SoakRecord& soak = record_.soak;
+    soak.figures = monitor->figures();
+    soak.heap_end = LibraryHeap::Figures();
+    soak.heap_counted = LibraryHeap::Started() && soak.heap_end.untracked == 0;
+    soak.verdict = JudgeSoak(soak.figures, soak.heap_counted);
+  }
+
+  void Progress(int done, const FrameSample& sample, double soak_s) {
+    if (done % 6 != 0 && done != options_.frames) return;
+    const double period_ms = sample.vsync_period_ns * 1e-6;
+    const std::string where =
+        soak_s > 0 ? Format("soak %.0f/%.0f s  frame %d", sample.time_s, soak_s, done)
+                   : Format("frame %d/%d  %.2f s", done, options_.frames, sample.time_s);
+    Terminal::Progress(Format("kavro-xr-sim: %s  vsync %.3f ms (%.2f Hz)  camera %s", where.c_str(),
+                              period_ms, period_ms > 0 ? 1000.0 / period_ms : 0.0,
+                              segment_open_ ? CameraFormName(forms_[segment_]) : "off"));
+  }
+
+  void SendKey() {
+    if (lib_.setKeyEvent == nullptr) return;
+    lib_.setKeyEvent(kKeyCode, 1);
+    lib_.setKeyEvent(kKeyCode, 0);
+  }
+
+  // What the app's scripts do now and then during a soak.
+  void ScriptActivity(int count) {
+    SetBrightness(count % 2 == 0 ? 70 : 35);
+    SendKey();
+    const int32_t brightness_start = record_.brightness_start;  // the session's, kept
+    QueryDevice();
+    record_.brightness_start = brightness_start;
+  }
+
+  void SetBrightness(int32_t value) {
+    if (lib_.setGlassBrightness == nullptr) return;
+    lib_.setGlassBrightness(value);
+    ++record_.brightness_sets;
+  }
+
+  void Recentre() {
+    if (lib_.recenterHeadPose == nullptr || lib_.getHeadPose == nullptr) return;
+    lib_.recenterHeadPose();
+    Position3f p{0, 0, 0};
+    Quaternion4f q{0, 0, 0, 1};
+    lib_.getHeadPose(BootTimeNs(), &p, &q);
+    record_.recentred = true;
+    record_.recentred_yaw_deg = sim::AnglesFromQuaternion(q.x, q.y, q.z, q.w).yaw / sim::kDegree;
+    ReadOtherPoses();  // the offset is the recentre's now
+  }
+
+  // Events the runtime posted shortly before (the last brightness change)
+  // get a moment to arrive before the callbacks go.
+  void SettleEvents() {
+    AwaitReplayed({"usb_status", "brightness", "sensor", "rotation"});
+    if (!record_.simulated_runtime) return;
+    const int64_t deadline = BootTimeNs() + kSettleNs;
+    while (BootTimeNs() < deadline) {
+      const EventCounts c = ManagedCallbacks::Counts();
+      const bool usb_done = lib_.setOnUsbStatusUpdate == nullptr || c.usb >= 1;
+      const bool bright_done =
+          lib_.setOnGlassBrightUpdate == nullptr || c.brightness >= record_.brightness_sets;
+      if (usb_done && bright_done) return;
+      SleepUntil(BootTimeNs() + 5000000);
+    }
+  }
+
+  // A replay plays each recorded delivery at its recorded time, shifted, and
+  // ends a kind's deliveries when the session clears its callback or stops
+  // the preview: a session that gets there sooner than the recording did
+  // (the recording waited longer somewhere) would cut off what the
+  // recording delivered. So a replayed session waits for those first, as
+  // long as kReplayDeliveryWaitNs at most.
+  void AwaitReplayed(std::initializer_list<const char*> kinds) {
+    if (!Replay::Active()) return;
+    const std::string due = Replay::AwaitDeliveries(kinds, kReplayDeliveryWaitNs);
+    if (!due.empty()) {
+      Note(
+          Format("the replay still held %s deliveries of the recording after %.0f s: the session "
+                 "went on without them",
+                 due.c_str(), static_cast<double>(kReplayDeliveryWaitNs) * 1e-9));
+    }
+  }
+
+  void ClearCallbacks() {
+    if (lib_.clearOnUsbStatusUpdate != nullptr) lib_.clearOnUsbStatusUpdate();
+    if (lib_.clearOnGlassBrightUpdate != nullptr) lib_.clearOnGlassBrightUpdate();
+    if (lib_.clearOnSensorUpdate != nullptr) lib_.clearOnSensorUpdate();
+    if (lib_.clearOnRotationUpdate != nullptr) lib_.clearOnRotationUpdate();
+    if (!record_.simulated_runtime) SleepUntil(BootTimeNs() + kLateEventsNs);
+  }
+
+  void Shutdown() {
+    if (lib_.getSlamState != nullptr) record_.slam_state_after = lib_.getSlamState();
+    if (lib_.getDebugInfo != nullptr) record_.debug_info = Text(lib_.getDebugInfo());
+    if (lib_.getGlassBrightness != nullptr) record_.brightness_end = lib_.getGlassBrightness();
+    UnityHost::FireDeviceEvent(kUnityGfxDeviceEventShutdown);
+    if (lib_.UnityPluginUnload != nullptr) lib_.UnityPluginUnload();
+    JavaVm::TakeException(env_, "UnityPluginUnload");
+  }
+
+  void Collect() {
+    record_.events = ManagedCallbacks::Counts();
+    if (extras_.plugin_stats != nullptr) {
+      extras_.plugin_stats(&record_.plugin);
+    } else if (record_.plugin_loaded && lib_.m_map != nullptr) {
+      // What the host can see of another plug-in.
+      record_.plugin.map_entries = static_cast<int32_t>(lib_.m_map->size());
+      record_.plugin.frames_rendered = record_.frame_totals.rendered;
+    }
+    if (extras_.runtime_stats != nullptr) {
+      extras_.runtime_stats(&record_.runtime);
+      record_.runtime_stats_known = true;
+    }
+  }
+
+  struct NamedStep {
+    const char* name;
+    std::function<void()> run;
+  };
+  static void Steps(std::initializer_list<NamedStep> steps) {
+    for (const NamedStep& step : steps) {
+      const CrashReport::Step named(step.name);
+      step.run();
+    }
+  }
+
+  JNIEnv* env_;
+  jobject application_;
+  jobject activity_;
+  const LibraryApi& lib_;
+  const Options& options_;
+  SessionRecord& record_;
+  SimExtras extras_;
+  std::vector<CameraForm> forms_;
+  size_t segment_ = 0;
+  bool segment_open_ = false;
+  int64_t sent_before_ = -1;
+  int64_t delivered_before_ = 0;
+  int64_t bad_before_ = 0;
+};
+
+}  // namespace
+
+void PrepareSession(const SessionSetup& setup, SessionRecord* record) {
+  g_setup = &setup;
+  g_record = record;
+  record->options = setup.options;
+  record->library_path = setup.library.path;
+  record->runtime_path = setup.install.runtime_target;
+  record->plugin_path = setup.install.plugin_target;
+  record->preload_names = setup.install.preload_names;
+  record->missing_exports = setup.library.missing;
+}
+
+void JNICALL RunSessionFromJava(JNIEnv* env, jclass, jobject application, jobject activity) {
+  if (g_setup == nullptr || g_record == nullptr) return;
+  Session(env, application, activity).Run();
+}
+
+}  // namespace kavro::simhost
