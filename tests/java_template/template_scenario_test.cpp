@@ -14,10 +14,10 @@
 #include <string>
 
 #include "kavroxr/loader_api.h"
-#include "rig/jvm_rig.h"
-#include "rig/log_capture.h"
-#include "unity/plugin_support.h"
-#include "unity/unity_double.h"
+#include "tests/rig/jvm_rig.h"
+#include "tests/rig/log_capture.h"
+#include "tests/unity/plugin_support.h"
+#include "tests/unity/unity_double.h"
 
 namespace {
 
