@@ -4,7 +4,7 @@
 # libraries it must accept; the package's version, layout, manifest, assembly
 # definitions and documentation; each .meta file, field by field against the
 # format the Editor writes (the library loaded on startup, for Android ARM64
-# only), and the same in every build; the keep rules' module; the tarball;
+# only), and the same in every build; the keep rules' library; the tarball;
 # and every C# file of the package compiled with mcs as Unity compiles it.
 #
 #   cmake -DSOURCE_DIR=<tree> -DWORK_DIR=<dir> -DLIBRARY=<arm64 library>
@@ -137,25 +137,20 @@ endif()
 # folders Unity does not import (Samples~, Documentation~), none inside.
 set(plugins Runtime/Plugins/Android)
 set(plugin ${plugins}/arm64-v8a/libGfxPluginKavroXRLoader.so)
-set(androidlib ${plugins}/KavroXRLoader.androidlib)
+set(aar ${plugins}/KavroXRLoaderKeepRules.aar)
 set(csharp ${SOURCE_DIR}/bindings/csharp)
 file(GLOB scripts RELATIVE ${csharp} ${csharp}/*.cs)
 file(GLOB editor_files RELATIVE ${csharp}/editor ${csharp}/editor/*)
 file(GLOB sample_files RELATIVE ${csharp}/samples/HeadAndCamera ${csharp}/samples/HeadAndCamera/*)
 file(GLOB_RECURSE java_files ${csharp}/java/*.java)
-file(GLOB androidlib_files RELATIVE ${csharp}/package/KavroXRLoader.androidlib
-     ${csharp}/package/KavroXRLoader.androidlib/*)
-set(imported package.json README.md CHANGELOG.md LICENSE.md Runtime/Kavro.XRLoader.asmdef ${plugin})
+set(imported package.json README.md CHANGELOG.md LICENSE.md Runtime/Kavro.XRLoader.asmdef ${plugin} ${aar})
 foreach(file IN LISTS scripts)
   list(APPEND imported Runtime/${file})
 endforeach()
 foreach(file IN LISTS editor_files)
   list(APPEND imported Editor/${file})
 endforeach()
-foreach(file IN LISTS androidlib_files)
-  list(APPEND imported ${androidlib}/${file})
-endforeach()
-set(folders Runtime Runtime/Plugins ${plugins} ${plugins}/arm64-v8a ${androidlib} Editor)
+set(folders Runtime Runtime/Plugins ${plugins} ${plugins}/arm64-v8a Editor)
 set(unimported Documentation~ Documentation~/${name}.md Samples~ Samples~/HeadAndCamera Samples~/JavaTemplate)
 foreach(file IN LISTS sample_files)
   list(APPEND unimported Samples~/HeadAndCamera/${file})
@@ -195,7 +190,7 @@ else()
     fail("package.json: ${got_name} ${got_version}, not ${name} ${version}")
   endif()
   if(NOT unity MATCHES "^20[0-9][0-9]\\.[0-9]+$" OR unity VERSION_LESS 2021.3)
-    fail("package.json: unity ${unity}, older than the .androidlib keep rules and NamedBuildTarget need")
+    fail("package.json: unity ${unity}, older than the Editor check's NamedBuildTarget needs")
   endif()
   if(error OR author STREQUAL "")
     fail("package.json: no author name")
@@ -288,7 +283,7 @@ foreach(path IN LISTS imported folders)
 endforeach()
 foreach(pair IN ITEMS "package.json|PackageManifestImporter" "README.md|TextScriptImporter"
                       "Runtime/KavroXRSession.cs|MonoImporter" "Editor/Kavro.XRLoader.Editor.asmdef|AssemblyDefinitionImporter"
-                      "${androidlib}/build.gradle|DefaultImporter" "Editor|DefaultImporter")
+                      "Editor|DefaultImporter")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 path)
   list(GET pair 1 importer)
@@ -356,30 +351,40 @@ foreach(excluded Editor Linux64 OSXUniversal Win Win64 iOS)
   endif()
 endforeach()
 
-# The keep rules: a Gradle library module, imported for Android only, whose
-# build file hands them to the app as consumer rules, and whose rules file is
-# the one the keep-rules test shrinks the Java template under.
-plugin_settings(${root}/${androidlib}.meta lib)
+# The keep rules: an Android library imported for Android alone, holding
+# exactly a manifest, an empty classes.jar, no resources and as its consumer
+# rules (proguard.txt) the rules the keep-rules test shrinks the Java
+# template under.
+plugin_settings(${root}/${aar}.meta lib)
 if(NOT lib_preloaded STREQUAL "0" OR NOT lib_Android_enabled STREQUAL "1" OR NOT lib_Editor_enabled STREQUAL "0"
    OR NOT "${lib_Excludes_Exclude_Editor}" STREQUAL "1")
-  fail("${androidlib}.meta does not import the module for Android alone")
+  fail("${aar}.meta does not import the library for Android alone")
 endif()
-file(READ ${root}/${androidlib}/build.gradle gradle)
-file(READ ${root}/${androidlib}/project.properties properties)
-if(NOT gradle MATCHES "apply plugin: 'com.android.library'" OR
-   NOT gradle MATCHES "consumerProguardFiles 'proguard-rules.pro'" OR NOT properties MATCHES "android.library=true")
-  fail("${androidlib} is no library module that hands its rules to the app")
-endif()
-foreach(pair IN ITEMS "${androidlib}/proguard-rules.pro|${csharp}/package/KavroXRLoader.androidlib/proguard-rules.pro")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 packed)
-  list(GET pair 1 tested)
-  file(SHA256 ${root}/${packed} one)
-  file(SHA256 ${tested} other)
+file(MAKE_DIRECTORY ${WORK_DIR}/aar)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${root}/${aar} WORKING_DIRECTORY ${WORK_DIR}/aar
+                RESULT_VARIABLE status)
+file(GLOB_RECURSE aar_entries RELATIVE ${WORK_DIR}/aar ${WORK_DIR}/aar/*)
+list(SORT aar_entries)
+if(NOT status EQUAL 0 OR NOT aar_entries STREQUAL "AndroidManifest.xml;R.txt;classes.jar;proguard.txt")
+  fail("${aar} holds ${aar_entries}, not a manifest, R.txt, classes.jar and proguard.txt")
+else()
+  file(SHA256 ${WORK_DIR}/aar/proguard.txt one)
+  file(SHA256 ${csharp}/package/keep-rules/proguard.txt other)
+  file(READ ${WORK_DIR}/aar/AndroidManifest.xml aar_manifest)
   if(NOT one STREQUAL other)
-    fail("${packed} is not the rules the keep-rules test applies")
+    fail("${aar}: proguard.txt is not the rules the keep-rules test applies")
   endif()
-endforeach()
+  if(NOT aar_manifest MATCHES "<manifest [^>]*package=\"[a-z.]+\"")
+    fail("${aar}: its manifest names no package")
+  endif()
+  file(MAKE_DIRECTORY ${WORK_DIR}/aar/classes)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ../classes.jar WORKING_DIRECTORY ${WORK_DIR}/aar/classes
+                  RESULT_VARIABLE status)
+  file(GLOB_RECURSE classes RELATIVE ${WORK_DIR}/aar/classes ${WORK_DIR}/aar/classes/*)
+  if(NOT status EQUAL 0 OR NOT classes STREQUAL "META-INF/MANIFEST.MF")
+    fail("${aar}: classes.jar is no jar without classes (${classes})")
+  endif()
+endif()
 foreach(file IN LISTS java_files)
   get_filename_component(base ${file} NAME)
   file(SHA256 ${file} one)
@@ -437,7 +442,7 @@ foreach(entry IN LISTS contract)
     fail("the documentation page does not state ${class}.${member}")
   endif()
 endforeach()
-foreach(said IN ITEMS "Minimum API level 26" "consumerProguardFiles" "isPreloaded" "libc++_shared.so"
+foreach(said IN ITEMS "Minimum API level 26" "proguard.txt" "isPreloaded" "libc++_shared.so"
                       "KavroXRSession" "BuildFailedException" "XR display and input subsystems")
   string(FIND "${documentation}" "${said}" at)
   if(at EQUAL -1)
