@@ -40,11 +40,20 @@ namespace KavroXR
         {
             if (!IsAvailable || !FirstInitialization()) return;
 #if UNITY_ANDROID && !UNITY_EDITOR
-            using (var player = new AndroidJavaClass("com.unity3d.player.UnityPlayer"))
-            using (var activity = player.GetStatic<AndroidJavaObject>("currentActivity"))
-            using (var context = activity.Call<AndroidJavaObject>("getApplicationContext"))
+            try
             {
-                KavroXRLoader.QVSUnity_initializeAndroid(context.GetRawObject());
+                using (var player = new AndroidJavaClass("com.unity3d.player.UnityPlayer"))
+                using (var activity = player.GetStatic<AndroidJavaObject>("currentActivity"))
+                using (var context = activity.Call<AndroidJavaObject>("getApplicationContext"))
+                {
+                    KavroXRLoader.QVSUnity_initializeAndroid(context.GetRawObject());
+                }
+            }
+            catch
+            {
+                // No context reached the library: a later call may try again.
+                Volatile.Write(ref initialized, 0);
+                throw;
             }
 #endif
         }

@@ -322,6 +322,18 @@ static class LayerTest
         const string vmLine = "[../../../../unity/android/unity_jni : 69] Argument vm was passed as a nullptr.";
         int before = Shim.CountLog(6, "CardboardSDK", vmLine);
         Check(!KavroGlasses.IsInitialized, "Initialize: a null context does not count");
+        // The stand-in has no Java VM: the activity's context cannot be had,
+        // and a later call may try again.
+        bool threw = false;
+        try
+        {
+            KavroGlasses.Initialize();
+        }
+        catch (NotSupportedException)
+        {
+            threw = true;
+        }
+        Check(threw && !KavroGlasses.IsInitialized, "Initialize: a failure to reach the context does not count");
         KavroGlasses.Initialize(new IntPtr(0x10));
         Equal(before + 1, Shim.CountLog(6, "CardboardSDK", vmLine), "Initialize: the library initialises");
         UnityEngine.Debug.TakeMessages();
