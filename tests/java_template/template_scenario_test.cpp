@@ -50,13 +50,22 @@ jobject Global(JNIEnv* env, jobject local) {
   return global;
 }
 
+// Fails the test on a pending Java exception, which it prints and clears so
+// that the scenario goes on (and cleans up) rather than ends in the JVM.
+void ExpectNoException(JNIEnv* env, const char* what) {
+  if (!env->ExceptionCheck()) return;
+  env->ExceptionDescribe();
+  env->ExceptionClear();
+  ADD_FAILURE() << what << " threw";
+}
+
 // Calls a no-argument void method (of any access) of an app object.
 void CallVoid(jobject object, const char* name) {
   JNIEnv* env = rig::Env();
   jclass cls = env->GetObjectClass(object);
   env->CallVoidMethod(object, env->GetMethodID(cls, name, "()V"));
+  ExpectNoException(env, name);
   env->DeleteLocalRef(cls);
-  ASSERT_FALSE(env->ExceptionCheck()) << name << " threw";
 }
 
 std::string ScriptsText(const char* (*getter)()) {
@@ -134,10 +143,10 @@ TEST_F(Template, TheActivityBindsItsNativesAndHandsOverItsSurface) {
   jclass cls = env->GetObjectClass(activity_);
   env->CallVoidMethod(activity_, env->GetMethodID(cls, "onCreate", "(Landroid/os/Bundle;)V"),
                       nullptr);
-  ASSERT_FALSE(env->ExceptionCheck());
+  ExpectNoException(env, "onCreate");
   jobject view = env->CallObjectMethod(
       activity_, env->GetMethodID(cls, "contentView", "()Landroid/view/View;"));
-  ASSERT_FALSE(env->ExceptionCheck());
+  ExpectNoException(env, "contentView");
   view_ = Global(env, view);
   env->DeleteLocalRef(cls);
   ASSERT_NE(view_, nullptr);
