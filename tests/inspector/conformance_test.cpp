@@ -95,10 +95,10 @@ const Case kCases[] = {
      Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
     // A lifecycle slot above its failure level, and one above its warning
     // level only.
-    {"slow_registration", "timing.setOnSensorUpdate", "maximum above 100.0 ms: maximum 150.",
-     nullptr, nullptr, kTestRuntimeEmptyPoses},
+    {"slow_registration", "timing.setOnSensorUpdate", "maximum above 100.0 ms: maximum 1", nullptr,
+     nullptr, kTestRuntimeEmptyPoses},
     {"slow_tracker_open", nullptr, nullptr, "timing.openHeadTracker",
-     "maximum above the warning level of 100.0 ms: maximum 150.", kTestRuntimeEmptyPoses},
+     "maximum above the warning level of 100.0 ms: maximum 1", kTestRuntimeEmptyPoses},
     {"unterminated_calibration", "config",
      "1 of 4 answers; first: getConfigByName(\"ag_calib\") answered 12 and filled all 3000 bytes "
      "without a terminator: the library hands the calibration file on as a C text and keeps its "

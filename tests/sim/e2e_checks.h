@@ -42,6 +42,8 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
 // sim_e2e_check crash-thread|crash-jni <out dir> <host command...> --runtime <lib>
 int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
                      const std::vector<std::string>& host);
+// sim_e2e_check report-order <out dir> <host command...> --runtime <a runtime failing one check>
+int CheckReportOrder(const std::string& out_dir, const std::vector<std::string>& host);
 // sim_e2e_check hang <out dir> <host command...> --runtime <a runtime whose slot never returns>
 int CheckHang(const std::string& out_dir, const std::vector<std::string>& host);
 // sim_e2e_check record-replay <out dir> <host command...> <session options...>

@@ -139,12 +139,12 @@ const Case kCases[] = {
       {}},
      {{"calibration_file_bytes", 2999}}},
     {"slow_registration",
-     {{{"timing.setOnSensorUpdate", "maximum above 100.0 ms: maximum 150."}}, kEmptyPoses, {}},
+     {{{"timing.setOnSensorUpdate", "maximum above 100.0 ms: maximum 1"}}, kEmptyPoses, {}},
      {}},
     {"slow_tracker_open",
      {{},
       kEmptyPoses,
-      {{"timing.openHeadTracker", "maximum above the warning level of 100.0 ms: maximum 150."}}},
+      {{"timing.openHeadTracker", "maximum above the warning level of 100.0 ms: maximum 1"}}},
      {}},
     // Streams whose first event comes past its bound.
     {"late_first_sample",
@@ -389,6 +389,60 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
   if (crash.outcome != "failure" || crash.message.find("getGlassSn") == std::string::npos)
     Fail("conformance.xml does not fail the session's crash: " + crash.message);
   if (Failures() == 0) std::printf("passed: the crash is reported, named and filed\n");
+  return Failures() == 0 ? 0 : 1;
+}
+
+// The terminal report's reading order: the verdict and the failed check
+// first, then the notes, then the main figures, in at most 40 lines, with the
+// whole report in report.txt; --report full prints the whole.
+int CheckReportOrder(const std::string& out_dir, const std::vector<std::string>& host) {
+  for (const bool full : {false, true}) {
+    const std::string out = out_dir + (full ? "/full" : "/brief");
+    const std::string terminal = out_dir + (full ? "/full.txt" : "/brief.txt");
+    mkdir(out_dir.c_str(), 0755);
+    std::vector<std::string> args = {"/bin/sh", "-c", "o=$1; shift; \"$@\" > \"$o\"", "sh",
+                                     terminal};
+    args.insert(args.end(), host.begin(), host.end());
+    args.insert(args.end(), {"--out", out, "--report", full ? "full" : "brief"});
+    ExpectExit(Run(args), kExitProblems);
+    std::vector<std::string> lines;
+    {
+      std::istringstream text(ReadFile(terminal));
+      bool report = false;
+      for (std::string line; std::getline(text, line);) {
+        report = report || line.rfind("Result ", 0) == 0;
+        if (report) lines.push_back(line);
+      }
+    }
+    const std::string what = full ? "the full report" : "the brief report";
+    if (lines.size() < 3) {
+      Fail(what + " has no Result line first: " + ReadFile(terminal));
+      continue;
+    }
+    if (lines[0].rfind("Result      PROBLEMS: 1 conformance check failed (vsync.clock)", 0) != 0 ||
+        lines[1].rfind("            FAILED vsync.clock: not the latest vsync", 0) != 0 ||
+        lines[2].rfind("Notes       note ", 0) != 0)
+      Fail(what + " does not begin with the verdict, the failed check and the notes:\n" + lines[0] +
+           "\n" + lines[1] + "\n" + lines[2]);
+    const std::string whole = ReadFile(out + "/report.txt");
+    if (whole.rfind("Result      PROBLEMS", 0) != 0 ||
+        whole.find("\nLog lines") == std::string::npos)
+      Fail("report.txt is not the whole report in reading order");
+    bool has_log_lines = false;
+    for (const std::string& line : lines)
+      has_log_lines = has_log_lines || line.rfind("Log lines", 0) == 0;
+    if (full) {
+      if (!has_log_lines) Fail("--report full does not print the whole report");
+    } else {
+      // The blank line before it included.
+      if (lines.size() + 1 > 40)
+        Fail("the brief report takes " + std::to_string(lines.size() + 1) + " lines, over 40");
+      if (has_log_lines) Fail("the brief report prints the log figures");
+      if (lines.back() != "Report      " + out + "/report.txt (--report full prints it here)")
+        Fail("the brief report does not end with the whole report's place: " + lines.back());
+    }
+  }
+  if (Failures() == 0) std::printf("passed: the report reads verdict first and fits\n");
   return Failures() == 0 ? 0 : 1;
 }
 

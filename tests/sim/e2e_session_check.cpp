@@ -462,6 +462,10 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--soak", "10", "--frames", "5"}, "leave out --frames"},
       {{"--frames", "5", "--soak", "10"}, "leave out --frames"},
       {{"--fast"}, "unknown option '--fast'"},
+      {{"--watchdog", "0"}, "--watchdog takes whole seconds from 1 to 3600, not '0'"},
+      {{"--watchdog", "3601"}, "--watchdog takes whole seconds from 1 to 3600, not '3601'"},
+      {{"--report", "long"}, "--report takes brief or full, not 'long'"},
+      {{"--log=yes"}, "--log takes no value"},
       {{"--replay", host.back(), "--runtime", host.back()}, "leave out --runtime"},
       {{"--record", out_dir + "/no-such-folder/s.kxcap"}, "--record: no folder"},
       {{"--record", out_dir + "/a,b.kxcap"}, "--record needs a file name without commas"},
@@ -532,6 +536,7 @@ int main(int argc, char** argv) {
   if (kind == "bad-options") return CheckBadOptions(host, out_dir);
   if (kind == "crash") return e2e::CheckCrash(out_dir, host);
   if (kind == "hang") return e2e::CheckHang(out_dir, host);
+  if (kind == "report-order") return e2e::CheckReportOrder(out_dir, host);
   if (kind == "crash-thread" || kind == "crash-jni")
     return e2e::CheckPlacedCrash(kind, out_dir, host);
   if (kind == "script") return e2e::CheckScript(out_dir, host);

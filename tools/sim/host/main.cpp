@@ -188,7 +188,7 @@ int EndSession(SessionRecord* record_ptr, const Inspectors& inspectors,
 
   WriteOutputs(&record, out_dir);
   if (!WriteSummary(record, out_dir + "/" + kSummaryFile, &error)) record.notes.push_back(error);
-  PrintReport(record);
+  PrintReport(record, out_dir);
   LogSink::Flush();
   if (record.stalled) return kExitHung;
   return SessionProblems(record).empty() ? kExitClean : kExitProblems;

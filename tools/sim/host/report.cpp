@@ -2,9 +2,11 @@
 
 #include <android/log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -180,8 +182,9 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
   return problems;
 }
 
-void PrintReport(const SessionRecord& r) {
-  std::printf("\n");
+// The figures: every section of the report after the verdict and the
+// notes.
+void PrintFigures(const SessionRecord& r) {
   Row("Session",
       (IsSoak(r) ? Format("a soak of %g minutes", r.options.soak_minutes)
                  : Format("%d frames", r.options.frames)) +
@@ -324,14 +327,116 @@ void PrintReport(const SessionRecord& r) {
     More(Join(r.missing_exports, ", "));
   }
   PrintConformanceSection(r);
-  for (size_t i = 0; i < r.notes.size(); ++i) Row(i == 0 ? "Notes" : "", r.notes[i]);
   Row("Files", r.files.empty() ? "none" : r.files.front());
   for (size_t i = 1; i < r.files.size(); ++i) More(r.files[i]);
+}
+
+// The verdict, and each failed check with its first offending values.
+void PrintVerdict(const SessionRecord& r) {
   const std::vector<std::string> problems = SessionProblems(r);
   Row("Result",
       problems.empty()
-          ? (r.missing_exports.empty() ? "clean" : "clean, with the functions above missing")
+          ? (r.missing_exports.empty() ? "clean" : "clean, with the functions below missing")
           : "PROBLEMS: " + Join(problems, "; "));
+  for (const std::string& unread : r.inspection.unread) More("NOT JUDGED: " + unread);
+  for (const InspectedCheck* check : r.inspection.Failed())
+    More("FAILED " + check->name + ": " + check->text);
+}
+
+// What is worth knowing that is no failure: the checks' notes, then the
+// session's.
+void PrintNotices(const SessionRecord& r) {
+  bool first = true;
+  auto notice = [&](const std::string& text) {
+    Row(first ? "Notes" : "", text);
+    first = false;
+  };
+  for (const InspectedCheck& check : r.inspection.checks) {
+    if (!check.note.empty()) notice("note " + check.name + ": " + check.note);
+  }
+  for (const std::string& note : r.notes) notice(note);
+}
+
+// At most width characters of a line, for the brief report.
+std::string Cut(const std::string& line, size_t width) {
+  return line.size() <= width ? line : line.substr(0, width - 3) + "...";
+}
+
+// The brief report: the verdict and the failed checks, the notes, the
+// session's main figures, and where the whole report is, in at most
+// kBriefReportLines lines.
+std::vector<std::string> BriefReport(const std::vector<std::string>& verdict,
+                                     const std::vector<std::string>& notices,
+                                     const std::vector<std::string>& figures,
+                                     const std::string& whole_path) {
+  constexpr size_t kWidth = 240;
+  const char* const kMainFigures[] = {"Session", "Runtime", "XR plug-in",
+                                      "Frames",  "Vsync",   "Conformance"};
+  std::vector<std::string> main_figures;
+  for (const char* label : kMainFigures) {
+    for (const std::string& line : figures) {
+      if (line.rfind(label, 0) == 0 && line.size() > 12 && line[std::strlen(label)] == ' ') {
+        main_figures.push_back(Cut(line, kWidth));
+        break;
+      }
+    }
+  }
+  const std::string footer =
+      Format("%-12s%s (--report full prints it here)", "Report", whole_path.c_str());
+  // The blank line, the figures and the footer first; the verdict's lines,
+  // then the notes, share the rest.
+  size_t room = kBriefReportLines - 2 - main_figures.size();
+  std::vector<std::string> out{""};
+  auto take = [&](const std::vector<std::string>& lines, size_t keep_for_later) {
+    const size_t fits = room > keep_for_later ? room - keep_for_later : 0;
+    size_t shown = lines.size() <= fits ? lines.size() : (fits > 0 ? fits - 1 : 0);
+    for (size_t i = 0; i < shown; ++i) out.push_back(Cut(lines[i], kWidth));
+    if (shown < lines.size() && fits > 0) {
+      out.push_back(Format("%-12s... %zu more in the whole report", "", lines.size() - shown));
+      ++shown;
+    }
+    room -= std::min(room, shown);
+  };
+  take(verdict, std::min<size_t>(notices.size(), 3));
+  take(notices, 0);
+  out.insert(out.end(), main_figures.begin(), main_figures.end());
+  out.push_back(footer);
+  return out;
+}
+
+void PrintReport(const SessionRecord& r, const std::string& out_dir) {
+  std::vector<std::string> verdict, notices, figures;
+  {
+    ReportLines lines;
+    PrintVerdict(r);
+    verdict = lines.lines();
+  }
+  {
+    ReportLines lines;
+    PrintNotices(r);
+    notices = lines.lines();
+  }
+  {
+    ReportLines lines;
+    PrintFigures(r);
+    figures = lines.lines();
+  }
+  std::vector<std::string> whole = verdict;
+  whole.insert(whole.end(), notices.begin(), notices.end());
+  whole.insert(whole.end(), figures.begin(), figures.end());
+  const std::string whole_path = out_dir + "/" + kReportFile;
+  std::string error;
+  const bool written = WriteTextFile(whole_path, &error, [&](std::FILE* f) {
+    for (const std::string& line : whole) std::fprintf(f, "%s\n", line.c_str());
+  });
+  if (r.options.full_report || !written) {
+    std::printf("\n");
+    for (const std::string& line : whole) std::printf("%s\n", line.c_str());
+    if (!written) std::printf("%-12s%s\n", "Report", error.c_str());
+  } else {
+    for (const std::string& line : BriefReport(verdict, notices, figures, whole_path))
+      std::printf("%s\n", line.c_str());
+  }
   std::fflush(stdout);
 }
 
