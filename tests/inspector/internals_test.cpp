@@ -661,4 +661,41 @@ TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
             "percentile is not judged");
 }
 
+// A lifecycle slot's levels, exactly at each and one nanosecond past: at the
+// warning level nothing is noted, past it a note; at the failure level it
+// passes, past it it fails, whatever KAVRO_INSPECTOR_TIMING says.
+TEST(TimingChecks, LifecycleLevelsAtAndOneStepPast) {
+  using kavro::inspector::CheckStatus;
+  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
+  static RuntimeApi table{};
+  static JavaEnvInfo java_env{};
+  getKavroXREnvironment2(&table, &java_env, 1, 12);
+  kavro::inspector::Findings& found = kavro::inspector::Found();
+  const struct {
+    int slot;
+    const char* check;
+    int64_t max_ns;
+    CheckStatus status;
+    bool noted;
+  } cases[] = {
+      {KAVRO_SLOT_openGestureTracker, "timing.openGestureTracker", 100000000, CheckStatus::kPassed,
+       false},
+      {KAVRO_SLOT_closeGestureTracker, "timing.closeGestureTracker", 100000001,
+       CheckStatus::kPassed, true},
+      {KAVRO_SLOT_openPhoneTracker, "timing.openPhoneTracker", 500000000, CheckStatus::kPassed,
+       true},
+      {KAVRO_SLOT_closePhoneTracker, "timing.closePhoneTracker", 500000001, CheckStatus::kFailed,
+       false},
+  };
+  setenv("KAVRO_INSPECTOR_TIMING", "note", 1);
+  for (const auto& c : cases) {
+    found.slot_time[c.slot].Add(c.max_ns, 1);
+    const kavro::inspector::CheckOutcome out = Evaluated(c.check);
+    EXPECT_EQ(out.status, c.status) << c.check << ": " << out.text;
+    EXPECT_EQ(!out.note.empty(), c.noted) << c.check << ": " << out.note;
+  }
+  unsetenv("KAVRO_INSPECTOR_TIMING");
+  EXPECT_EQ(Evaluated("timing.closePhoneTracker").text.rfind("maximum above 500.0 ms: ", 0), 0u);
+}
+
 }  // namespace
