@@ -23,6 +23,10 @@
 #include <vector>
 
 #include "kavroxr/runtime_api.h"
+
+#if defined(TEST_RUNTIME_LOGS)
+#include <android/log.h>
+#endif
 #include "tests/inspector/kept_handlers.h"
 #include "tests/inspector/test_clock.h"
 
@@ -66,9 +70,11 @@ enum class Variant {
   kLateFirstSample,           // the sensor and rotation streams begin 450 ms after registering
   kLateFirstFrame,            // the preview's first frame comes 1.2 s after its start
   kCrashingSlot,              // getGlassSn writes through a null pointer
-  kCrashOnEventThread,  // the brightness thread writes through a null pointer after delivering
-  kJniMisuse,           // the environment call uses a local reference it deleted
-  kBlockingSlot,        // getGlassFirmwareVersion never returns
+  kCrashOnEventThread,        // the brightness thread delivers, then writes through null
+  kJniMisuse,                 // the environment call uses a local reference it deleted
+  kJniWarning,                // the environment call makes a JNI call with an exception pending
+  kOneErrorLine,              // the environment call logs one line at error priority
+  kBlockingSlot,              // getGlassFirmwareVersion never returns
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -451,6 +457,16 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
 }
 
 [[maybe_unused]] void Environment(RuntimeApi* table, JavaEnvInfo* java) {
+  if (kVariant == Variant::kJniWarning && java != nullptr && java->env != nullptr) {
+    jclass unsupported = java->env->FindClass("java/lang/UnsupportedOperationException");
+    if (unsupported != nullptr) java->env->ThrowNew(unsupported, "not yet");
+    java->env->FindClass("java/lang/String");  // with the exception pending
+    java->env->ExceptionClear();
+  }
+#if defined(TEST_RUNTIME_LOGS)
+  if (kVariant == Variant::kOneErrorLine)
+    __android_log_print(ANDROID_LOG_ERROR, "TestRuntime", "calibration not found");
+#endif
   if (kVariant == Variant::kJniMisuse && java != nullptr && java->env != nullptr) {
     jstring text = java->env->NewStringUTF("gone");
     java->env->DeleteLocalRef(text);

@@ -160,6 +160,9 @@ const Case kCases[] = {
       kEmptyPoses,
       {}},
      {}},
+    // Problems that are no check's, each once.
+    {"jni_warning", {{}, kEmptyPoses, {}}, {{"jni_warnings", 1}}, 1},
+    {"one_error_line", {{}, kEmptyPoses, {}}, {{"unexpected_error_lines", 1}}, 1},
     {"mangled_entry_points",
      {{{"entry_points",
         "getKavroXRAPIVersion is found only as a C++ name: _ZN5maker20getKavroXRAPIVersionEv"}},
@@ -320,12 +323,18 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
   int exit_code = 0;
   Summary s;
   if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
-  ExpectExit(exit_code, found->checks.failed.empty() ? kExitClean : kExitProblems);
+  // Every problem makes the exit 3 from its first occurrence.
+  const int problems = (found->checks.failed.empty() ? 0 : 1) + found->other_problems;
+  ExpectExit(exit_code, problems == 0 ? kExitClean : kExitProblems);
   ExpectChecks(s, out_dir, found->checks);
-  for (const auto& [key, value] : found->figures) s.Equals(key, value);
+  bool jni_figure = false;
+  for (const auto& [key, value] : found->figures) {
+    s.Equals(key, value);
+    jni_figure = jni_figure || key == "jni_warnings";
+  }
   // Nothing but the check makes the session fail.
-  s.Equals("problems", (found->checks.failed.empty() ? 0 : 1) + found->other_problems);
-  s.Equals("jni_warnings", 0);
+  s.Equals("problems", problems);
+  if (!jni_figure) s.Equals("jni_warnings", 0);
   if (Failures() == 0)
     std::printf("passed: the %s runtime's checks are as they must be\n", name.c_str());
   return Failures() == 0 ? 0 : 1;
