@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -696,6 +697,60 @@ TEST(TimingChecks, LifecycleLevelsAtAndOneStepPast) {
   }
   unsetenv("KAVRO_INSPECTOR_TIMING");
   EXPECT_EQ(Evaluated("timing.closePhoneTracker").text.rfind("maximum above 500.0 ms: ", 0), 0u);
+}
+
+// The per-answer checks' bounds, at them and one step each side: a text's
+// terminator in its last byte, a configuration length equal to the
+// capacity, the calibration file's terminator in its last byte, the unit
+// length's tolerance. Counted as changes of the process's records.
+TEST(ContractBoundaries, TextsConfigurationAndUnitLength) {
+  kavro::inspector::Findings& found = kavro::inspector::Found();
+  const auto failures_of = [&](int slot) { return found.answers[slot].failures(); };
+  const auto fails = [&](int slot, const std::function<void()>& answer) {
+    const uint64_t before = failures_of(slot);
+    answer();
+    return failures_of(slot) > before;
+  };
+  const int text = KAVRO_SLOT_getGlassSeed;
+  char last_byte[8] = {'1', '2', '3', '4', '5', '6', '7', '\0'};
+  char none[8] = {'1', '2', '3', '4', '5', '6', '7', '8'};
+  EXPECT_FALSE(fails(text, [&] { kavro::inspector::CheckTextAnswer(text, last_byte, 8, 7); }));
+  EXPECT_TRUE(fails(text, [&] { kavro::inspector::CheckTextAnswer(text, none, 8, 8); }));
+
+  const int config = KAVRO_SLOT_getConfigByName;
+  using kavro::inspector::CheckConfigAnswer;
+  EXPECT_FALSE(fails(config, [&] { CheckConfigAnswer("yy_ost", none, 8, 8); }));
+  EXPECT_TRUE(fails(config, [&] { CheckConfigAnswer("yy_ost", none, 8, 9); }));
+  EXPECT_FALSE(fails(config, [&] { CheckConfigAnswer("ag_calib", last_byte, 8, 8); }));
+  EXPECT_TRUE(fails(config, [&] { CheckConfigAnswer("ag_calib", none, 8, 8); }));
+  EXPECT_FALSE(fails(config, [&] { CheckConfigAnswer("ag_calib", none, 8, 0); }))
+      << "no text: nothing handed on";
+
+  const int pose = KAVRO_SLOT_getPhonePose;
+  const RuntimePose untouched{{0, 0, 0, 0}, {0, 0, 0}};
+  for (const auto& [w, bad] : {std::pair<float, bool>{1.0009f, false},
+                               {1.0011f, true},
+                               {0.9991f, false},
+                               {0.9989f, true}}) {
+    const RuntimePose answer{{0, 0, 0, w}, {0, 0, 0}};
+    const int64_t t = 1;
+    EXPECT_EQ(fails(pose, [&] { kavro::inspector::CheckPoseAnswer(pose, &t, untouched, answer); }),
+              bad)
+        << "w " << w;
+  }
+}
+
+// The 99th percentile is judged from exactly 100 calls on.
+TEST(TimingChecks, TheNinetyNinthPercentileFromExactlyAHundredCalls) {
+  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
+  static RuntimeApi table{};
+  static JavaEnvInfo java_env{};
+  getKavroXREnvironment2(&table, &java_env, 1, 12);
+  kavro::inspector::Findings& found = kavro::inspector::Found();
+  for (int i = 0; i < 100; ++i)
+    found.slot_time[KAVRO_SLOT_getTrackingHandPinchState].Add(2000000, 1);
+  EXPECT_EQ(Evaluated("timing.getTrackingHandPinchState").status,
+            kavro::inspector::CheckStatus::kFailed);
 }
 
 }  // namespace
