@@ -632,13 +632,18 @@ kavro::inspector::CheckOutcome Evaluated(const std::string& name) {
   return {};
 }
 
-TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
-  using kavro::inspector::CheckStatus;
-  // The echo runtime fills every slot.
+// The inspector's environment call with the echo runtime, which fills every
+// slot (once per process: later calls find the same runtime).
+void EnvironmentOfTheEchoRuntime() {
   setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
   static RuntimeApi table{};
   static JavaEnvInfo java_env{};
   getKavroXREnvironment2(&table, &java_env, 1, 12);
+}
+
+TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
+  using kavro::inspector::CheckStatus;
+  EnvironmentOfTheEchoRuntime();
   kavro::inspector::Findings& found = kavro::inspector::Found();
   // 200 calls of 2 ms: the 99th percentile is above 1 ms.
   for (int i = 0; i < 200; ++i) found.slot_time[KAVRO_SLOT_getTrackingHandNum].Add(2000000, 1);
@@ -667,10 +672,7 @@ TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
 // passes, past it it fails, whatever KAVRO_INSPECTOR_TIMING says.
 TEST(TimingChecks, LifecycleLevelsAtAndOneStepPast) {
   using kavro::inspector::CheckStatus;
-  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
-  static RuntimeApi table{};
-  static JavaEnvInfo java_env{};
-  getKavroXREnvironment2(&table, &java_env, 1, 12);
+  EnvironmentOfTheEchoRuntime();
   kavro::inspector::Findings& found = kavro::inspector::Found();
   const struct {
     int slot;
@@ -742,10 +744,7 @@ TEST(ContractBoundaries, TextsConfigurationAndUnitLength) {
 
 // The 99th percentile is judged from exactly 100 calls on.
 TEST(TimingChecks, TheNinetyNinthPercentileFromExactlyAHundredCalls) {
-  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
-  static RuntimeApi table{};
-  static JavaEnvInfo java_env{};
-  getKavroXREnvironment2(&table, &java_env, 1, 12);
+  EnvironmentOfTheEchoRuntime();
   kavro::inspector::Findings& found = kavro::inspector::Found();
   for (int i = 0; i < 100; ++i)
     found.slot_time[KAVRO_SLOT_getTrackingHandPinchState].Add(2000000, 1);
