@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kavroxr/runtime_api.h"
+#include "tools/inspector/boot_clock.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/call_statistics.h"
 #include "tools/inspector/check_list.h"
@@ -750,6 +751,27 @@ TEST(TimingChecks, TheNinetyNinthPercentileFromExactlyAHundredCalls) {
     found.slot_time[KAVRO_SLOT_getTrackingHandPinchState].Add(2000000, 1);
   EXPECT_EQ(Evaluated("timing.getTrackingHandPinchState").status,
             kavro::inspector::CheckStatus::kFailed);
+}
+
+void BrightnessHandler(int32_t, void*) {}
+
+// The state a check keeps per handler kind across a clear and a new
+// registration: an event after the clear is noted, one after registering
+// again is not.
+TEST(HandlerState, ARegistrationAfterAClearStartsAfresh) {
+  using kavro::inspector::kBrightnessHandler;
+  kavro::inspector::HandlerLog& log = kavro::inspector::Found().handlers[kBrightnessHandler];
+  const KavroGlassBrightHandler wrapped =
+      kavro::inspector::WrapBrightnessHandler(&BrightnessHandler);
+  const uint64_t before = log.calls_after_clear.load();
+  wrapped(10, nullptr);
+  EXPECT_EQ(log.calls_after_clear.load(), before);
+  kavro::inspector::NoteCleared(kBrightnessHandler, kavro::inspector::BootTimeNs());
+  wrapped(20, nullptr);
+  EXPECT_EQ(log.calls_after_clear.load(), before + 1);
+  kavro::inspector::WrapBrightnessHandler(&BrightnessHandler);
+  wrapped(30, nullptr);
+  EXPECT_EQ(log.calls_after_clear.load(), before + 1);
 }
 
 }  // namespace
