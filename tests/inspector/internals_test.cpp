@@ -164,7 +164,9 @@ TEST(VsyncRateFromStamps, Cases) {
       {"60 Hz asked exactly every third vsync", Sample(1e9 / 60, Every(50e6, 40)),
        VsyncRate::Outcome::kTooSeldom, 20.0},
       {"no grid", Stamps{random_steps, {}}, VsyncRate::Outcome::kIrregular, 0.0},
+      // 8 calls give 7 steps, one short of kFewestVsyncSteps; 9 give 8.
       {"too few", Sample(p90, Every(p90, 8, 5000000)), VsyncRate::Outcome::kTooFew, 0.0},
+      {"just enough", Sample(p90, Every(p90, 9, 5000000)), VsyncRate::Outcome::kMeasured, 90.0},
   };
   for (const auto& c : cases) {
     const VsyncRate rate = MeasureVsyncRate(c.stamps.steps, c.stamps.gaps);

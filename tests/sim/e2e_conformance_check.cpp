@@ -148,10 +148,10 @@ const Case kCases[] = {
      {}},
     // Streams whose first event comes past its bound.
     {"late_first_sample",
-     {{{"events.first_sample", "a first sensor sample came 45"}}, kEmptyPoses, {}},
+     {{{"events.first_sample", "a first sensor sample came 4"}}, kEmptyPoses, {}},
      {}},
     {"late_first_frame",
-     {{{"camera.first_frame", "a first camera frame came 120"}}, kEmptyPoses, {}},
+     {{{"camera.first_frame", "a first camera frame came 1"}}, kEmptyPoses, {}},
      {}},
     {"pending_exception",
      {{{"java.pending_exception",
