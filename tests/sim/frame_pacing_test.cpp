@@ -86,6 +86,12 @@ TEST(FramePacing, AStampWhoseNextVsyncWasBeforeTheFrameKeepsTheConfiguredGrid) {
       {"next vsync at the start", kStart - p, kStart + kVsyncMarginNs},
       {"next vsync just before", kStart - p - 1, kStart + p},
   };
+  // A period of 11 ns (the estimate from stamps in milliseconds) is no
+  // display's: the configured one paces the frames.
+  FramePacer pacer(period);
+  EXPECT_EQ(pacer.WakeAt(kStart, kEnd, 0, 11.0), kStart + p);
+  EXPECT_EQ(pacer.WakeAt(kStart + p, kStart + p + 1000, 0, 11.0),
+            kStart + static_cast<int64_t>(2 * period));
   for (const auto& c : cases) {
     FramePacer pacer(period);
     EXPECT_EQ(pacer.WakeAt(kStart, kEnd, c.stamp_ns, period), c.wake_ns) << c.what;

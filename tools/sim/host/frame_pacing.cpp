@@ -13,7 +13,9 @@ int64_t FramePacer::LongestWaitNs(double period_ns) {
 
 int64_t FramePacer::WakeAt(int64_t frame_start_ns, int64_t frame_end_ns, int64_t vsync_stamp_ns,
                            double vsync_period_ns) {
-  const double period = vsync_period_ns > 0 && std::isfinite(vsync_period_ns)
+  // A period no display has (the library's estimate from stamps in other
+  // units) gives way to the configured one.
+  const double period = vsync_period_ns >= kShortestPeriodNs && vsync_period_ns <= kLongestPeriodNs
                             ? vsync_period_ns
                             : configured_period_ns_;
   // A stamp whose next vsync lay before the frame began is no boot-clock

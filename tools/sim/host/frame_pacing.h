@@ -15,6 +15,10 @@ namespace kavro::simhost {
 
 // The frame loop never sleeps longer than this past a frame.
 inline constexpr int64_t kLongestFrameWaitNs = 50000000;
+// The periods a display may have (500 Hz to 10 Hz); the frame's vsync
+// period outside them is not taken.
+inline constexpr double kShortestPeriodNs = 2e6;
+inline constexpr double kLongestPeriodNs = 1e8;
 // It wakes this long after the vsync it waits for, so that the runtime
 // already reports it.
 inline constexpr int64_t kVsyncMarginNs = 500000;
