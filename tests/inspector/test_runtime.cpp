@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -75,6 +76,7 @@ enum class Variant {
   kJniWarning,                // the environment call makes a JNI call with an exception pending
   kOneErrorLine,              // the environment call logs one line at error priority
   kBlockingSlot,              // getGlassFirmwareVersion never returns
+  kAbortingSlot,              // getGlassSeed calls abort()
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -231,7 +233,10 @@ int32_t GetGlassName(char* buffer, int32_t capacity) {
 int32_t GetGlassTypeId(char* buffer, int32_t capacity) {
   return CopyText("TG-1", buffer, capacity);
 }
-int32_t GetGlassSeed(char* buffer, int32_t capacity) { return CopyText("seed", buffer, capacity); }
+int32_t GetGlassSeed(char* buffer, int32_t capacity) {
+  if (kVariant == Variant::kAbortingSlot) std::abort();
+  return CopyText("seed", buffer, capacity);
+}
 int32_t GetGlassSn(char* buffer, int32_t capacity) {
   if (kVariant == Variant::kCrashingSlot) {
     volatile int* nowhere = nullptr;

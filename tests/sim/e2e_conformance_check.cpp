@@ -482,6 +482,16 @@ int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
       Fail("the terminal does not place the thread: " + stderr_text);
     if (crash.message.find(thread) == std::string::npos)
       Fail("conformance.xml does not place the thread: " + crash.message);
+  } else if (kind == "crash-abort") {
+    s.EqualsText("crash_signal", "SIGABRT");
+    s.EqualsText("crash_call", "getGlassSeed");
+    s.EqualsText("crash_thread_kind", "session");
+    s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+    if (s.Text("crash_address").rfind("libQvsRuntimeInspected.so+0x", 0) != 0)
+      Fail("crash_address is " + s.Text("crash_address"));
+    if (s.Has("jvm_crash_file")) Fail("summary.txt names a crash file for an abort");
+    if (stderr_text.find("aborted from libQvsRuntimeInspected.so+0x") == std::string::npos)
+      Fail("the terminal does not place the abort: " + stderr_text);
   } else {
     s.EqualsText("crash_call", "getKavroXREnvironment2");
     s.EqualsText("crash_thread_kind", "session");

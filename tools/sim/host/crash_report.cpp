@@ -1,5 +1,7 @@
 #include "tools/sim/host/crash_report.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -253,6 +255,49 @@ void DescribeThread(CrashingThread* thread, int call_kind) {
   }
 }
 
+// For an abort that does not pass through the VM: the library and the
+// offset in it of the innermost caller outside the C and C++ runtimes and the
+// host, from the crashing thread's stack (backtrace is warmed up before the
+// session, so that it allocates nothing here).
+void LocateAbort(FixedText<128>* library, FixedText<256>* where_in) {
+  void* frames[48];
+  const int n = backtrace(frames, 48);
+  Dl_info host{};
+  dladdr(reinterpret_cast<void*>(&LocateAbort), &host);
+  for (int i = 0; i < n; ++i) {
+    Dl_info info{};
+    if (dladdr(frames[i], &info) == 0 || info.dli_fname == nullptr) continue;
+    if (info.dli_fbase == host.dli_fbase) continue;
+    const char* base = std::strrchr(info.dli_fname, '/');
+    base = base != nullptr ? base + 1 : info.dli_fname;
+    const char* const kRuntimes[] = {"libc.so",  "libstdc++.so", "libgcc_s.so",
+                                     "ld-linux", "libasan.so",   "libubsan.so"};
+    bool runtime = false;
+    for (const char* name : kRuntimes)
+      runtime = runtime || std::strncmp(base, name, std::strlen(name)) == 0;
+    if (runtime) continue;
+    library->Add(base);
+    // The return address lies just after the call.
+    const auto offset =
+        reinterpret_cast<uintptr_t>(frames[i]) - reinterpret_cast<uintptr_t>(info.dli_fbase) - 1;
+    char hex[24];
+    int k = 0;
+    char digits[20];
+    uintptr_t v = offset;
+    do {
+      digits[k++] = "0123456789abcdef"[v % 16];
+      v /= 16;
+    } while (v != 0 && k < 18);
+    hex[0] = '0';
+    hex[1] = 'x';
+    int h = 2;
+    while (k > 0) hex[h++] = digits[--k];
+    hex[h] = '\0';
+    where_in->Add(base).Add("+").Add(hex);
+    return;
+  }
+}
+
 // Where the crashing thread was, innermost call first, and the innermost
 // call's name and kind.
 struct Whereabouts {
@@ -306,7 +351,9 @@ void Locate(Whereabouts* where) {
   }
   FixedText<128> library;
   FixedText<256> symbol;
+  FixedText<256> abort_at;  // an abort's "libX.so+0xOFFSET"
   if (!frame.empty()) SplitFrame(frame.c_str(), &library, &symbol);
+  if (signal_name != nullptr) LocateAbort(&library, &abort_at);
   Whereabouts where;
   Locate(&where);
   CrashingThread thread;
@@ -315,9 +362,10 @@ void Locate(Whereabouts* where) {
   FixedText<2048> message;
   message.Add("\nkavro-xr-sim: CRASHED (").Add(signal.c_str()).Add(") ").Add(where.text.c_str());
   message.Add("\nkavro-xr-sim: on thread ").Add(thread.text.c_str());
-  if (!library.empty()) {
-    message.Add("\nkavro-xr-sim: at ").Add(symbol.empty() ? "?" : symbol.c_str());
-    message.Add(" in ").Add(library.c_str());
+  if (!symbol.empty()) {
+    message.Add("\nkavro-xr-sim: at ").Add(symbol.c_str()).Add(" in ").Add(library.c_str());
+  } else if (!abort_at.empty()) {
+    message.Add("\nkavro-xr-sim: aborted from ").Add(abort_at.c_str());
   }
   if (!vm_error.empty())
     message.Add("\nkavro-xr-sim: the VM stopped the process: ").Add(vm_error.c_str());
@@ -342,6 +390,7 @@ void Locate(Whereabouts* where) {
   if (!frame.empty()) summary.Add("\ncrash_frame ").Add(frame.c_str());
   if (!library.empty()) summary.Add("\ncrash_library ").Add(library.c_str());
   if (!symbol.empty()) summary.Add("\ncrash_symbol ").Add(symbol.c_str());
+  if (!abort_at.empty()) summary.Add("\ncrash_address ").Add(abort_at.c_str());
   if (!vm_error.empty()) summary.Add("\ncrash_vm_error ").Add(vm_error.c_str());
   if (crash_file) summary.Add("\njvm_crash_file ").Add(g_jvm_crash_path.c_str());
   summary.Add("\nproblems 1\n");
@@ -377,6 +426,9 @@ void CrashReport::Prepare(const std::string& out_dir) {
   g_conformance_path.Add(out_dir.c_str()).Add("/").Add(kConformanceFile);
   g_jvm_crash_path.Add(out_dir.c_str()).Add("/").Add(kJvmCrashFile);
   g_jvm_output_path.Add(out_dir.c_str()).Add("/").Add(kJvmOutputFile);
+  // Loaded and ready before anything can abort.
+  void* warm[2];
+  backtrace(warm, 2);
   // The VM leaves SIGABRT alone.
   struct sigaction action {};
   action.sa_handler = &OnAbortSignal;
