@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -18,11 +19,28 @@ namespace capture_test {
 
 using namespace kavro::capture;  // NOLINT
 
-std::string ScratchPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/kavro-capture-" +
-         std::to_string(getpid()) + "-" + name;
+namespace {
+
+// The process's scratch folder, removed when the process exits (the tests
+// pass or fail by exiting).
+const std::string& ScratchDir() {
+  static const std::string* dir = [] {
+    const char* base = std::getenv("TMPDIR");
+    auto* path = new std::string(std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
+                                 "/kavro-capture-" + std::to_string(getpid()));
+    std::filesystem::create_directories(*path);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(ScratchDir(), ignored);
+    });
+    return path;
+  }();
+  return *dir;
 }
+
+}  // namespace
+
+std::string ScratchPath(const std::string& name) { return ScratchDir() + "/" + name; }
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

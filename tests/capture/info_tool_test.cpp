@@ -52,7 +52,7 @@ TEST_F(CaptureInfo, ACleanCaptureShowsItsContentsAndExitsZero) {
   const ToolRun run = RunTool("info " + *path_);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   ExpectLines(run, {
-                       "Format      1.0, written by kavro_capture 1.0",
+                       "Format      1.1, written by kavro_capture 1.1",
                        "Runtime     \"Test runtime\" by \"aaaaaaaa",
                        "API version -7",
                        "Filled      6 of 83 slots",

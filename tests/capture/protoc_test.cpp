@@ -48,7 +48,9 @@ TEST(CaptureProtoc, ProtocDecodesACompleteCaptureByName) {
   }
   for (const char* expected : {"magic: \"kavro-xr-capture\"",
                                "format_major: 1",
-                               "recorder: \"kavro_capture 1.0\"",
+                               "format_minor: 1",
+                               "recorder: \"kavro_capture 1.1\"",
+                               "crc32c: ",
                                "api_version: -7",
                                "runtime_name: \"Test runtime\"",
                                "filled_slot: 57",

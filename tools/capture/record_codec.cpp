@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "tools/capture/capture_fields.h"
+#include "tools/capture/crc32c.h"
 #include "tools/capture/frame_filter.h"
 #include "tools/capture/proto_wire.h"
 
@@ -23,14 +24,17 @@ void RecordEncoder::Frame(uint32_t kind_field, std::vector<uint8_t>* out, uint32
                : 0;
   const size_t message = body_.size() + tail_bytes;
   const size_t record = wire::VarintSize(uint64_t{kind_field} << 3 | wire::kLengthDelimited) +
-                        wire::VarintSize(message) + message;
+                        wire::VarintSize(message) + message + kChecksumFieldBytes;
   wire::Writer w(out);
   w.Tag(kCaptureRecord, wire::kLengthDelimited);
   w.Varint(record);
+  const size_t start = out->size();
   w.Tag(kind_field, wire::kLengthDelimited);
   w.Varint(message);
   w.Raw(body_.data(), body_.size());
   if (has_tail) w.Bytes(tail_field, tail, tail_size);
+  // The checksum ends the record and covers every byte of it before itself.
+  w.Fixed32Always(kRecordChecksum, Crc32c(0, out->data() + start, out->size() - start));
 }
 
 void RecordEncoder::Header(const HeaderRecord& h, std::vector<uint8_t>* out) {
@@ -527,13 +531,36 @@ bool DecodeRecord(const uint8_t* data, size_t size, Record* record, std::string*
   uint32_t kind_field = 0;
   const uint8_t* message = nullptr;
   size_t message_size = 0;
-  const bool framing_ok =
-      ForEachField(data, size, [&](wire::Reader& r, uint32_t field, WireType type) {
-        if (field < kRecordHeader || field > kRecordEnd) return r.Skip(type);
-        kind_field = field;
-        return BytesOf(r, type, &message, &message_size);
-      });
-  if (!framing_ok) {
+  record->checksummed = false;
+  wire::Reader r(data, size);
+  while (!r.done()) {
+    const size_t field_at = size - r.remaining();
+    uint32_t field = 0;
+    WireType type = wire::kVarint;
+    if (!r.NextField(&field, &type)) break;
+    if (field == kRecordChecksum) {
+      uint32_t stored = 0;
+      if (type != wire::kFixed32 || !r.Fixed32(&stored)) {
+        r.Fail();
+        break;
+      }
+      if (!r.done()) {
+        *error = "malformed record: its checksum is not its last field";
+        return false;
+      }
+      if (stored != Crc32c(0, data, field_at)) {
+        *error = "the record's checksum does not match its bytes";
+        return false;
+      }
+      record->checksummed = true;
+    } else if (field >= kRecordHeader && field <= kRecordEnd) {
+      kind_field = field;
+      if (!BytesOf(r, type, &message, &message_size)) r.Fail();
+    } else {
+      r.Skip(type);
+    }
+  }
+  if (!r.ok()) {
     *error = "malformed record";
     return false;
   }
