@@ -123,6 +123,10 @@ std::map<std::string, std::string> ReportLines(const Session& session) {
 
 // ---- Answers.
 
+bool SameBits(const RuntimePose& a, const RuntimePose& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 const RuntimePose kP1 = {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 2.0f, 3.0f}};
 const RuntimePose kP2 = {{0.0f, 0.70710677f, 0.0f, 0.70710677f}, {3.0f, 2.0f, 1.0f}};
 
@@ -347,6 +351,132 @@ TEST(ReplayRuntime, SlotsAnswerInRecordedCallOrderPerSlotAndArguments) {
   const int64_t again_start =
       again->recorded()->poses[KAVRO_SLOT_getHeadPose].first_stamp() - 5 * kMs;
   EXPECT_EQ(AskEverything(*again, again_start), answers);
+}
+
+// ---- Recentres and tracker changes split the pose tracks.
+
+const RuntimePose kA = {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
+const RuntimePose kB = {{0.0f, 0.38268343f, 0.0f, 0.9238795f}, {2.0f, 0.0f, 0.0f}};
+const RuntimePose kRecentred = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+const RuntimePose kC = {{0.0f, 0.0f, 0.38268343f, 0.9238795f}, {0.0f, 4.0f, 0.0f}};
+
+// Head and phone poses at 10 and 20 ms, the splitting call (slot, its
+// argument if it takes one) at 25 ms, head and phone poses at 30 and 40 ms.
+std::string SplitCapture(int split_slot, int argument) {
+  CaptureBuilder b(
+      "split-" + std::to_string(split_slot) + "-" + std::to_string(argument) + ".kxcap",
+      Info({KAVRO_SLOT_openHeadTracker, KAVRO_SLOT_closeHeadTracker, KAVRO_SLOT_getHeadPose,
+            KAVRO_SLOT_recenterHeadPose, KAVRO_SLOT_getPhonePose, KAVRO_SLOT_recenterPhonePose,
+            KAVRO_SLOT_setHeadTrackingType, KAVRO_SLOT_setSlamCoordinateSystem}));
+  const struct {
+    int64_t at;
+    const RuntimePose* pose;
+  } poses[] = {{10 * kMs, &kA}, {20 * kMs, &kB}, {30 * kMs, &kRecentred}, {40 * kMs, &kC}};
+  for (const auto& p : poses) {
+    if (p.at == 30 * kMs) {
+      SlotCall& split = b.Call(split_slot, 25 * kMs);
+      if (argument >= 0) split.AddArguments(int32_t{argument});
+    }
+    for (int slot : {KAVRO_SLOT_getHeadPose, KAVRO_SLOT_getPhonePose}) {
+      SlotCall& call = b.Call(slot, p.at);
+      call.AddArguments(b.At(p.at), p.pose);
+      call.SetResult(Integer(0));
+      call.AddOutput(1, p.pose, sizeof(RuntimePose));
+    }
+  }
+  return b.Close();
+}
+
+TEST(ReplayRuntime, ASplittingCallSplitsItsPoseTracksAndTheRuleNeverBlendsAcrossIt) {
+  struct Case {
+    const char* what;
+    int slot;
+    int argument;  // -1: the slot takes none
+    bool head;     // it splits the head's tracks, else the phone's
+  };
+  const Case cases[] = {
+      {"recenterHeadPose(1)", KAVRO_SLOT_recenterHeadPose, 1, true},
+      {"recenterHeadPose(0)", KAVRO_SLOT_recenterHeadPose, 0, true},
+      {"setSlamCoordinateSystem", KAVRO_SLOT_setSlamCoordinateSystem, 1, true},
+      {"setHeadTrackingType", KAVRO_SLOT_setHeadTrackingType, 2, true},
+      {"closeHeadTracker", KAVRO_SLOT_closeHeadTracker, -1, true},
+      {"openHeadTracker", KAVRO_SLOT_openHeadTracker, -1, true},
+      {"recenterPhonePose", KAVRO_SLOT_recenterPhonePose, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = SplitCapture(c.slot, c.argument);
+    // Two replays, asked a little before and well before the recorded
+    // stamp after the split: alike, and the split's side's first answer.
+    std::vector<std::string> replays;
+    for (const int64_t early : {int64_t{1000}, 4 * kMs}) {
+      std::unique_ptr<Session> session = Session::FromFile(path);
+      ASSERT_TRUE(session->loaded()) << session->error();
+      kavro::replay::SetCurrentSession(session.get());
+      RuntimeApi table{};
+      session->Environment(&table, BootTimeNs());
+      const int64_t start =
+          session->recorded()->poses[KAVRO_SLOT_getHeadPose].first_stamp() - 10 * kMs;
+      const int64_t shift = session->shift_ns();
+      const auto ask = [&](bool head, int64_t at) {
+        RuntimePose pose{};
+        (head ? table.getHeadPose : table.getPhonePose)(start + at + shift, &pose);
+        return pose;
+      };
+      const bool split = c.head;
+      const RuntimePose before = ask(split, 15 * kMs);
+      EXPECT_TRUE(SameBits(before, kavro::replay::InterpolatePose(kA, kB, 0.5)));
+      if (c.argument >= 0) {
+        using OneArgument = void (*)(int32_t);
+        reinterpret_cast<OneArgument const*>(&table)[c.slot](c.argument);
+      } else {
+        reinterpret_cast<void (*const*)()>(&table)[c.slot]();
+      }
+      const RuntimePose after = ask(split, 30 * kMs - early);
+      EXPECT_TRUE(SameBits(after, kRecentred)) << "no blend of the pose before the split";
+      EXPECT_TRUE(
+          SameBits(ask(split, 35 * kMs), kavro::replay::InterpolatePose(kRecentred, kC, 0.5)));
+      // The other group's track is not split: it blends over the same time.
+      EXPECT_TRUE(
+          SameBits(ask(!split, 25 * kMs), kavro::replay::InterpolatePose(kB, kRecentred, 0.5)));
+      std::map<std::string, std::string> report = ReportLines(*session);
+      const std::string miss = report[std::string("miss pose_outside_range ") +
+                                      (split ? "getHeadPose" : "getPhonePose")];
+      EXPECT_NE(miss.find(" 1 "), std::string::npos) << miss;
+      EXPECT_NE(miss.find("before the recorded"), std::string::npos) << miss;
+      EXPECT_NE(miss.find("of segment 1"), std::string::npos) << miss;
+      replays.push_back(std::string(reinterpret_cast<const char*>(&after), sizeof after));
+      kavro::replay::SetCurrentSession(nullptr);
+    }
+    EXPECT_EQ(replays[0], replays[1]);
+  }
+}
+
+TEST(ReplayRuntime, AReplayThatDoesNotSplitStaysInItsSegment) {
+  std::unique_ptr<Session> session =
+      Session::FromFile(SplitCapture(KAVRO_SLOT_recenterHeadPose, 1));
+  ASSERT_TRUE(session->loaded()) << session->error();
+  kavro::replay::SetCurrentSession(session.get());
+  RuntimeApi table{};
+  session->Environment(&table, BootTimeNs());
+  const int64_t start = session->recorded()->poses[KAVRO_SLOT_getHeadPose].first_stamp() - 10 * kMs;
+  RuntimePose pose{};
+  // No recentre asked: a read at the recorded stamp after it is outside
+  // the first segment, clamped to its last answer, and counted.
+  table.getHeadPose(start + 30 * kMs + session->shift_ns(), &pose);
+  EXPECT_TRUE(SameBits(pose, kB));
+  // Two recentres asked where one was recorded: the segment holds nothing,
+  // the caller's record stays as it was.
+  table.recenterHeadPose(1);
+  table.recenterHeadPose(1);
+  RuntimePose untouched = kC;
+  EXPECT_EQ(table.getHeadPose(start + 30 * kMs + session->shift_ns(), &untouched), 0);
+  EXPECT_TRUE(SameBits(untouched, kC));
+  std::map<std::string, std::string> report = ReportLines(*session);
+  EXPECT_NE(report["miss pose_outside_range getHeadPose"].find(" 2 getHeadPose("),
+            std::string::npos)
+      << report["miss pose_outside_range getHeadPose"];
+  kavro::replay::SetCurrentSession(nullptr);
 }
 
 // ---- Deliveries.

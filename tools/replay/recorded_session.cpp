@@ -27,6 +27,10 @@ void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) 
   if (call.slot >= KAVRO_RUNTIME_SLOT_COUNT) return;
   const int slot = static_cast<int>(call.slot);
   ++session->calls[slot];
+  // The answers after it are the next segment's (in the file's order: the
+  // order the calls returned in).
+  const int split = SplitGroupOf(slot);
+  if (split >= 0) ++session->splits[split];
   if (kTimedPoseSlots[slot]) {
     // The stamp, and the record the runtime left in the caller's pose.
     if (call.arguments.empty() || call.arguments[0].kind != capture::ValueKind::kInteger) return;
@@ -39,7 +43,8 @@ void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) 
       const int32_t result = call.result.kind == capture::ValueKind::kInteger
                                  ? static_cast<int32_t>(call.result.integer)
                                  : 0;
-      session->poses[slot].Add(call.arguments[0].integer, pose, result);
+      session->poses[slot].Add(call.arguments[0].integer, pose, result,
+                               session->splits[PoseGroupOf(slot)]);
     }
     return;
   }

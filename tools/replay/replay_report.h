@@ -13,8 +13,9 @@
  *   minus the recording's start (the header's boot time, taken at the
  *   recorded environment call).
  * - Pose slots that take a time stamp answer for the asked stamp less the
- *   shift: a recorded stamp gives its recorded pose bit for bit, any other
- *   stamp the pose interpolated between the recorded neighbours (linear
+ *   shift, from the answers recorded between the same recentres and
+ *   tracker changes as the read (never blended across one): a recorded stamp gives its recorded
+ * pose bit for bit, any other stamp the pose interpolated between the recorded neighbours (linear
  *   position, normalised linear blend of the orientations), a stamp outside
  *   the recorded ones the first or last pose.
  * - Every other slot answers in recorded call order per slot and per the
@@ -71,7 +72,10 @@
  *                                          arguments_not_recorded: arguments (a key, a
  *                                            hand) never recorded (zero answer)
  *                                          pose_outside_range: a time stamp before or
- *                                            after the recorded ones (clamped)
+ *                                            after the recorded ones of its segment
+ *                                            (clamped), or a segment without answers
+ *                                            (nothing written): a recentre or a
+ *                                            tracker change splits the pose tracks
  *   end
  */
 #ifndef KAVRO_REPLAY_REPLAY_REPORT_H

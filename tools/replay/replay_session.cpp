@@ -9,6 +9,7 @@
 
 #include "tools/capture/slot_catalog.h"
 #include "tools/inspector/report_text.h"
+#include "tools/replay/pose_splits.h"
 #include "tools/replay/replay_slots.h"
 #include "tools/replay/slot_shapes.h"
 
@@ -139,14 +140,29 @@ bool Session::Deliver(StreamKind kind, size_t index, const Delivery& delivery, A
 
 void Session::NoteAsked(int slot) { asked_[slot].fetch_add(1, std::memory_order_relaxed); }
 
+void Session::NoteSplit(int slot) {
+  const int group = SplitGroupOf(slot);
+  if (group >= 0) splits_[group].fetch_add(1, std::memory_order_acq_rel);
+}
+
 bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* result) {
   if (recorded_ == nullptr) return false;
   const int64_t recorded_stamp = Plus(stamp, -shift_ns_);
   PoseTrack& track = recorded_->poses[slot];
-  const PoseMatch match = track.Answer(recorded_stamp, pose, result);
+  const uint32_t segment = splits_[PoseGroupOf(slot)].load(std::memory_order_acquire);
+  const PoseMatch match = track.Answer(recorded_stamp, pose, result, segment);
   if (match == PoseMatch::kNone) {
     misses_.Note(MissKind::kSlotNotRecorded, slot, [&] {
       return std::string(SlotName(slot)) + "(" + std::to_string(stamp) + ", pose)";
+    });
+    return false;
+  }
+  const std::string of_segment = segment != 0 ? " of segment " + std::to_string(segment) : "";
+  if (match == PoseMatch::kEmptySegment) {
+    misses_.Note(MissKind::kPoseOutsideRange, slot, [&] {
+      return std::string(SlotName(slot)) + "(" + std::to_string(stamp) +
+             ", pose): no pose recorded in segment " + std::to_string(segment) + " (after " +
+             std::to_string(segment) + " recentres or tracker changes)";
     });
     return false;
   }
@@ -155,7 +171,8 @@ bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* re
       return std::string(SlotName(slot)) + "(" + std::to_string(stamp) +
              ", pose): recording clock " + std::to_string(recorded_stamp) +
              (match == PoseMatch::kBefore ? ", before " : ", after ") + "the recorded " +
-             std::to_string(track.first_stamp()) + " to " + std::to_string(track.last_stamp());
+             std::to_string(track.first_stamp(segment)) + " to " +
+             std::to_string(track.last_stamp(segment)) + of_segment;
     });
   }
   return true;

@@ -58,8 +58,12 @@ class Session {
 
   // ---- For the slot functions (any thread).
   void NoteAsked(int slot);
-  // The pose for a stamp on the replay's clock; false when the slot holds
-  // no recorded pose (the caller's record is then left as it is).
+  // A call of the slot begins: one that splits a group of pose tracks
+  // moves the group's later reads to its next segment.
+  void NoteSplit(int slot);
+  // The pose for a stamp on the replay's clock, from the segment of the
+  // splitting calls asked so far; false when the slot's segment holds no
+  // recorded pose (the caller's record is then left as it is).
   bool AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* result);
   // The recorded answer of the next call with these arguments; null when
   // the capture holds none. describe() names the call for the report.
@@ -88,6 +92,7 @@ class Session {
   int64_t shift_ns_ = 0;
   std::atomic<bool> started_{false};
   std::atomic<uint64_t> asked_[KAVRO_RUNTIME_SLOT_COUNT] = {};
+  std::atomic<uint32_t> splits_[kPoseGroups] = {};  // the splitting calls asked, per group
   mutable Misses misses_;
   // The camera player's own: the frame read for the next delivery.
   FrameSource frame_source_;

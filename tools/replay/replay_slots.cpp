@@ -54,6 +54,7 @@ struct ReplaySlot<Index, R (*)(A...)> {
     Session* session = CurrentSession();
     if (session == nullptr) return Zero();
     session->NoteAsked(Index);
+    session->NoteSplit(Index);
     const Values values(args...);
     Steer(session, values);
     if constexpr (Shape::kTimedPose) {
