@@ -640,11 +640,11 @@ TEST(ReplayRuntime, EventsAndFramesComeAtTheirRecordedTimesEpochByEpochWhileRegi
   EXPECT_EQ(Got().Count("brightness"), 0u);
 
   std::map<std::string, std::string> report = ReportLines(*session);
-  EXPECT_EQ(report["stream usb_status"], "stream usb_status 1 1 0");
-  EXPECT_EQ(report["stream sensor"], "stream sensor 3 3 0");
-  EXPECT_EQ(report["stream rotation"], "stream rotation 2 2 0");
-  EXPECT_EQ(report["stream camera_frames"], "stream camera_frames 3 3 0");
-  EXPECT_EQ(report["stream brightness"], "stream brightness 2 0 2");
+  EXPECT_EQ(report["stream usb_status"], "stream usb_status 1 1 0 0");
+  EXPECT_EQ(report["stream sensor"], "stream sensor 3 3 0 0");
+  EXPECT_EQ(report["stream rotation"], "stream rotation 2 2 0 0");
+  EXPECT_EQ(report["stream camera_frames"], "stream camera_frames 3 3 0 0");
+  EXPECT_EQ(report["stream brightness"], "stream brightness 2 0 2 0");
 }
 
 // What a host waits for before it clears or stops: the open epoch's
@@ -682,14 +682,24 @@ TEST(ReplayRuntime, TheDeliveriesDueAreTheOpenEpochsRestWithTheOneInFlight) {
   t.setOnGlassBrightUpdate(holding, nullptr);
   await([] { return entered.load() == 1; }, "the first delivery");
   EXPECT_EQ(session->DeliveriesDue("brightness"), 3) << "the one in flight and two to come";
+  EXPECT_EQ(ReportLines(*session)["stream brightness"], "stream brightness 3 0 0 3")
+      << "recorded = delivered + skipped + due at any moment";
   release.store(true);
   await([&] { return entered.load() == 2 && session->DeliveriesDue("brightness") == 1; },
         "the second delivery's return");
   EXPECT_EQ(session->DeliveriesDue("sensor"), 0) << "another kind, never opened";
   t.clearOnGlassBrightUpdate();
   EXPECT_EQ(session->DeliveriesDue("brightness"), 0) << "the closed epoch's rest is skipped";
-  await([&] { return ReportLines(*session)["stream brightness"] == "stream brightness 3 2 1"; },
-        "the rest counted as skipped");
+  EXPECT_EQ(ReportLines(*session)["stream brightness"], "stream brightness 3 2 1 0")
+      << "the rest counted as skipped at once";
+
+  // A replay that never registers: whatever the recording delivered is
+  // skipped, none left unaccounted for.
+  std::unique_ptr<Session> unregistered = Session::FromFile(b.Close());
+  EXPECT_EQ(ReportLines(*unregistered)["stream brightness"], "stream brightness 3 0 3 0");
+  RuntimeApi u{};
+  unregistered->Environment(&u, BootTimeNs());
+  EXPECT_EQ(ReportLines(*unregistered)["stream brightness"], "stream brightness 3 0 3 0");
 }
 
 // ---- Cut and corrupt captures.

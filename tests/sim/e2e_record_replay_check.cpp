@@ -16,6 +16,7 @@
 //   render poses before the cut are the recording's, its frames and events
 //   of each kind the recording's first ones;
 // - a recording that cannot be written is a problem of the session.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -254,6 +255,21 @@ int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>
   if (replays[0].shift_ns == replays[1].shift_ns)
     Fail("both replays have the clock shift " + std::to_string(replays[0].shift_ns));
 
+  // --strict passes a faithful replay; a display rate and a frame size the
+  // replay cannot honour are noted, not taken as applied.
+  Session strict;
+  if (!Play(host, out_dir, "replay-strict",
+            {"--replay", capture, "--strict", "--hz", "60", "--size", "64x48"}, &strict))
+    return 1;
+  ExpectExit(strict, 0);
+  strict.summary.Equals("replay_strict", 1);
+  strict.summary.Equals("problems", 0);
+  strict.summary.EqualsText("replay_capture_frame_size", "160x120");
+  if (std::abs(std::stod(strict.summary.Text("replay_capture_vsync_hz")) - 90.0) > 1.0)
+    Fail("the capture's vsync rate is " + strict.summary.Text("replay_capture_vsync_hz"));
+  strict.summary.EqualsText("replay_not_applied", "hz,size");
+  replays[0].summary.EqualsText("replay_not_applied", "-");
+
   // Cut in the middle of the record of the first render pose after the
   // first third of the frames.
   const int cut_frame = frames / 3;
@@ -277,6 +293,26 @@ int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>
     Fail("the render pose whose record was cut is the recording's");
   ExpectDeliveries(replayed_cut, recorded, true);
   if (replayed_cut.frames["argb"].empty()) Fail("the cut replay delivered no frame");
+  // Counts add up in every kind: what was not delivered was skipped.
+  for (const char* kind : {"usb_status", "brightness", "sensor", "rotation", "camera_frames"}) {
+    const std::string key = std::string("replay_") + kind;
+    c.Equals(key + "_skipped", c.Number(key + "_recorded") - c.Number(key + "_delivered"));
+  }
+  // --strict makes the cut, and what the session missed after it, problems.
+  Session strict_cut;
+  if (!Play(host, out_dir, "replay-cut-strict", {"--replay", cut, "--strict"}, &strict_cut))
+    return 1;
+  ExpectExit(strict_cut, 3);
+  strict_cut.summary.AtLeast("problems", 2);
+  // A starved replay: the camera preview never started, its frames all skipped.
+  Session starved;
+  if (!Play(host, out_dir, "replay-starved", {"--replay", capture, "--strict", "--camera", "off"},
+            &starved))
+    return 1;
+  ExpectExit(starved, 3);
+  starved.summary.Equals("replay_camera_frames_delivered", 0);
+  starved.summary.Equals("replay_camera_frames_skipped",
+                         starved.summary.Number("replay_camera_frames_recorded"));
 
   // A recording that cannot be written (the capture's name is a folder's) is
   // the session's problem: the capture asked for is not there.

@@ -64,6 +64,16 @@ void AssignEpochs(std::vector<int64_t> openings, std::vector<Delivery>* deliveri
   }
 }
 
+double VsyncRate(const std::vector<int64_t>& stamps) {
+  std::vector<int64_t> intervals;
+  for (size_t i = 1; i < stamps.size(); ++i) {
+    if (stamps[i] > stamps[i - 1]) intervals.push_back(stamps[i] - stamps[i - 1]);
+  }
+  if (intervals.empty()) return 0;
+  std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+  return 1e9 / static_cast<double>(intervals[intervals.size() / 2]);
+}
+
 }  // namespace
 
 int OpeningSlot(StreamKind kind) {
@@ -88,6 +98,7 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
   session->header = reader->header();
   session->last_time_ns = session->header.boot_time_ns;
   std::vector<int64_t> openings[KAVRO_RUNTIME_SLOT_COUNT];
+  std::vector<int64_t> vsync_stamps;
   capture::Record record;
   const auto later = [&session](int64_t time_ns) {
     session->last_time_ns = std::max(session->last_time_ns, time_ns);
@@ -97,6 +108,9 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
       case capture::RecordKind::kSlotCall: {
         const capture::SlotCallRecord& call = record.slot_call;
         AddSlotCall(call, session.get());
+        if (call.slot == KAVRO_SLOT_getVsyncData &&
+            call.result.kind == capture::ValueKind::kInteger)
+          vsync_stamps.push_back(call.result.integer);
         if (call.slot < KAVRO_RUNTIME_SLOT_COUNT) openings[call.slot].push_back(call.begin_ns);
         later(call.begin_ns + call.duration_ns);
         break;
@@ -135,6 +149,7 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
         break;  // a kind of a later minor version
     }
   }
+  session->vsync_hz = VsyncRate(vsync_stamps);
   session->ending = reader->ending();
   session->ending_offset = reader->ending_offset();
   session->ending_message = reader->ending_message();

@@ -45,6 +45,10 @@ struct RecordedSession {
   AnswerBook answers;                           // every other slot
   std::vector<Delivery> deliveries[kStreamKinds];
   std::vector<RecordedFrame> frames;  // the camera deliveries' frames, in file order
+  // The recorded display's rate: 1 s over the median interval between
+  // successive different vsync stamps the runtime answered (0: fewer than
+  // two).
+  double vsync_hz = 0;
 };
 
 // The slot whose k-th call opens epoch k of a kind of delivery.

@@ -52,16 +52,27 @@
  *                                        replays up to the cut
  *   capture.ending_offset N              cut or corrupt: where the unreadable rest begins
  *   capture.ending_message TEXT          cut or corrupt: what was found there
+ *   capture.vsync_hz N                   the recorded display's rate: 1 s over the median
+ *                                        interval of the recorded vsync stamps (only
+ *                                        with two or more)
+ *   capture.frame_size WxH               the first recorded camera frame's size (only
+ *                                        with frames)
  *   capture.dropped CALLS EVENTS FRAMES  records the recorder's full queue dropped
  *   clock.shift_ns N                     once the environment call fixed it
  *   slots.filled N                       callable slots the replay filled
  *   slot INDEX NAME RECORDED ASKED       every slot the capture recorded or the
  *                                        replay was asked: calls recorded, calls asked
- *   stream KIND RECORDED DELIVERED SKIPPED
+ *   stream KIND RECORDED DELIVERED SKIPPED DUE
  *                                        usb_status, brightness, sensor, rotation,
  *                                        camera_frames: deliveries recorded, delivered,
- *                                        and passed over (their epoch was over, or no
- *                                        handler was registered, when their time came)
+ *                                        passed over, and still to come in the open
+ *                                        epoch (the one in flight included), so that
+ *                                        RECORDED = DELIVERED + SKIPPED + DUE at any
+ *                                        moment. Skipped: an epoch that is over or not
+ *                                        opened (yet), no handler registered when its
+ *                                        time came, a frame whose bytes do not read.
+ *                                        Once the session cleared its handlers and
+ *                                        stopped the preview, DUE is 0.
  *   miss WHAT INDEX NAME COUNT TEXT      where the replay asked for what the capture
  *                                        does not hold, per kind and slot, with the
  *                                        first such call in words:

@@ -223,6 +223,10 @@ std::string Session::Report() const {
                static_cast<unsigned long long>(r.ending_offset));
     AppendTextLine(&out, "capture.ending_message", r.ending_message);
   }
+  if (r.vsync_hz > 0) AppendLine(&out, "capture.vsync_hz %.2f", r.vsync_hz);
+  if (!r.frames.empty()) {
+    AppendLine(&out, "capture.frame_size %ux%u", r.frames.front().width, r.frames.front().height);
+  }
   AppendLine(&out, "capture.dropped %llu %llu %llu",
              static_cast<unsigned long long>(r.drops.slot_calls),
              static_cast<unsigned long long>(r.drops.events),
@@ -243,9 +247,14 @@ std::string Session::Report() const {
   }
   for (int kind = 0; kind < kStreamKinds; ++kind) {
     const size_t recorded = r.deliveries[kind].size();
-    const size_t delivered = started() ? players_[kind]->delivered() : 0;
-    const size_t skipped = started() ? players_[kind]->skipped() : 0;
-    AppendLine(&out, "stream %s %zu %zu %zu", kStreamNames[kind], recorded, delivered, skipped);
+    StreamPlayer::Counts counts;
+    if (started()) {
+      counts = players_[kind]->counts();
+    } else {
+      counts.skipped = recorded;  // nothing can come before the environment call
+    }
+    AppendLine(&out, "stream %s %zu %zu %zu %zu", kStreamNames[kind], recorded, counts.delivered,
+               counts.skipped, counts.due);
   }
   for (const Misses::Entry& miss : misses_.Entries()) {
     const std::string head =

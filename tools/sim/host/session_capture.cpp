@@ -68,7 +68,7 @@ bool ParseReplayReport(const std::string& text, ReplayFindings* findings) {
       end = true;
     } else if (key == "stream") {
       ReplayStream stream;
-      fields >> stream.kind >> stream.recorded >> stream.delivered >> stream.skipped;
+      fields >> stream.kind >> stream.recorded >> stream.delivered >> stream.skipped >> stream.due;
       findings->streams.push_back(stream);
     } else if (key == "miss") {
       ReplayMiss miss;
