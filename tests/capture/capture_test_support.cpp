@@ -1,17 +1,16 @@
 #include "tests/capture/capture_test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "tests/rig/scratch_folder.h"
 #include "tools/capture/capture_clock.h"
 #include "tools/capture/slot_call.h"
 
@@ -19,28 +18,7 @@ namespace capture_test {
 
 using namespace kavro::capture;  // NOLINT
 
-namespace {
-
-// The process's scratch folder, removed when the process exits (the tests
-// pass or fail by exiting).
-const std::string& ScratchDir() {
-  static const std::string* dir = [] {
-    const char* base = std::getenv("TMPDIR");
-    auto* path = new std::string(std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
-                                 "/kavro-capture-" + std::to_string(getpid()));
-    std::filesystem::create_directories(*path);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(ScratchDir(), ignored);
-    });
-    return path;
-  }();
-  return *dir;
-}
-
-}  // namespace
-
-std::string ScratchPath(const std::string& name) { return ScratchDir() + "/" + name; }
+std::string ScratchPath(const std::string& name) { return rig::ScratchFolder() + "/" + name; }
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/rig/scratch_folder.h"
+
 namespace {
 
 using kavro::simhost::DeliveryLog;
@@ -37,8 +39,7 @@ std::string Text(const std::string& path) {
 }
 
 TEST(DeliveryLog, LinesKeepEveryBitInArrivalOrder) {
-  char dir[] = "/tmp/delivery-log-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = rig::ScratchFolder();
   std::string error;
   DeliveryLog::Number("usb_status", 1);  // before the files: dropped
   ASSERT_TRUE(DeliveryLog::Open(dir, &error)) << error;
@@ -49,22 +50,18 @@ TEST(DeliveryLog, LinesKeepEveryBitInArrivalOrder) {
   DeliveryLog::Frame("nv21", 640, 480, 460800, 0x0123456789abcdefull, -2);
   ASSERT_TRUE(DeliveryLog::Close(&error)) << error;
   DeliveryLog::Number("usb_status", 0);  // after: dropped
-  EXPECT_EQ(Text(std::string(dir) + "/events.csv"),
+  EXPECT_EQ(Text(dir + "/events.csv"),
             "kind,value1,value2,value3,value4\n"
             "sensor,0xffffffffffffffff,0x0,0x7fc00000,0x8000000000000000\n"
             "brightness,-5,,,\n"
             "rotation,0xffffffffffffffff,0x0,0x7fc00000,\n");
-  EXPECT_EQ(Text(std::string(dir) + "/camera-frames.csv"),
+  EXPECT_EQ(Text(dir + "/camera-frames.csv"),
             "form,width,height,bytes,fnv1a64,value\n"
             "nv21,640,480,460800,0123456789abcdef,-2\n");
-  for (const char* name : {"/events.csv", "/camera-frames.csv"})
-    unlink((dir + std::string(name)).c_str());
-  rmdir(dir);
 }
 
 TEST(DeliveryLog, AKilledSessionKeepsEveryLineWritten) {
-  char dir[] = "/tmp/delivery-log-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = rig::ScratchFolder();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -79,17 +76,14 @@ TEST(DeliveryLog, AKilledSessionKeepsEveryLineWritten) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-  EXPECT_EQ(Text(std::string(dir) + "/events.csv"),
+  EXPECT_EQ(Text(dir + "/events.csv"),
             "kind,value1,value2,value3,value4\n"
             "rotation,0x1,0x2,0x3,\n"
             "rotation,0x1,0x2,0x3,\n"
             "rotation,0x1,0x2,0x3,\n");
-  EXPECT_EQ(Text(std::string(dir) + "/camera-frames.csv"),
+  EXPECT_EQ(Text(dir + "/camera-frames.csv"),
             "form,width,height,bytes,fnv1a64,value\n"
             "argb,64,48,12288,000000000000feed,7\n");
-  for (const char* name : {"/events.csv", "/camera-frames.csv"})
-    unlink((dir + std::string(name)).c_str());
-  rmdir(dir);
 }
 
 }  // namespace
