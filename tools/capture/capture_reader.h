@@ -57,6 +57,10 @@ class CaptureReader {
   uint64_t ending_offset() const { return ending_offset_; }
   // What went wrong, in words, for kCut and kCorrupt.
   const std::string& ending_message() const { return ending_message_; }
+  // The bytes of the Record message Next gave last (the header's after the
+  // open), without the framing (0x0A and the length) the file wraps it in:
+  // for copying a record into another capture as it stands.
+  const std::vector<uint8_t>& record_bytes() const { return payload_; }
   // Whole records read so far, the header included.
   uint64_t records_read() const { return records_read_; }
   uint64_t file_size() const { return size_; }

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "tools/sim/host/float_text.h"
+#include "tools/capture/float_text.h"
 #include "tools/sim/host/output_files.h"
 
 namespace kavro::simhost {
@@ -43,8 +43,8 @@ bool WriteRenderPosesCsv(const SessionRecord& record, const std::string& path, s
       // Every bit of each float (float_text.h).
       for (const float value : {s.position.x, s.position.y, s.position.z, s.orientation.x,
                                 s.orientation.y, s.orientation.z, s.orientation.w}) {
-        char text[kFloatTextBytes];
-        FloatText(value, text);
+        char text[capture::kFloatTextBytes];
+        capture::FloatText(value, text);
         std::fprintf(f, ",%s", text);
       }
       std::fputc('\n', f);

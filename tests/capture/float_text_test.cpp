@@ -1,7 +1,7 @@
 // The comparison files' text of a float: it reads back as the same bits,
 // NaN payloads and signs included, and a finite float's text is no longer
 // than the shortest of the %.Ng texts that read back as it.
-#include "tools/sim/host/float_text.h"
+#include "tools/capture/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 
 namespace {
 
-using kavro::simhost::FloatText;
-using kavro::simhost::kFloatTextBytes;
-using kavro::simhost::ParseFloatText;
+using kavro::capture::FloatText;
+using kavro::capture::kFloatTextBytes;
+using kavro::capture::ParseFloatText;
 
 float FromBits(uint32_t bits) {
   float f;
