@@ -26,6 +26,7 @@
 
 #include "tests/capture/capture_test_support.h"
 #include "tools/capture/capture_clock.h"
+#include "tools/capture/record_codec.h"
 #include "tools/capture/recorder.h"
 #include "tools/replay/replay_session.h"
 
@@ -258,6 +259,58 @@ TEST(ReplayRuntime, TheEntryPointsGiveTheRecordedIdentityAndFilledSlots) {
         << "slot " << i << " (reserved ones stay empty)";
   }
   EXPECT_EQ(ReportLines(*session)["slots.filled"], "9");
+}
+
+// A header of the recorded runtime's description as given, and its name and
+// author fields.
+std::string HeaderOnlyCapture(const std::string& name, const std::string& info,
+                              const std::string& runtime_name) {
+  HeaderRecord h;
+  h.magic = kMagic;
+  h.format_major = kFormatMajor;
+  h.format_minor = kFormatMinor;
+  h.runtime_info = info;
+  h.runtime_name = runtime_name;
+  h.runtime_author = "author";
+  std::vector<uint8_t> bytes;
+  RecordEncoder encoder;
+  encoder.Header(h, &bytes);
+  encoder.End(EndRecord{}, &bytes);
+  const std::string path = capture_test::ScratchPath(name);
+  capture_test::WriteFile(path, bytes.data(), bytes.size());
+  return path;
+}
+
+TEST(ReplayRuntime, TheRuntimeDescriptionIsTheRecordedOneOnlyWhenWhole) {
+  const std::string whole(sizeof(RuntimeInfo), '\x5a');
+  for (const size_t size :
+       {sizeof(RuntimeInfo) - 1, sizeof(RuntimeInfo), sizeof(RuntimeInfo) + 1}) {
+    SCOPED_TRACE(size);
+    std::unique_ptr<Session> session =
+        Session::FromFile(HeaderOnlyCapture("info.kxcap", std::string(size, '\x5a'), "name"));
+    ASSERT_TRUE(session->loaded()) << session->error();
+    RuntimeInfo info;
+    std::memset(&info, 0x11, sizeof info);
+    session->FillRuntimeInfo(&info);
+    if (size == sizeof(RuntimeInfo)) {
+      EXPECT_EQ(std::memcmp(&info, whole.data(), sizeof info), 0) << "the 132 bytes as recorded";
+    } else {
+      EXPECT_STREQ(info.name, "name") << "a record of another size: its name and author";
+      EXPECT_STREQ(info.author, "author");
+      EXPECT_EQ(info.reserved[0], 0);
+    }
+  }
+  // The name field holds 63 bytes and its terminator.
+  for (const size_t length :
+       {sizeof(RuntimeInfo::name) - 2, sizeof(RuntimeInfo::name) - 1, sizeof(RuntimeInfo::name)}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    std::unique_ptr<Session> session = Session::FromFile(HeaderOnlyCapture("name.kxcap", "", name));
+    RuntimeInfo info;
+    std::memset(&info, 0x11, sizeof info);
+    session->FillRuntimeInfo(&info);
+    EXPECT_EQ(std::string(info.name), name.substr(0, sizeof info.name - 1));
+  }
 }
 
 TEST(ReplayRuntime, SlotsAnswerInRecordedCallOrderPerSlotAndArguments) {

@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
 #include "tools/capture/capture_fields.h"
 #include "tools/capture/crc32c.h"
 #include "tools/capture/frame_filter.h"
@@ -181,11 +185,31 @@ bool ForEachField(const uint8_t* data, size_t size, OnField on_field) {
   return r.ok();
 }
 
-// A varint field as T (a bool: true for any value but 0, as protobuf reads it).
+// Whether a varint's value fits the field: a bool holds 0 or 1, an enum and
+// a 32-bit unsigned field 32 bits, a 32-bit signed field (sign-extended to
+// 64 bits on the wire, as protobuf writes int32) its range; a 64-bit field
+// any value.
+template <typename T>
+bool Fits(uint64_t value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return value <= 1;
+  } else if constexpr (std::is_enum_v<T>) {
+    return value <= UINT32_MAX;
+  } else if constexpr (sizeof(T) == 8) {
+    return true;
+  } else if constexpr (std::is_signed_v<T>) {
+    const auto v = static_cast<int64_t>(value);
+    return v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max();
+  } else {
+    return value <= std::numeric_limits<T>::max();
+  }
+}
+
+// A varint field as T; a value with more bits than T holds is malformed.
 template <typename T>
 bool VarintAs(wire::Reader& r, WireType type, T* out) {
   uint64_t value = 0;
-  if (type != wire::kVarint || !r.Varint(&value)) return false;
+  if (type != wire::kVarint || !r.Varint(&value) || !Fits<T>(value)) return false;
   *out = static_cast<T>(value);
   return true;
 }
