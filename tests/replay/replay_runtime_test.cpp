@@ -51,8 +51,8 @@ class CaptureBuilder {
   // Times from the recording's start.
   int64_t At(int64_t offset_ns) const { return start_ + offset_ns; }
 
-  SlotCall& Call(int slot, int64_t at) {
-    calls_.emplace_back(new SlotCall(slot, At(at), At(at) + 1000));
+  SlotCall& Call(int slot, int64_t at, int64_t duration = 1000) {
+    calls_.emplace_back(new SlotCall(slot, At(at), At(at) + duration));
     return *calls_.back();
   }
   void Event(EventKind kind, int64_t at, std::vector<uint64_t> words) {
@@ -530,6 +530,47 @@ TEST(ReplayRuntime, AReplayThatDoesNotSplitStaysInItsSegment) {
             std::string::npos)
       << report["miss pose_outside_range getHeadPose"];
   kavro::replay::SetCurrentSession(nullptr);
+}
+
+// ---- Timing: a replayed call takes as long as the recorded one did.
+
+TEST(ReplayRuntime, ACallTakesAsLongAsTheRecordedCallTook) {
+  CaptureBuilder b("timing.kxcap", Info({KAVRO_SLOT_getGlassBrightness, KAVRO_SLOT_getHeadPose}));
+  b.Call(KAVRO_SLOT_getGlassBrightness, kMs, 30 * kMs).SetResult(Integer(3));
+  static const RuntimePose pose = kP1;
+  SlotCall& pose_call = b.Call(KAVRO_SLOT_getHeadPose, 40 * kMs, 20 * kMs);
+  pose_call.AddArguments(b.At(50 * kMs), &pose);
+  pose_call.SetResult(Integer(0));
+  pose_call.AddOutput(1, &pose, sizeof pose);
+  const std::string path = b.Close();
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "the recorded timing" : "KAVRO_REPLAY_TIMING=replay");
+    if (!recorded) setenv(kavro::replay::kReplayTimingVariable, "replay", 1);
+    std::unique_ptr<Session> session = Session::FromFile(path);
+    unsetenv(kavro::replay::kReplayTimingVariable);
+    kavro::replay::SetCurrentSession(session.get());
+    RuntimeApi t{};
+    session->Environment(&t, BootTimeNs());
+    const int64_t start = session->recorded()->poses[KAVRO_SLOT_getHeadPose].first_stamp() -
+                          50 * kMs + session->shift_ns();
+    int64_t before = BootTimeNs();
+    EXPECT_EQ(t.getGlassBrightness(), 3);
+    const int64_t brightness_took = BootTimeNs() - before;
+    before = BootTimeNs();
+    RuntimePose got{};
+    t.getHeadPose(start + 50 * kMs, &got);
+    const int64_t pose_took = BootTimeNs() - before;
+    EXPECT_TRUE(SameBits(got, kP1));
+    if (recorded) {
+      EXPECT_GE(brightness_took, 30 * kMs);
+      EXPECT_GE(pose_took, 20 * kMs);
+      EXPECT_EQ(ReportLines(*session)["timing.source"], "capture");
+    } else {
+      EXPECT_LT(brightness_took + pose_took, 20 * kMs);
+      EXPECT_EQ(ReportLines(*session)["timing.source"], "replay");
+    }
+    kavro::replay::SetCurrentSession(nullptr);
+  }
 }
 
 // ---- Deliveries.

@@ -29,6 +29,7 @@
 #include "kavroxr/runtime_api.h"
 #include "tests/sim/e2e_checks.h"
 #include "tools/capture/capture_reader.h"
+#include "tools/capture/record_codec.h"
 
 namespace e2e {
 namespace {
@@ -210,6 +211,54 @@ bool PoseRecord(const std::string& capture, int frame, uint64_t* offset, uint64_
   return false;
 }
 
+// A copy of the capture in which `count` render poses from frame `first`
+// on took 50 ms each.
+bool SlowPoses(const std::string& capture, const std::string& copy, int first, int count) {
+  std::string error;
+  std::unique_ptr<kavro::capture::CaptureReader> reader =
+      kavro::capture::CaptureReader::OpenFile(capture, &error);
+  if (reader == nullptr) {
+    Fail("the recording's capture does not read: " + error);
+    return false;
+  }
+  kavro::capture::RecordEncoder encoder;
+  std::vector<uint8_t> bytes;
+  encoder.Header(reader->header(), &bytes);
+  int poses = 0;
+  for (kavro::capture::Record r; reader->Next(&r);) {
+    using kavro::capture::RecordKind;
+    switch (r.kind) {
+      case RecordKind::kSlotCall:
+        if (r.slot_call.slot == KAVRO_SLOT_getHeadPose && poses++ >= first &&
+            poses <= first + count) {
+          r.slot_call.duration_ns = 50000000;
+        }
+        encoder.SlotCall(r.slot_call, &bytes);
+        break;
+      case RecordKind::kEvent:
+        encoder.Event(r.event, &bytes);
+        break;
+      case RecordKind::kCameraFrame:
+        r.camera_frame.encoding = kavro::capture::FrameEncoding::kRaw;
+        encoder.CameraFrame(r.camera_frame, r.camera_frame.data.data(), r.camera_frame.data.size(),
+                            &bytes);
+        break;
+      case RecordKind::kDrops:
+        encoder.Drops(r.drops, &bytes);
+        break;
+      case RecordKind::kEnd:
+        encoder.End(r.end, &bytes);
+        break;
+      default:
+        break;
+    }
+  }
+  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return out.good();
+}
+
 int FramesOption(const std::vector<std::string>& args) {
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == "--frames") return std::atoi(args[i + 1].c_str());
@@ -254,6 +303,24 @@ int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>
   }
   if (replays[0].shift_ns == replays[1].shift_ns)
     Fail("both replays have the clock shift " + std::to_string(replays[0].shift_ns));
+
+  // The replay takes as long as the recorded calls did: a capture whose
+  // render poses took 50 ms fails the timing check as the runtime would
+  // have on the glasses.
+  const std::string slow = out_dir + "/slow-poses.kxcap";
+  if (!SlowPoses(capture, slow, 30, 3)) return 1;
+  Session slowed;
+  // This session's timing is judged (the others' is a note: a busy machine).
+  const char* untimed = std::getenv("KAVRO_INSPECTOR_TIMING");
+  const std::string kept = untimed != nullptr ? untimed : "";
+  unsetenv("KAVRO_INSPECTOR_TIMING");
+  const bool played = Play(host, out_dir, "replay-slow", {"--replay", slow}, &slowed);
+  if (untimed != nullptr) setenv("KAVRO_INSPECTOR_TIMING", kept.c_str(), 1);
+  if (!played) return 1;
+  ExpectExit(slowed, 3);
+  slowed.summary.EqualsText("check.timing.getHeadPose", "failed");
+  slowed.summary.EqualsText("replay_timing_source", "capture");
+  replays[0].summary.EqualsText("check.timing.getHeadPose", "passed");
 
   // --strict passes a faithful replay; a display rate and a frame size the
   // replay cannot honour are noted, not taken as applied.

@@ -37,8 +37,9 @@ RuntimePose InterpolatePose(const RuntimePose& a, const RuntimePose& b, double f
   return out;
 }
 
-void PoseTrack::Add(int64_t stamp, const RuntimePose& pose, int32_t result, uint32_t segment) {
-  entries_.push_back(Entry{segment, stamp, pose, result});
+void PoseTrack::Add(int64_t stamp, const RuntimePose& pose, int32_t result, uint32_t segment,
+                    int64_t duration_ns) {
+  entries_.push_back(Entry{segment, stamp, pose, result, duration_ns});
 }
 
 void PoseTrack::Finish() {
@@ -66,7 +67,10 @@ int64_t PoseTrack::last_stamp(uint32_t segment) const {
   return begin == end ? 0 : (end - 1)->stamp;
 }
 
-PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result, uint32_t segment) {
+PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result, uint32_t segment,
+                            int64_t* duration_ns) {
+  int64_t scratch = 0;
+  if (duration_ns == nullptr) duration_ns = &scratch;
   if (entries_.empty()) return PoseMatch::kNone;
   const auto [begin, end] = Segment(segment);
   if (begin == end) return PoseMatch::kEmptySegment;
@@ -86,16 +90,19 @@ PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result, u
                                     ordinal, static_cast<size_t>(last - first) - 1));
     *pose = chosen->pose;
     *result = chosen->result;
+    *duration_ns = chosen->duration_ns;
     return PoseMatch::kExact;
   }
   if (first == begin) {
     *pose = first->pose;
     *result = first->result;
+    *duration_ns = first->duration_ns;
     return PoseMatch::kBefore;
   }
   if (first == end) {
     *pose = (end - 1)->pose;
     *result = (end - 1)->result;
+    *duration_ns = (end - 1)->duration_ns;
     return PoseMatch::kAfter;
   }
   // The latest answer before the stamp, and the earliest after it.
@@ -104,6 +111,7 @@ PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result, u
   const double f = Span(before.stamp, stamp) / Span(before.stamp, after.stamp);
   *pose = InterpolatePose(before.pose, after.pose, f);
   *result = before.result;
+  *duration_ns = before.duration_ns;
   return PoseMatch::kInterpolated;
 }
 

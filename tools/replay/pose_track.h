@@ -59,7 +59,9 @@ enum class PoseMatch {
 class PoseTrack {
  public:
   // In call order, before Finish; segment: the splits recorded before it.
-  void Add(int64_t stamp, const RuntimePose& pose, int32_t result, uint32_t segment = 0);
+  // duration_ns: how long the recorded call took.
+  void Add(int64_t stamp, const RuntimePose& pose, int32_t result, uint32_t segment = 0,
+           int64_t duration_ns = 0);
   // Orders the answers by segment and stamp, call order kept among equal
   // stamps.
   void Finish();
@@ -70,8 +72,10 @@ class PoseTrack {
   int64_t last_stamp(uint32_t segment = 0) const;
 
   // The answer for a stamp on the recording's clock, from the segment's
-  // answers. Any thread.
-  PoseMatch Answer(int64_t stamp, RuntimePose* pose, int32_t* result, uint32_t segment = 0);
+  // answers, and how long the recorded call of the answer (for an
+  // interpolated one, of the earlier neighbour's) took. Any thread.
+  PoseMatch Answer(int64_t stamp, RuntimePose* pose, int32_t* result, uint32_t segment = 0,
+                   int64_t* duration_ns = nullptr);
 
  private:
   struct Entry {
@@ -79,6 +83,7 @@ class PoseTrack {
     int64_t stamp;
     RuntimePose pose;
     int32_t result;
+    int64_t duration_ns;
   };
   using Iterator = std::vector<Entry>::const_iterator;
   // The segment's entries.

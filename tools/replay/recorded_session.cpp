@@ -44,12 +44,12 @@ void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) 
                                  ? static_cast<int32_t>(call.result.integer)
                                  : 0;
       session->poses[slot].Add(call.arguments[0].integer, pose, result,
-                               session->splits[PoseGroupOf(slot)]);
+                               session->splits[PoseGroupOf(slot)], call.duration_ns);
     }
     return;
   }
   session->answers.Add(slot, ArgumentKey(slot, call.arguments),
-                       RecordedAnswer{call.result, call.outputs});
+                       RecordedAnswer{call.result, call.outputs, call.duration_ns});
 }
 
 // Epoch k of a kind: after the k-th opening call began (deliveries before

@@ -59,6 +59,10 @@
  *                                        with frames)
  *   capture.dropped CALLS EVENTS FRAMES  records the recorder's full queue dropped
  *   clock.shift_ns N                     once the environment call fixed it
+ *   timing.source capture|replay         capture: each call takes as long as its
+ *                                        recorded call did (KAVRO_REPLAY_TIMING unset),
+ *                                        so timing checks judge the recorded runtime;
+ *                                        replay: calls answer at once
  *   slots.filled N                       callable slots the replay filled
  *   slot INDEX NAME RECORDED ASKED       every slot the capture recorded or the
  *                                        replay was asked: calls recorded, calls asked

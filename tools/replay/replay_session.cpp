@@ -3,10 +3,13 @@
 #include <android/log.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
+#include "tools/capture/capture_clock.h"
 #include "tools/capture/slot_catalog.h"
 #include "tools/inspector/report_text.h"
 #include "tools/replay/pose_splits.h"
@@ -43,6 +46,17 @@ const char* EndingName(capture::Ending ending) {
 
 const char* SlotName(int slot) { return capture::FindSlot(slot)->name; }
 
+// The replay takes as long as the recorded calls took unless
+// KAVRO_REPLAY_TIMING=replay.
+bool RecordedTimingOn() {
+  const char* setting = std::getenv(kReplayTimingVariable);
+  return setting == nullptr || std::strcmp(setting, "replay") != 0;
+}
+
+// Longer than this a recorded call is not waited for again: a call the
+// recording's process was stopped in (a debugger) would hold the replay.
+constexpr int64_t kLongestRecordedWaitNs = 10000000000;
+
 }  // namespace
 
 std::unique_ptr<Session> Session::FromFile(const std::string& path) {
@@ -55,6 +69,7 @@ Session::Session(std::string path, std::unique_ptr<RecordedSession> recorded, st
     : path_(std::move(path)),
       recorded_(std::move(recorded)),
       error_(std::move(error)),
+      recorded_timing_(RecordedTimingOn()),
       frame_source_(path_) {}
 
 Session::~Session() {
@@ -145,12 +160,26 @@ void Session::NoteSplit(int slot) {
   if (group >= 0) splits_[group].fetch_add(1, std::memory_order_acq_rel);
 }
 
-bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* result) {
+void Session::TakeRecordedTime(int64_t begin_ns, int64_t duration_ns) const {
+  if (!recorded_timing_ || duration_ns <= 0) return;
+  const int64_t until = begin_ns + std::min(duration_ns, kLongestRecordedWaitNs);
+  for (;;) {
+    const int64_t left = until - capture::BootTimeNs();
+    if (left <= 0) return;
+    // Sleep the bulk, spin the last 200 us: a sleep overshoots by tens of us.
+    if (left > 300000) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(left - 200000));
+    }
+  }
+}
+
+bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* result,
+                         int64_t* duration_ns) {
   if (recorded_ == nullptr) return false;
   const int64_t recorded_stamp = Plus(stamp, -shift_ns_);
   PoseTrack& track = recorded_->poses[slot];
   const uint32_t segment = splits_[PoseGroupOf(slot)].load(std::memory_order_acquire);
-  const PoseMatch match = track.Answer(recorded_stamp, pose, result, segment);
+  const PoseMatch match = track.Answer(recorded_stamp, pose, result, segment, duration_ns);
   if (match == PoseMatch::kNone) {
     misses_.Note(MissKind::kSlotNotRecorded, slot, [&] {
       return std::string(SlotName(slot)) + "(" + std::to_string(stamp) + ", pose)";
@@ -232,6 +261,7 @@ std::string Session::Report() const {
              static_cast<unsigned long long>(r.drops.events),
              static_cast<unsigned long long>(r.drops.camera_frames));
   if (started()) AppendLine(&out, "clock.shift_ns %lld", static_cast<long long>(shift_ns_));
+  AppendLine(&out, "timing.source %s", recorded_timing_ ? "capture" : "replay");
   int filled = 0;
   for (uint32_t slot : h.filled_slots) {
     const capture::SlotInfo* info = capture::FindSlot(static_cast<int>(slot));

@@ -139,6 +139,12 @@ void PrintCaptureSections(const SessionRecord& r) {
         Format("records the recording dropped (calls, events, frames): %s; clock shift %s ns "
                "(the replay's boot clock less the recording's)",
                f.Value("capture.dropped", "?").c_str(), f.Value("clock.shift_ns", "?").c_str()));
+    if (f.Value("timing.source") == "capture") {
+      More(
+          "slot timings: each replayed call took as long as its recorded call did, so the "
+          "timing checks judge the recorded runtime's figures (KAVRO_REPLAY_TIMING=replay: "
+          "the replay's own)");
+    }
     More("deliveries      recorded  delivered  skipped");
     for (const ReplayStream& s : f.streams) {
       More(Format("%-14s %9llu %10llu %8llu", s.kind.c_str(),
@@ -188,6 +194,7 @@ void WriteCaptureSummary(const SessionRecord& r, std::FILE* f) {
     put("replay_capture_vsync_hz", rf.Value("capture.vsync_hz"));
     put("replay_capture_frame_size", rf.Value("capture.frame_size"));
     put("replay_strict", r.options.strict ? "1" : "0");
+    put("replay_timing_source", rf.Value("timing.source"));
     std::string not_honoured;
     for (const auto& [option, note] : NotHonoured(r))
       not_honoured += (not_honoured.empty() ? "" : ",") + option;

@@ -78,7 +78,7 @@ bool ParseReplayReport(const std::string& text, ReplayFindings* findings) {
       std::getline(fields, miss.first);
       findings->misses.push_back(miss);
     } else if (key.rfind("capture.", 0) == 0 || key.rfind("clock.", 0) == 0 ||
-               key.rfind("slots.", 0) == 0) {
+               key.rfind("slots.", 0) == 0 || key.rfind("timing.", 0) == 0) {
       findings->values[key] = rest;
     }
     // The per-slot lines, and lines of a later version of the grammar, are
