@@ -253,14 +253,18 @@ TEST_F(CaptureInfo, DiffComparesWhatTheRuntimeAnsweredAndDelivered) {
   EXPECT_EQ(RunTool("diff " + *path_).exit_code, 2);
 }
 
-// A capture whose records come 100 ms apart from its start.
+// A capture whose records come 100 ms apart from its start (the header's
+// boot time).
 std::string TimedCapture() {
   const std::string path = capture_test::ScratchPath("timed.kxcap");
   std::string error;
   auto recorder =
       Recorder::Open(path, capture_test::SettingsFrom("on"), capture_test::SampleSession(), &error);
   EXPECT_NE(recorder, nullptr) << error;
-  const int64_t start = BootTimeNs();
+  // The recording's start: the header's boot time, in the file at once.
+  auto header = CaptureReader::OpenFile(path, &error);
+  EXPECT_NE(header, nullptr) << error;
+  const int64_t start = header != nullptr ? header->header().boot_time_ns : BootTimeNs();
   const std::vector<uint8_t> frame = capture_test::PatternFrame(1);
   for (int i = 1; i <= 5; ++i) {
     const int64_t at = start + i * 100000000LL;
