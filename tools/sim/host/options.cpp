@@ -118,6 +118,9 @@ std::string Usage() {
          "  --replay FILE     replay a session capture: the replay runtime answers from it\n"
          "                    in place of the runtime (give a simulator recording the\n"
          "                    recorded session's --frames, --hz, --camera and --size)\n"
+         "  --strict          with --replay: skipped deliveries, calls the capture does not\n"
+         "                    answer (misses but a pose read outside the recorded stamps)\n"
+         "                    and a cut or corrupt capture are problems (exit 3)\n"
          "  --record FILE     record the session into this capture (the inspector's\n"
          "                    recording mode), to replay it with --replay\n"
          "  --plugin PATH     hand the map to this native XR plug-in instead of the sample one\n"
@@ -144,7 +147,8 @@ std::string Usage() {
          "shared library for this desktop included);\n"
          "3 the session ran and found problems (a failed conformance check, JNI warnings,\n"
          "error lines besides the USB handler's, a render pose that is not the runtime's,\n"
-         "a soak whose memory grew, a --record that recorded nothing); 4 the session\n"
+         "a soak whose memory grew, a --record that recorded nothing, with --strict a replay\n"
+         "that could not give what was recorded); 4 the session\n"
          "crashed (the report names the call in progress; the JVM's crash file is\n"
          "jvm-crash.log in the output folder); 5 the session hung and the watchdog ended it\n"
          "(the report names the call it was stuck in).\n";
@@ -200,6 +204,7 @@ const std::vector<OptionRule>& OptionRules() {
          if (v != "60" && v != "72" && v != "90")
            return Refuse(error, "--hz takes 60, 72 or 90, not '" + v + "'");
          o->hz = std::atoi(v.c_str());
+         o->hz_given = true;
          return true;
        }},
       {{"--camera"},
@@ -223,7 +228,7 @@ const std::vector<OptionRule>& OptionRules() {
       {{"--size"},
        true,
        [](const std::string& v, Options* o, std::string* error) {
-         if (ParseSize(v, &o->camera_width, &o->camera_height)) return true;
+         if (ParseSize(v, &o->camera_width, &o->camera_height)) return o->size_given = true;
          return Refuse(
              error,
              "--size takes WxH with even sizes of 16 to 4096 (e.g. 640x480), not '" + v + "'");
@@ -264,6 +269,9 @@ const std::vector<OptionRule>& OptionRules() {
          o->full_report = v == "full";
          return true;
        }},
+      {{"--strict"},
+       false,
+       [](const std::string&, Options* o, std::string*) { return o->strict = true; }},
       {{"--terrabox"},
        false,
        [](const std::string&, Options* o, std::string*) { return o->terrabox = true; }},
@@ -320,6 +328,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   }
   if (!o.replay.empty() && !o.runtime.empty()) {
     *error = "--replay answers from the capture in place of a runtime: leave out --runtime";
+    return false;
+  }
+  if (o.strict && o.replay.empty()) {
+    *error = "--strict judges a replay: give --replay FILE";
     return false;
   }
   if (!o.replay.empty() && !o.record.empty() && SameFile(o.replay, o.record)) {
