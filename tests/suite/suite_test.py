@@ -112,7 +112,8 @@ class SuiteTest(unittest.TestCase):
                         self.assertIn("-".join((layout, camera, hz, size)), names)
 
     def test_waivers_turn_named_failures_into_waived_ones(self):
-        plan = "app-nv21=crash;app-direct=fail:timing.getHeadPose;terrabox-*=fail:timing.getHeadPose"
+        plan = ("app-nv21=crash;app-argb=fail:timing.getHeadPose;app-direct=fail:timing.getHeadPose;"
+                "terrabox-*=fail:timing.getHeadPose")
         waivers = os.path.join(self.scratch, "waivers.txt")
         with open(waivers, "w") as f:
             f.write("# accepted for this release\n\n"
@@ -123,14 +124,17 @@ class SuiteTest(unittest.TestCase):
                          waivers, plan=plan)
         self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
         s = summary(out)
-        self.assertEqual(s["configuration.app-nv21"], "failed")  # the crash is not waived
+        # The crash is not waived, nor the failure of a configuration no waiver names.
+        self.assertEqual(s["configuration.app-nv21"], "failed")
+        self.assertEqual(s["configuration.app-argb"], "failed")
         self.assertEqual(s["configuration.app-direct"], "waived")
         self.assertEqual(s["configuration.terrabox-argb"], "waived")
-        self.assertEqual(s["failures"], "1")
+        self.assertEqual(s["failures"], "2")
         self.assertEqual(s["failures_waived"], "4")
         self.assertIn("waived (known on the Terrabox layout, ticket 12)", run.stdout)
         with open(waivers, "a") as f:
             f.write("session.crash app-nv21 the simulated crash\n"
+                    "timing.getHeadPose app-argb accepted for this build\n"
                     "config * a waiver that names nothing\n")
         out = os.path.join(self.scratch, "w2")
         run = self.suite("--suite", "--runtime", self.runtime, "--out", out, "--waivers",
@@ -138,8 +142,8 @@ class SuiteTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         s = summary(out)
         self.assertEqual((s["verdict"], s["failures"], s["failures_waived"], s["waivers_unused"]),
-                         ("passed", "0", "5", "1"))
-        self.assertIn("waiver of line 6 (config in *) named no failure", run.stdout)
+                         ("passed", "0", "6", "1"))
+        self.assertIn("waiver of line 7 (config in *) named no failure", run.stdout)
         with open(os.path.join(out, "report.html")) as f:
             report = f.read()
         self.assertIn("the simulated crash", report)
@@ -150,7 +154,7 @@ class SuiteTest(unittest.TestCase):
         run = self.suite("--suite", "--runtime", self.runtime, "--out", out, "--waivers",
                          waivers, plan=plan)
         self.assertEqual(run.returncode, 2)
-        self.assertIn("line 7", run.stderr)
+        self.assertIn("line 8", run.stderr)
         self.assertFalse(os.path.exists(self.log))
 
     def test_warnings_pass_unless_strict(self):
