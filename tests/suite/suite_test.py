@@ -119,11 +119,15 @@ class SuiteTest(unittest.TestCase):
             f.write("# accepted for this release\n\n"
                     "timing.getHeadPose  app-direct  the host machine was loaded\n"
                     "timing.getHeadPose  terrabox-*  known on the Terrabox layout, ticket 12\n")
-        out = os.path.join(self.scratch, "w1")
-        run = self.suite("--suite", "--runtime", self.runtime, "--out", out, "--waivers",
-                         waivers, plan=plan)
-        self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
-        s = summary(out)
+
+        def with_waivers(name, code):
+            out = os.path.join(self.scratch, name)
+            run = self.suite("--suite", "--runtime", self.runtime, "--out", out, "--waivers",
+                             waivers, plan=plan)
+            self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+            return run, summary(out) if code != 2 else None
+
+        run, s = with_waivers("w1", 3)
         # The crash is not waived, nor the failure of a configuration no waiver names.
         self.assertEqual(s["configuration.app-nv21"], "failed")
         self.assertEqual(s["configuration.app-argb"], "failed")
@@ -136,24 +140,18 @@ class SuiteTest(unittest.TestCase):
             f.write("session.crash app-nv21 the simulated crash\n"
                     "timing.getHeadPose app-argb accepted for this build\n"
                     "config * a waiver that names nothing\n")
-        out = os.path.join(self.scratch, "w2")
-        run = self.suite("--suite", "--runtime", self.runtime, "--out", out, "--waivers",
-                         waivers, plan=plan)
-        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        s = summary(out)
+        run, s = with_waivers("w2", 0)
         self.assertEqual((s["verdict"], s["failures"], s["failures_waived"], s["waivers_unused"]),
                          ("passed", "0", "6", "1"))
         self.assertIn("waiver of line 7 (config in *) named no failure", run.stdout)
-        with open(os.path.join(out, "report.html")) as f:
+        with open(os.path.join(self.scratch, "w2", "report.html")) as f:
             report = f.read()
         self.assertIn("the simulated crash", report)
         # A line without its reason is refused before anything runs.
         with open(waivers, "a") as f:
             f.write("timing.getVsyncData app-argb\n")
         os.remove(self.log)
-        run = self.suite("--suite", "--runtime", self.runtime, "--out", out, "--waivers",
-                         waivers, plan=plan)
-        self.assertEqual(run.returncode, 2)
+        run, _ = with_waivers("w3", 2)
         self.assertIn("line 8", run.stderr)
         self.assertFalse(os.path.exists(self.log))
 

@@ -11,6 +11,7 @@ the command's name as the user typed it (for the bundle's exact command).
 The options are those of `scripts/simulate --suite --help`.
 """
 
+import fnmatch
 import hashlib
 import json
 import os
@@ -21,6 +22,8 @@ import subprocess
 import sys
 import time
 
+# The modules beside this file, without a bytecode cache in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import suite_bundle  # noqa: E402
 import suite_matrix  # noqa: E402
@@ -320,7 +323,6 @@ def main(argv):
     configurations = suite_matrix.build(options["runtime"], options["plugin"], options["preload"],
                                         options["frames"])
     if options["only"]:
-        import fnmatch
         patterns = [p for p in options["only"].split(",") if p]
         configurations = [c for c in configurations
                           if any(fnmatch.fnmatchcase(c.name, p) for p in patterns)]
