@@ -13,8 +13,8 @@ FAKE_HOST_PLAN says for its configuration (named as the suite names it):
     broken         exit 1
   anything else: a clean session.
 
-Each start appends "START NAME TIME" and each end "END NAME TIME" to
-FAKE_HOST_LOG when it is set.
+Each start appends "START NAME TIME PID" and each end "END NAME TIME PID"
+to FAKE_HOST_LOG when it is set.
 """
 
 import fnmatch
@@ -43,7 +43,7 @@ def main(args):
     def note(what):
         if log:
             with open(log, "a") as f:
-                f.write("%s %s %.6f\n" % (what, name, time.time()))
+                f.write("%s %s %.6f %d\n" % (what, name, time.time(), os.getpid()))
 
     note("START")
     action = ""

@@ -10,6 +10,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tarfile
@@ -92,11 +93,44 @@ class SuiteTest(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             running, peak = 0, 0
             with open(self.log) as f:
-                events = sorted((float(t), what) for what, _, t in (l.split() for l in f))
+                events = sorted((float(t), what) for what, _, t, _ in (l.split() for l in f))
             for _, what in events:
                 running += 1 if what == "START" else -1
                 peak = max(peak, running)
             self.assertEqual(peak, most)
+
+    def test_an_interrupted_suite_stops_its_sessions(self):
+        env = dict(os.environ, KAVRO_SIM_HOST=FAKE_HOST, KAVRO_JOBS="3", FAKE_HOST_PLAN="*=hang",
+                   FAKE_HOST_LOG=self.log)
+        # A bound far beyond the test's: only the interrupt stops the sessions.
+        suite = subprocess.Popen([SIMULATE, "--suite", "--runtime", self.runtime, "--timeout",
+                                  "600", "--out", os.path.join(self.scratch, "stopped")], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 60
+        while len(self.started() if os.path.exists(self.log) else []) < 3:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.1)
+        suite.send_signal(signal.SIGINT)
+        try:
+            code = suite.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            code = None
+        finally:
+            suite.kill()
+            suite.wait()
+            with open(self.log) as f:
+                pids = [int(line.split()[3]) for line in f]
+            alive = []
+            for pid in pids:
+                try:
+                    os.kill(pid, signal.SIGKILL)  # none should be left to stop
+                    alive.append(pid)
+                except ProcessLookupError:
+                    pass
+        self.assertEqual(code, 130)
+        self.assertIn("interrupted", suite.stderr.read())
+        suite.stderr.close()
+        self.assertEqual((len(pids), alive), (3, []))  # nothing more started, nothing left
 
     def test_against_the_simulated_runtime_the_matrix_adds_rates_and_sizes(self):
         out = os.path.join(self.scratch, "plugin")

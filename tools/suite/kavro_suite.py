@@ -42,7 +42,10 @@ EXIT_PASSED = 0
 EXIT_COULD_NOT_RUN = 1
 EXIT_BAD_OPTIONS = 2
 EXIT_FAILED = 3
-DEFAULT_TIMEOUT = 90.0
+EXIT_INTERRUPTED = 130  # as a shell reports an interrupted command
+# A session of two seconds ends in a few; a bound that still leaves a
+# matrix of hanging sessions within minutes.
+DEFAULT_TIMEOUT = 30.0
 # The settings of the environment that change what a session judges.
 RECORDED_ENVIRONMENT = ("KAVRO_JOBS", "KAVRO_INSPECTOR_TIMING", "KAVRO_SIM_HOST")
 
@@ -59,7 +62,7 @@ DIR/configurations/NAME/, and judges every check per configuration.
   --out DIR            the suite's folder (default: out/suite of the tree)
   --frames N           frames per session (default: two seconds of frames)
   --timeout SECONDS    a session still running after this is stopped and fails
-                       (default 90)
+                       (default 30)
   --only PATTERNS      only the configurations whose names match one of these
                        comma-separated patterns (* and ?)
   --waivers FILE       accepted failures, one a line: CHECK CONFIGURATION REASON
@@ -77,7 +80,8 @@ DIR/configurations/NAME/, and judges every check per configuration.
 Files: DIR/report.html (the report), DIR/suite-summary.txt (key value lines),
 DIR/suite.json (everything, read by --rerun-failed).
 Exit codes: 0 every configuration passed (or its failures were waived);
-1 the suite could not run; 2 bad options; 3 a configuration failed.
+1 the suite could not run; 2 bad options; 3 a configuration failed;
+130 interrupted (the sessions running are stopped).
 """
 
 
@@ -365,10 +369,19 @@ def main(argv):
                                                  outcome.seconds))
         sys.stdout.flush()
 
+    if not earlier:
+        # A new suite: no folder of an earlier one's configurations is left
+        # to be taken for this one's.
+        shutil.rmtree(os.path.join(out, CONFIGURATIONS_DIR), ignore_errors=True)
+        os.makedirs(os.path.join(out, CONFIGURATIONS_DIR))
     for c in configurations:
         shutil.rmtree(folder_of(c.name), ignore_errors=True)
-    outcomes = suite_run.run_all(host, configurations, lambda c: folder_of(c.name), jobs,
-                                 options["timeout"], on_done)
+    try:
+        outcomes = suite_run.run_all(host, configurations, lambda c: folder_of(c.name), jobs,
+                                     options["timeout"], on_done)
+    except KeyboardInterrupt:
+        print("suite: interrupted; the sessions running were stopped", file=sys.stderr)
+        return EXIT_INTERRUPTED
     results = []
     for c in suite_matrix.build(options["runtime"], options["plugin"], options["preload"],
                                 options["frames"]):

@@ -37,13 +37,26 @@ def _stop_group(process):
         pass
 
 
+# The sessions running now, which an interrupted suite stops.
+_running = set()
+_running_lock = threading.Lock()
+
+
+def stop_running():
+    with _running_lock:
+        for process in _running:
+            _stop_group(process)
+
+
 def run_session(host, args, folder, timeout):
     os.makedirs(folder, exist_ok=True)
     started = time.monotonic()
     with open(os.path.join(folder, TERMINAL_FILE), "wb") as terminal:
-        process = subprocess.Popen([host] + args + ["--out", folder], stdin=subprocess.DEVNULL,
-                                   stdout=terminal, stderr=subprocess.STDOUT,
-                                   start_new_session=True)
+        with _running_lock:
+            process = subprocess.Popen([host] + args + ["--out", folder],
+                                       stdin=subprocess.DEVNULL, stdout=terminal,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+            _running.add(process)
         try:
             code = process.wait(timeout=timeout)
             timed_out = False
@@ -51,6 +64,9 @@ def run_session(host, args, folder, timeout):
             _stop_group(process)
             process.wait()
             code, timed_out = None, True
+        finally:
+            with _running_lock:
+                _running.discard(process)
     seconds = time.monotonic() - started
     if timed_out:
         return Outcome(None, None, seconds, True)
@@ -73,7 +89,16 @@ def run_all(host, configurations, folder_of, jobs, timeout, on_done):
             on_done(configuration, outcome, len(outcomes), len(configurations))
         return outcome
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs))
+    try:
         for future in [pool.submit(one, c) for c in configurations]:
             future.result()
+    except BaseException:
+        # Interrupted: nothing more starts, and what runs is stopped (each
+        # session is a process group of its own, which the terminal's
+        # interrupt does not reach).
+        pool.shutdown(wait=False, cancel_futures=True)
+        stop_running()
+        raise
+    pool.shutdown()
     return outcomes
