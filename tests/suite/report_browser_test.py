@@ -122,8 +122,12 @@ class ReportInBrowserTest(unittest.TestCase):
         self.assertIn("timing.getHeadPose slow in terrabox-nv21: 300 us", warnings)
         waived = dom.split("<h2>Waived failures</h2>", 1)[1].split("<h2>", 1)[0]
         self.assertIn("a waived frame size", waived)
-        # A slot's histogram, and the plots of each configuration.
+        # A slot's histogram, its worst configuration across the matrix (the
+        # stand-in's maximum grows with the frames), and the plots of each
+        # configuration.
         self.assertIn('aria-label="getHeadPose timing"', dom)
+        slots = dom.split('id="slots"', 1)[1].split("</table>", 1)[0]
+        self.assertRegex(slots, r"<td>getHeadPose</td><td class=\"num\">720</td>")
         for plot in ("vsync period estimate", "head pose", "frame interval"):
             self.assertIn('aria-label="%s"' % plot, dom)
         out = os.path.join(self.scratch, "passing")

@@ -1,7 +1,8 @@
 """The suite's report: one self-contained HTML file (its styles and charts
 inline, nothing fetched), the verdict first, then the failures and warnings
 with their offending values, the matrix as a table of verdicts linking to
-each configuration, and per configuration its failures, its vsync period,
+each configuration, each slot's worst timings across the matrix, and per
+configuration its failures, its vsync period,
 pose and frame-interval plots and a timing histogram of every slot it
 called."""
 
@@ -173,6 +174,42 @@ def slot_histogram(timing, frame_ns, width=300, height=34):
     return "".join(parts)
 
 
+def slots_across(configurations):
+    """Each slot and handler over the whole matrix: its calls, and the
+    configuration where its 99th percentile and its maximum were worst, with
+    that configuration's histogram."""
+    worst = {}
+    for c in configurations:
+        try:
+            frame_ns = float(c.get("vsync_period_ns") or 0)
+        except ValueError:
+            frame_ns = 0
+        for t in c.get("timings", []):
+            key = (t["kind"], t["name"])
+            w = worst.setdefault(key, {"calls": 0, "p99": None, "max": None})
+            w["calls"] += t["calls"]
+            if w["p99"] is None or t["p99_ns"] > w["p99"][0]["p99_ns"]:
+                w["p99"] = (t, c["name"], frame_ns)
+            if w["max"] is None or t["max_ns"] > w["max"][0]["max_ns"]:
+                w["max"] = (t, c["name"])
+    if not worst:
+        return ""
+    rows = []
+    for (kind, name), w in sorted(worst.items(), key=lambda item: -item[1]["p99"][0]["p99_ns"]):
+        t, where, frame_ns = w["p99"]
+        rows.append('<tr><td>%s%s</td><td class="num">%d</td><td class="num">%s</td>'
+                    '<td><a href="#%s">%s</a></td><td class="num">%s</td><td><a href="#%s">%s</a>'
+                    '</td><td>%s</td></tr>'
+                    % ("handler " if kind == "handler" else "", e(name), w["calls"],
+                       format_ns(t["p99_ns"]), anchor(where), e(where),
+                       format_ns(w["max"][0]["max_ns"]), anchor(w["max"][1]), e(w["max"][1]),
+                       slot_histogram(t, frame_ns)))
+    return ('<h2>Slot timings across the matrix</h2><table id="slots"><tr><th>slot or handler'
+            '</th><th>calls</th><th>worst 99th percentile</th><th>in</th><th>worst maximum</th>'
+            '<th>in</th><th>histogram where the 99th percentile was worst</th></tr>%s</table>'
+            % "".join(rows))
+
+
 def verdict_cell(verdict):
     return '<td class="%s">%s</td>' % (e(verdict), e(verdict))
 
@@ -312,7 +349,9 @@ def write(suite, out, path):
                     "".join("<td>%s</td>" % e(values.get(a, "")) for a in axes),
                     verdict_cell(c["verdict"]), e(", ".join(failed)),
                     c.get("outcome", {}).get("seconds", 0)))
-    p.append("</table><h2>Configurations</h2>")
+    p.append("</table>")
+    p.append(slots_across(configurations))
+    p.append("<h2>Configurations</h2>")
     for c in configurations:
         p.append(configuration_section(c, out))
     p.append("</body></html>\n")
