@@ -54,6 +54,10 @@ class SuiteSessionsTest(unittest.TestCase):
         by_name = {c["name"]: c for c in suite["configurations"]}
         self.assertAlmostEqual(float(by_name["app-nv21-90hz-640x480"]["vsync_measured_hz"]), 90,
                                delta=1)
+        self.assertEqual(by_name["terrabox-argb-72hz-1920x1080"]["frame_sizes"], ["1920x1080"])
+        with open(os.path.join(self.scratch, "clean", "report.html")) as f:
+            self.assertRegex(f.read(), r">app-direct-72hz-640x480</a>.*<td class=\"num\">72\.0\d Hz"
+                                       r"</td><td>640x480</td>")
         with tarfile.open(bundle) as tar:
             names = tar.getnames()
             digests = tar.extractfile("kavro-xr-suite/sha256.txt").read().decode()

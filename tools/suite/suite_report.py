@@ -339,15 +339,24 @@ def write(suite, out, path):
         for axis, _ in c["axes"]:
             if axis not in axes:
                 axes.append(axis)
+    # The rate and the frame size the runtime gave, as measured: a maker's
+    # runtime sets its own.
     p.append('<h2>Matrix</h2><table id="matrix"><tr><th>configuration</th>%s<th>verdict</th>'
-             '<th>failures</th><th>seconds</th></tr>' % "".join("<th>%s</th>" % e(a) for a in axes))
+             '<th>failures</th><th>measured rate</th><th>frames received</th><th>seconds</th>'
+             '</tr>' % "".join("<th>%s</th>" % e(a) for a in axes))
     for c in configurations:
         values = dict(c["axes"])
         failed = [f["check"] for f in c["failures"]]
-        p.append('<tr><td><a href="#%s">%s</a></td>%s%s<td>%s</td><td class="num">%.1f</td></tr>'
+        try:
+            rate = "%.2f Hz" % float(c.get("vsync_measured_hz") or "")
+        except ValueError:
+            rate = ""
+        p.append('<tr><td><a href="#%s">%s</a></td>%s%s<td>%s</td><td class="num">%s</td>'
+                 '<td>%s</td><td class="num">%.1f</td></tr>'
                  % (anchor(c["name"]), e(c["name"]),
                     "".join("<td>%s</td>" % e(values.get(a, "")) for a in axes),
-                    verdict_cell(c["verdict"]), e(", ".join(failed)),
+                    verdict_cell(c["verdict"]), e(", ".join(failed)), e(rate),
+                    e(", ".join(c.get("frame_sizes", []))),
                     c.get("outcome", {}).get("seconds", 0)))
     p.append("</table>")
     p.append(slots_across(configurations))

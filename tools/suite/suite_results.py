@@ -11,6 +11,7 @@ conformance.xml), or one of the session's own:
 A warning is a check whose status is "warned".
 """
 
+import csv
 import fnmatch
 import os
 import xml.etree.ElementTree as ElementTree
@@ -18,6 +19,7 @@ import xml.etree.ElementTree as ElementTree
 SUMMARY_FILE = "summary.txt"
 CONFORMANCE_FILE = "conformance.xml"
 FRAMES_FILE = "frames.csv"
+CAMERA_FRAMES_FILE = "camera-frames.csv"
 
 EXIT_PROBLEMS = 3
 EXIT_CRASHED = 4
@@ -100,6 +102,21 @@ def read_conformance_texts(folder):
     return texts
 
 
+def read_frame_sizes(folder):
+    """The sizes of the camera frames the managed callback received, in the
+    order they first came (camera-frames.csv), as WxH."""
+    sizes = []
+    try:
+        with open(os.path.join(folder, CAMERA_FRAMES_FILE), encoding="utf-8") as f:
+            for row in csv.DictReader(f):
+                size = "%sx%s" % (row.get("width"), row.get("height"))
+                if size not in sizes:
+                    sizes.append(size)
+    except (OSError, csv.Error):
+        pass
+    return sizes
+
+
 def _terminal_result(terminal_text):
     for line in reversed(terminal_text.splitlines()):
         if line.startswith("Result"):
@@ -164,6 +181,7 @@ def read_configuration(folder, outcome, terminal_text, timeout):
             "preload_list": summary.get("preload_list", "-"),
             "vsync_period_ns": summary.get("vsync_period_ns", ""),
             "vsync_measured_hz": summary.get("vsync_measured_hz", ""),
+            "frame_sizes": read_frame_sizes(folder),
             "frames_rendered": summary.get("frames_rendered", "")}
 
 
