@@ -220,6 +220,15 @@ class SuiteTest(unittest.TestCase):
         self.assertEqual(len(suite["runs"]), 2)
         self.assertEqual(sorted(c["name"] for c in suite["configurations"] if not c["carried"]),
                          ["app-nv21", "terrabox-direct"])
+        # A failure that --only leaves out of the re-run stays a failure.
+        os.remove(self.log)
+        only = os.path.join(self.scratch, "only")
+        run = self.suite("--rerun-failed", "first", "--only", "app-*", "--out", only)
+        self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
+        self.assertEqual(self.started(), ["app-nv21"])
+        s = summary(only)
+        self.assertEqual((s["configurations"], s["configuration.terrabox-direct"]),
+                         ("6", "failed"))
         # In place, a re-run of a suite with nothing failed runs nothing.
         os.remove(self.log)
         run = self.suite("--rerun-failed=" + again)
@@ -232,6 +241,17 @@ class SuiteTest(unittest.TestCase):
         run = self.suite("--rerun-failed", out)
         self.assertEqual(run.returncode, 2)
         self.assertIn("the runtime changed since the suite", run.stderr)
+
+    def test_a_new_suite_leaves_no_configuration_of_an_earlier_one(self):
+        out = os.path.join(self.scratch, "suite")
+        run = self.suite("--suite", "--out", out, "--frames", "5", jobs="8")
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        mine = os.path.join(out, "configurations", "notes")
+        os.mkdir(mine)
+        run = self.suite("--suite", "--runtime", self.runtime, "--out", out)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(sorted(os.listdir(os.path.join(out, "configurations"))),
+                         sorted(RUNTIME_NAMES + ["notes"]))
 
     def test_bundle_holds_the_same_files_for_the_same_inputs(self):
         bundles = []

@@ -243,6 +243,18 @@ def preloaded_libraries(suite, folder_of):
     return [found[k] for k in sorted(found)]
 
 
+def earlier_configurations(out):
+    """The names of the configurations a suite's file in `out` lists (none
+    when there is no such file)."""
+    try:
+        with open(os.path.join(out, SUITE_FILE), encoding="utf-8") as f:
+            names = [c["name"] for c in json.load(f)["configurations"]]
+    except (OSError, ValueError, KeyError, TypeError):
+        return []
+    # Only plain names: a file that names "../x" removes nothing outside.
+    return [n for n in names if isinstance(n, str) and re.fullmatch(r"[A-Za-z0-9x_-]+", n)]
+
+
 def write_suite_summary(suite, path):
     lines = ["verdict %s" % suite["verdict"]]
     counts = {v: 0 for v in ("passed", "waived", "failed")}
@@ -333,10 +345,12 @@ def main(argv):
     carried = {}
     if earlier:
         failed = {c["name"] for c in earlier["configurations"] if c["verdict"] == "failed"}
-        carried = {c["name"]: c for c in earlier["configurations"] if c["name"] not in failed}
-        known = {c["name"] for c in earlier["configurations"]}
         configurations = [c for c in configurations if c.name in failed]
-        if not failed & known:
+        # Everything not run again is taken over, a failure --only leaves out
+        # included.
+        again = {c.name for c in configurations}
+        carried = {c["name"]: c for c in earlier["configurations"] if c["name"] not in again}
+        if not failed:
             print("suite: no configuration failed in %s" % options["rerun_failed"])
     if not configurations and not carried:
         print("suite: no configuration to run (--only matches none)", file=sys.stderr)
@@ -370,12 +384,10 @@ def main(argv):
         sys.stdout.flush()
 
     if not earlier:
-        # A new suite: no folder of an earlier one's configurations is left
-        # to be taken for this one's.
-        shutil.rmtree(os.path.join(out, CONFIGURATIONS_DIR), ignore_errors=True)
-        os.makedirs(os.path.join(out, CONFIGURATIONS_DIR))
-    for c in configurations:
-        shutil.rmtree(folder_of(c.name), ignore_errors=True)
+        # A new suite in an earlier one's folder: none of that one's
+        # configurations is left to be taken for this one's.
+        for name in earlier_configurations(out):
+            shutil.rmtree(folder_of(name), ignore_errors=True)
     try:
         outcomes = suite_run.run_all(host, configurations, lambda c: folder_of(c.name), jobs,
                                      options["timeout"], on_done)
