@@ -32,6 +32,7 @@
 #include "tests/capture/capture_test_support.h"
 #include "tests/capture/record_equality.h"
 #include "tests/inspector/test_clock.h"
+#include "tests/rig/log_capture.h"
 #include "tests/rig/watchdog.h"
 #include "tools/inspector/recording_observer.h"
 
@@ -410,7 +411,9 @@ TEST(Recording, FramesAndPassThroughBuffersAsTheSettingsSay) {
 
 // A capture going into a pipe nobody reads: the writer blocks in write(2),
 // the queue fills, and the calls, events and frames go on at once, their
-// records dropped and counted; the answers reach the caller unchanged.
+// records dropped and counted; the answers reach the caller unchanged. The
+// drops show while the writer is still stuck: in the report's counts and in
+// the log, a line at the first drop and one each time the count doubles.
 TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
   const std::string fifo = capture_test::ScratchPath("stuck-recording.fifo");
   unlink(fifo.c_str());
@@ -428,6 +431,7 @@ TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
 
   // Some 2 MB of records: far more than the queue and the pipe hold.
   constexpr int kCalls = 40000;
+  rig::ClearLogs();
   {
     rig::Watchdog watchdog("slot calls with a stuck capture writer");
     for (int i = 0; i < kCalls; ++i) {
@@ -435,6 +439,21 @@ TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
       t.getHeadPose(1000000LL * i, &pose);
     }
   }
+  const uint64_t seen = observer->status().totals.dropped_slot_calls;
+  EXPECT_GT(seen, 0u) << "the drops do not show before the writer notes them";
+  std::vector<std::string> lines;
+  for (const std::string& text : rig::LogTexts("kavro_inspector")) {
+    if (text.rfind("recording dropped", 0) == 0) lines.push_back(text);
+  }
+  ASSERT_FALSE(lines.empty()) << "no log line at the first drop";
+  EXPECT_EQ(lines[0].rfind("recording dropped its first record (getHeadPose)", 0), 0u) << lines[0];
+  std::vector<std::string> expected_counts;
+  for (uint64_t n = 2; n <= seen; n *= 2) {
+    expected_counts.push_back("recording dropped " + std::to_string(n) + " records so far (" +
+                              std::to_string(n) + " slot calls, 0 events, 0 camera frames)");
+  }
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected_counts);
+
   // Read the pipe dry on a thread of its own until the capture closes.
   auto drained = std::async(std::launch::async, [reader] {
     std::vector<uint8_t> bytes;
@@ -453,6 +472,7 @@ TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
   const EndRecord* end = End(capture);
   ASSERT_NE(end, nullptr);
   EXPECT_GT(end->dropped_slot_calls, 0u);
+  EXPECT_EQ(end->dropped_slot_calls, seen) << "drops after the calls ended";
   EXPECT_EQ(end->slot_calls + end->dropped_slot_calls, static_cast<uint64_t>(kCalls));
   uint64_t noted = 0;
   for (const Record& record : capture.records) {

@@ -9,6 +9,7 @@
 #include "tools/capture/capture_clock.h"
 #include "tools/capture/files_dir.h"
 #include "tools/capture/slot_call.h"
+#include "tools/capture/slot_catalog.h"
 
 namespace kavro::inspector {
 namespace {
@@ -121,21 +122,29 @@ void RecordingObserver::OnSlotCall(const SlotCallView& view) {
       call.AddOutputNotRecorded(argument);
     }
   }
-  recorder->Append(call);
+  const capture::SlotInfo* slot = capture::FindSlot(view.slot);
+  Counted(recorder->Append(call), DropWatch::kSlotCall, slot != nullptr ? slot->name : "slot call");
 }
 
 void RecordingObserver::OnEvent(HandlerKind kind, const uint64_t* words, int count,
                                 int64_t time_ns) {
   capture::Recorder* recorder = recorder_.load(std::memory_order_acquire);
   if (recorder == nullptr) return;
-  recorder->AppendEvent(EventKindOf(kind), words, static_cast<uint32_t>(count), time_ns);
+  Counted(recorder->AppendEvent(EventKindOf(kind), words, static_cast<uint32_t>(count), time_ns),
+          DropWatch::kEvent, "event");
 }
 
 void RecordingObserver::OnCameraFrame(const uint8_t* frame, uint32_t size, uint16_t width,
                                       uint16_t height, int64_t value, int64_t time_ns) {
   capture::Recorder* recorder = recorder_.load(std::memory_order_acquire);
   if (recorder == nullptr) return;
-  recorder->AppendCameraFrame(frame, size, width, height, value, time_ns);
+  Counted(recorder->AppendCameraFrame(frame, size, width, height, value, time_ns),
+          DropWatch::kCameraFrame, "camera frame");
+}
+
+void RecordingObserver::Counted(capture::Appended appended, DropWatch::Kind kind,
+                                const char* what) {
+  if (appended == capture::Appended::kDropped) drops_.Count(kind, what);
 }
 
 bool RecordingObserver::Close() {
@@ -154,6 +163,9 @@ RecordingObserver::Status RecordingObserver::status() const {
   Status status = status_;
   if (owned_ != nullptr) {
     status.totals = owned_->totals();
+    status.totals.dropped_slot_calls = drops_.dropped(DropWatch::kSlotCall);
+    status.totals.dropped_events = drops_.dropped(DropWatch::kEvent);
+    status.totals.dropped_camera_frames = drops_.dropped(DropWatch::kCameraFrame);
     if (status.error.empty()) status.error = owned_->error();
   }
   return status;
