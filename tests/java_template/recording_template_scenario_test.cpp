@@ -1,12 +1,11 @@
-// The Recording sample's control class, shrunk and renamed by ProGuard under
-// the package's keep rules, against the library, in the layout of an app
-// that records on the glasses: the app's native library directory holds the
-// inspector as libQvsRuntime.so and nothing beside it to inspect; the
-// "maker's" runtime is in the launcher package's native library directory.
-// The library loads the inspector from the app's folder; the inspector,
-// called before any call that brings a Java env, finds the maker's runtime
-// through the environment variable the control class set, forwards to it,
-// and records the session into the capture the settings name.
+// The template's control class switched to recording (RECORD_ON_THE_GLASSES),
+// shrunk and renamed by ProGuard under the package's keep rules, against the
+// library, in the layout of an app that records on the glasses: the app's native library directory
+// holds the inspector as libQvsRuntime.so and nothing beside it to inspect; the "maker's" runtime
+// is in the launcher package's native library directory. The library loads the inspector from the
+// app's folder; the inspector, called before any call that brings a Java env, finds the maker's
+// runtime through the environment variable the control class set, forwards to it, and records the
+// session into the capture the settings name.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <jni.h>

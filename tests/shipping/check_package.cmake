@@ -510,8 +510,8 @@ endif()
 # ---------------------------------------------------------------------------
 # The recording sample (--recording-runtime): refused as the library is, with
 # the runtime's own name; else the inspector, imported for Android ARM64 and
-# not loaded on startup (the library loads it), the recording form of the
-# control class, and the sample in the manifest and the tarball.
+# not loaded on startup (the library loads it), and the sample in the
+# manifest and the tarball.
 set(recording_refusals
     "${FOUR_KB_LIBRARY}|--stand-in|aligned to 4096 bytes, not to 16 KB"
     "${LIBRARY}|--stand-in|is libGfxPluginKavroXRLoader.so, not libQvsRuntime.so"
@@ -540,20 +540,14 @@ else()
   set(sample Samples~/Recording)
   file(GLOB sample_got RELATIVE ${recording_root}/${sample} ${recording_root}/${sample}/*)
   list(SORT sample_got)
-  if(NOT sample_got STREQUAL "QvsAglCtrl.java;libQvsRuntime.so;libQvsRuntime.so.meta")
+  if(NOT sample_got STREQUAL "libQvsRuntime.so;libQvsRuntime.so.meta")
     fail("${sample} holds ${sample_got}")
   endif()
-  foreach(pair "${RECORDING_RUNTIME}|libQvsRuntime.so"
-               "${csharp}/samples/Recording/QvsAglCtrl.java|QvsAglCtrl.java")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 given)
-    list(GET pair 1 packaged)
-    file(SHA256 ${given} given_sum)
-    file(SHA256 ${recording_root}/${sample}/${packaged} packaged_sum)
-    if(NOT given_sum STREQUAL packaged_sum)
-      fail("${sample}/${packaged} is not ${given}")
-    endif()
-  endforeach()
+  file(SHA256 ${RECORDING_RUNTIME} given_sum)
+  file(SHA256 ${recording_root}/${sample}/libQvsRuntime.so packaged_sum)
+  if(NOT given_sum STREQUAL packaged_sum)
+    fail("${sample}/libQvsRuntime.so is not ${RECORDING_RUNTIME}")
+  endif()
   set(runtime_meta ${recording_root}/${sample}/libQvsRuntime.so.meta)
   file(READ ${runtime_meta} meta)
   string(MD5 guid "${name}/${sample}/libQvsRuntime.so")
@@ -581,7 +575,7 @@ else()
   endif()
   file(GLOB recording_tarball ${WORK_DIR}/recording/${name}-*.tgz)
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${recording_tarball} OUTPUT_VARIABLE listed)
-  foreach(file libQvsRuntime.so libQvsRuntime.so.meta QvsAglCtrl.java)
+  foreach(file libQvsRuntime.so libQvsRuntime.so.meta)
     string(FIND "${listed}" "package/${sample}/${file}" at)
     if(at EQUAL -1)
       fail("the tarball lacks ${sample}/${file}")
