@@ -413,7 +413,7 @@ TEST(Recording, FramesAndPassThroughBuffersAsTheSettingsSay) {
 // the queue fills, and the calls, events and frames go on at once, their
 // records dropped and counted; the answers reach the caller unchanged. The
 // drops show while the writer is still stuck: in the report's counts and in
-// the log, a line at the first drop and one each time the count doubles.
+// the log, a line at the first drop and a running count.
 TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
   const std::string fifo = capture_test::ScratchPath("stuck-recording.fifo");
   unlink(fifo.c_str());
@@ -429,30 +429,48 @@ TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
   ASSERT_EQ(observer->status().state, RecordingObserver::State::kRecording)
       << observer->status().error;
 
-  // Some 2 MB of records: far more than the queue and the pipe hold.
-  constexpr int kCalls = 40000;
+  // Some 2 MB of records: far more than the queue and the pipe hold; then,
+  // the writer still stuck, a few more, most of them dropped.
+  constexpr int kCalls = 40000, kLaterCalls = 1000;
   rig::ClearLogs();
-  {
+  const auto calls = [&t](int from, int count) {
     rig::Watchdog watchdog("slot calls with a stuck capture writer");
-    for (int i = 0; i < kCalls; ++i) {
+    for (int i = from; i < from + count; ++i) {
       RuntimePose pose{{0, 0, 0, 1}, {0, 0, 0}};
       t.getHeadPose(1000000LL * i, &pose);
     }
-  }
+  };
+  // The log's lines on drops once the last is the running count `seen`
+  // (waiting up to 3 s for it).
+  const auto lines_up_to = [](uint64_t seen) {
+    const std::string count_line = "recording dropped " + std::to_string(seen) +
+                                   " records so far (" + std::to_string(seen) +
+                                   " slot calls, 0 events, 0 camera frames)";
+    std::vector<std::string> lines;
+    for (int wait = 0; wait < 300; ++wait) {
+      lines.clear();
+      for (const std::string& text : rig::LogTexts("kavro_inspector")) {
+        if (text.rfind("recording dropped", 0) == 0) lines.push_back(text);
+      }
+      if (!lines.empty() && lines.back() == count_line) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(lines.empty() || lines.back() != count_line) << "no line with the count " << seen;
+    return lines;
+  };
+  calls(0, kCalls);
   const uint64_t seen = observer->status().totals.dropped_slot_calls;
   EXPECT_GT(seen, 0u) << "the drops do not show before the writer notes them";
-  std::vector<std::string> lines;
-  for (const std::string& text : rig::LogTexts("kavro_inspector")) {
-    if (text.rfind("recording dropped", 0) == 0) lines.push_back(text);
-  }
+  // The log says so while the writer is still stuck: the first drop, then
+  // the running count, which follows the drops within about a second.
+  const std::vector<std::string> lines = lines_up_to(seen);
   ASSERT_FALSE(lines.empty()) << "no log line at the first drop";
   EXPECT_EQ(lines[0].rfind("recording dropped its first record (getHeadPose)", 0), 0u) << lines[0];
-  std::vector<std::string> expected_counts;
-  for (uint64_t n = 2; n <= seen; n *= 2) {
-    expected_counts.push_back("recording dropped " + std::to_string(n) + " records so far (" +
-                              std::to_string(n) + " slot calls, 0 events, 0 camera frames)");
-  }
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected_counts);
+  calls(kCalls, kLaterCalls);
+  const uint64_t later = observer->status().totals.dropped_slot_calls;
+  EXPECT_GT(later, seen);
+  const size_t said = lines_up_to(later).size();
+  EXPECT_LT(said, 10u) << "a line for every few drops";
 
   // Read the pipe dry on a thread of its own until the capture closes.
   auto drained = std::async(std::launch::async, [reader] {
@@ -472,8 +490,8 @@ TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
   const EndRecord* end = End(capture);
   ASSERT_NE(end, nullptr);
   EXPECT_GT(end->dropped_slot_calls, 0u);
-  EXPECT_EQ(end->dropped_slot_calls, seen) << "drops after the calls ended";
-  EXPECT_EQ(end->slot_calls + end->dropped_slot_calls, static_cast<uint64_t>(kCalls));
+  EXPECT_EQ(end->dropped_slot_calls, later) << "drops after the calls ended";
+  EXPECT_EQ(end->slot_calls + end->dropped_slot_calls, static_cast<uint64_t>(kCalls + kLaterCalls));
   uint64_t noted = 0;
   for (const Record& record : capture.records) {
     if (record.kind == RecordKind::kDrops) noted += record.drops.slot_calls;

@@ -101,6 +101,7 @@ void RecordingObserver::OnEnvironment(const SessionView& session) {
   owned_ = capture::Recorder::Open(path, settings_, info, &error);
   if (owned_ == nullptr) return Fail(error);
   status_.state = State::kRecording;
+  drops_.Start();
   recorder_.store(owned_.get(), std::memory_order_release);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "recording the session into %s", path.c_str());
 }
@@ -151,6 +152,7 @@ bool RecordingObserver::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (owned_ == nullptr || status_.state == State::kClosed) return status_.error.empty();
   const bool written = owned_->Close();
+  drops_.Stop();
   status_.state = State::kClosed;
   if (!written) status_.error = owned_->error();
   __android_log_print(written ? ANDROID_LOG_INFO : ANDROID_LOG_ERROR, kLogTag,
