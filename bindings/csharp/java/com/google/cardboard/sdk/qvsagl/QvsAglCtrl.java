@@ -121,8 +121,9 @@ public class QvsAglCtrl {
      * <p>While recording, it first names the maker's runtime to the
      * inspector, in the process environment variable
      * KAVRO_INSPECTED_RUNTIME: the inspector loads that runtime at the
-     * library's first call to it, which brings no Java env to ask, and the
-     * library makes that call on this thread right after this method.
+     * library's first call to it, which brings no Java env to ask; the
+     * library makes that call on this thread, once it has loaded the
+     * inspector from the folder this method names.
      */
     public static String getNativeLibPath() {
         Context context = appContext;
