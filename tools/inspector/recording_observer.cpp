@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include "tools/capture/capture_clock.h"
 #include "tools/capture/files_dir.h"
 #include "tools/capture/slot_call.h"
-#include "tools/capture/slot_catalog.h"
 
 namespace kavro::inspector {
 namespace {
@@ -69,6 +69,36 @@ std::string CaptureFolder(const capture::Settings& settings, const JavaEnvInfo* 
   return std::string();
 }
 
+namespace {
+
+// Drops are said as they happen, not only at the end: a warning at the
+// first, then the running count at most once a second while they grow.
+capture::DropsListener LogDrops(const capture::Settings& settings) {
+  struct Said {
+    bool first = true;
+    int64_t last_ns = 0;
+  };
+  auto said = std::make_shared<Said>();
+  const uint64_t queue = settings.queue_bytes;
+  return [said, queue](const capture::EndRecord& d) {
+    const int64_t now = capture::BootTimeNs();
+    if (!said->first && now - said->last_ns < 1000000000) return;
+    __android_log_print(
+        ANDROID_LOG_WARN, kLogTag,
+        "%s: %llu slot calls, %llu events, %llu camera frames dropped so far (the writer fell "
+        "behind the %llu-byte queue: a larger queue=, or frames=every:N, keeps more)",
+        said->first ? "the recording drops records" : "the recording still drops records",
+        static_cast<unsigned long long>(d.dropped_slot_calls),
+        static_cast<unsigned long long>(d.dropped_events),
+        static_cast<unsigned long long>(d.dropped_camera_frames),
+        static_cast<unsigned long long>(queue));
+    said->first = false;
+    said->last_ns = now;
+  };
+}
+
+}  // namespace
+
 RecordingObserver::RecordingObserver(const capture::Settings& settings, bool on_device)
     : settings_(settings), on_device_(on_device) {}
 
@@ -98,10 +128,9 @@ void RecordingObserver::OnEnvironment(const SessionView& session) {
   if (session.runtime_info != nullptr) info.runtime_info = *session.runtime_info;
   if (session.table != nullptr) info.filled_slots = capture::FilledSlots(*session.table);
   std::string error;
-  owned_ = capture::Recorder::Open(path, settings_, info, &error);
+  owned_ = capture::Recorder::Open(path, settings_, info, &error, LogDrops(settings_));
   if (owned_ == nullptr) return Fail(error);
   status_.state = State::kRecording;
-  drops_.Start();
   recorder_.store(owned_.get(), std::memory_order_release);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "recording the session into %s", path.c_str());
 }
@@ -123,36 +152,27 @@ void RecordingObserver::OnSlotCall(const SlotCallView& view) {
       call.AddOutputNotRecorded(argument);
     }
   }
-  const capture::SlotInfo* slot = capture::FindSlot(view.slot);
-  Counted(recorder->Append(call), DropWatch::kSlotCall, slot != nullptr ? slot->name : "slot call");
+  recorder->Append(call);
 }
 
 void RecordingObserver::OnEvent(HandlerKind kind, const uint64_t* words, int count,
                                 int64_t time_ns) {
   capture::Recorder* recorder = recorder_.load(std::memory_order_acquire);
   if (recorder == nullptr) return;
-  Counted(recorder->AppendEvent(EventKindOf(kind), words, static_cast<uint32_t>(count), time_ns),
-          DropWatch::kEvent, "event");
+  recorder->AppendEvent(EventKindOf(kind), words, static_cast<uint32_t>(count), time_ns);
 }
 
 void RecordingObserver::OnCameraFrame(const uint8_t* frame, uint32_t size, uint16_t width,
                                       uint16_t height, int64_t value, int64_t time_ns) {
   capture::Recorder* recorder = recorder_.load(std::memory_order_acquire);
   if (recorder == nullptr) return;
-  Counted(recorder->AppendCameraFrame(frame, size, width, height, value, time_ns),
-          DropWatch::kCameraFrame, "camera frame");
-}
-
-void RecordingObserver::Counted(capture::Appended appended, DropWatch::Kind kind,
-                                const char* what) {
-  if (appended == capture::Appended::kDropped) drops_.Count(kind, what);
+  recorder->AppendCameraFrame(frame, size, width, height, value, time_ns);
 }
 
 bool RecordingObserver::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (owned_ == nullptr || status_.state == State::kClosed) return status_.error.empty();
   const bool written = owned_->Close();
-  drops_.Stop();
   status_.state = State::kClosed;
   if (!written) status_.error = owned_->error();
   __android_log_print(written ? ANDROID_LOG_INFO : ANDROID_LOG_ERROR, kLogTag,
@@ -165,9 +185,6 @@ RecordingObserver::Status RecordingObserver::status() const {
   Status status = status_;
   if (owned_ != nullptr) {
     status.totals = owned_->totals();
-    status.totals.dropped_slot_calls = drops_.dropped(DropWatch::kSlotCall);
-    status.totals.dropped_events = drops_.dropped(DropWatch::kEvent);
-    status.totals.dropped_camera_frames = drops_.dropped(DropWatch::kCameraFrame);
     if (status.error.empty()) status.error = owned_->error();
   }
   return status;

@@ -22,7 +22,6 @@
 
 #include "tools/capture/capture_settings.h"
 #include "tools/capture/recorder.h"
-#include "tools/inspector/drop_watch.h"
 #include "tools/inspector/session_observer.h"
 
 namespace kavro::inspector {
@@ -49,8 +48,6 @@ class RecordingObserver final : public SessionObserver {
     State state = State::kWaiting;
     std::string path;   // the capture's file, once chosen
     std::string error;  // why it failed, or the recorder's first write error
-    // The writer's figures; their drops are the ones counted as they
-    // happened (the writer notes them once a flush period).
     capture::EndRecord totals;
   };
 
@@ -79,12 +76,10 @@ class RecordingObserver final : public SessionObserver {
 
  private:
   void Fail(std::string error);
-  void Counted(capture::Appended appended, DropWatch::Kind kind, const char* what);
 
   const capture::Settings settings_;
   const bool on_device_;
   std::atomic<capture::Recorder*> recorder_{nullptr};
-  DropWatch drops_;
 
   mutable std::mutex mutex_;  // guards the members below
   bool environment_seen_ = false;
