@@ -38,12 +38,15 @@ const ExerciseCase kExerciseCases[] = {
      "the 252 bytes of its 21 skeleton points"},
     {"reserved_filled", kExitClean, nullptr, nullptr, "slots.exercised", "passed",
      "not reached: 1 reserved slot filled (the library never calls a reserved slot)"},
+    // Left out, the crashing setter is not reached, and the note says why.
+    {"left_out", kExitClean, nullptr, nullptr, "slots.exercised", "passed",
+     "setPinchSensitivity (the exercise was left out: --no-exercise)"},
     // The test runtime fills the camera's slots; with the camera off the
     // note names them, with the reason.
     {"camera_off", kExitClean, nullptr, nullptr, "slots.exercised", "passed",
-     "not reached: startCameraPreview (the camera is off (--camera off)); stopCameraPreview "
-     "(the camera is off (--camera off)); setOnCameraDataUpdate (the camera is off (--camera "
-     "off))"},
+     "not reached: startCameraPreview (the camera is off: --camera off); stopCameraPreview "
+     "(the camera is off: --camera off); setOnCameraDataUpdate (the camera is off: --camera "
+     "off)"},
 };
 
 }  // namespace

@@ -144,6 +144,7 @@ constexpr uint8_t kGuard = 0xA5;
 // Slot 26's bound, as the runtime's header states it.
 constexpr int32_t kSkeletonPointBytes = 12;
 constexpr int32_t kMaxSkeletonPoints = 64;
+constexpr int32_t kMaxHands = 1024;
 
 class Exercise {
  public:
@@ -241,7 +242,8 @@ class Exercise {
     int32_t count = 0;
     if (fn_.getTrackingHandNum != nullptr) {
       const CrashReport::Step step("the edge inputs: getTrackingHandNum");
-      count = std::max(0, fn_.getTrackingHandNum());
+      // Bounded, so that one past the count stays an int32.
+      count = std::clamp(fn_.getTrackingHandNum(), 0, kMaxHands);
     }
     const int32_t hands[] = {-1, count, count + 1, std::numeric_limits<int32_t>::max(),
                              std::numeric_limits<int32_t>::min()};
@@ -379,10 +381,11 @@ bool Missing(const SessionRecord& r, const std::string& name) {
 // Why no call of the session reached a filled slot.
 std::string WhyNotReached(const SessionRecord& r, const std::string& slot) {
   if (CameraSlot(slot) && r.options.camera == CameraMode::kOff)
-    return "the camera is off (--camera off)";
+    return "the camera is off: --camera off";
   if ((slot == "openHeadTracker" || slot == "closeHeadTracker") && r.exercise.ran)
     return "the XR plug-in never opened the head tracker, which is its to open";
-  if (!LeftToSessionSteps(slot) && !r.exercise.ran) return r.exercise.left_out;
+  if (!LeftToSessionSteps(slot) && !r.exercise.ran)
+    return "the exercise was left out: " + r.exercise.left_out;
   const auto other = ExportOfSlot().find(slot);
   const std::string& export_name = other != ExportOfSlot().end() ? other->second : slot;
   if (Missing(r, export_name)) return "the library does not export " + export_name;
