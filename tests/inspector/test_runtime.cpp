@@ -80,7 +80,7 @@ enum class Variant {
   // Faults only the exercise after the frame loop reaches:
   kCrashingSetter,     // fills setPinchSensitivity, which writes through a null pointer
   kCrashOnHandIndex,   // getTrackingHandPinchState writes through null for a hand out of range
-  kSkeletonPastBound,  // getTrackingHandSkeletonCAM writes one point more than its count
+  kSkeletonPastBound,  // getTrackingHandSkeletonCAM writes a point too many for a hand out of range
   kReservedFilled,     // fills the reserved slot 31 besides the others
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
@@ -228,7 +228,10 @@ void GetTrackingHandSkeletonCAM(int32_t hand, void* buffer) {
     if (stall) SleepNs(30000000);
   }
   if (buffer == nullptr) return;
-  const int written = kVariant == Variant::kSkeletonPastBound ? kJoints + 1 : kJoints;
+  // For a hand out of range the faulty variant writes one point too many,
+  // which no frame of the plug-in asks.
+  const bool past = kVariant == Variant::kSkeletonPastBound && (hand < 0 || hand >= 2);
+  const int written = past ? kJoints + 1 : kJoints;
   float joints[kJoints + 1][3];
   for (int j = 0; j < written; ++j) {
     joints[j][0] = 0.01f * static_cast<float>(j) + (hand == 0 ? -0.2f : 0.2f);

@@ -34,7 +34,7 @@ const ExerciseCase kExerciseCases[] = {
     {"crash_on_hand_index", kExitCrashed, "getTrackingHandPinchState",
      "the slots' calls for a hand: getTrackingHandPinchState", nullptr, nullptr, nullptr},
     {"skeleton_past_bound", kExitProblems, nullptr, nullptr, "edge_inputs", "failed",
-     "getTrackingHandSkeletonCAM for hand 0 wrote bytes 252 to 263 of the app's buffer, past "
+     "getTrackingHandSkeletonCAM for hand -1 wrote bytes 252 to 263 of the app's buffer, past "
      "the 252 bytes of its 21 skeleton points"},
     {"reserved_filled", kExitClean, nullptr, nullptr, "slots.exercised", "passed",
      "not reached: 1 reserved slot filled (the library never calls a reserved slot)"},
