@@ -7,8 +7,9 @@
 #   scripts/install-deps.sh --host     only what the x86_64 build and the simulator need
 set -euo pipefail
 
+# make: CMake's default generator, for a tree configured without -G Ninja.
 host_packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build make g++ pkg-config
   openjdk-17-jdk-headless
   android-liblog-dev libyuv-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -37,12 +38,16 @@ if [[ "${1:-}" != "--host" ]]; then
   wanted+=("${cross_packages[@]}" "${extra_packages[@]}")
 fi
 
-missing=()
-for package in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
+find_missing() {
+  missing=()
+  local package
+  for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+}
+find_missing
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 # The JVM packages are Multi-Arch: same, so the arm64 JVM installs only at
@@ -92,6 +97,15 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "  apt-get install ${args_text//$'\n'/ }" >&2
   exit 1
 fi
+
+# Scripts started at once install one after another (out/install-deps.lock);
+# what the one before installed is not missing any more.
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$root/out"
+exec 8>>"$root/out/install-deps.lock"
+flock -x 8
+find_missing
+[[ ${#missing[@]} -eq 0 ]] && exit 0
 
 if printf '%s\n' "${missing[@]}" | grep -q ':arm64$'; then
   dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
