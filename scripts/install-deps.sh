@@ -27,8 +27,9 @@ cross_packages=(
 # clang builds the fuzz targets and, with python3, parses the public headers
 # for the check of the export lists; clang-format (Debian's, which
 # scripts/format runs) checks the formatting of the sources.
+# ProGuard shrinks the Unity package's Java template under its keep rules.
 extra_packages=(clang libclang-rt-14-dev python3 clang-format mono-mcs mono-runtime valgrind
-                protobuf-compiler)
+                protobuf-compiler proguard-cli)
 # npm packs the Unity package's tarball. Any npm on the PATH does (a Node.js
 # installed from elsewhere brings its own and conflicts with Debian's).
 command -v npm >/dev/null || extra_packages+=(npm)
