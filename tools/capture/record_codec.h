@@ -15,6 +15,9 @@
 
 namespace kavro::capture {
 
+// The checksum field that ends every record: its tag byte and 32 bits.
+inline constexpr size_t kChecksumFieldBytes = 5;
+
 // Keeps its scratch buffers between records. One thread at a time.
 class RecordEncoder {
  public:
@@ -41,7 +44,10 @@ class RecordEncoder {
 
 // Decodes a Record message. False with a reason for bytes that are not a
 // valid record of a known kind (a record of an unknown kind is valid: kind
-// kUnknown). Camera frames are inflated into record->camera_frame.data.
+// kUnknown), and for a record whose checksum is not its last field or does
+// not match the bytes before it; record->checksummed says whether it had
+// one (the reader demands it of every record from format 1.1 on). Camera
+// frames are inflated into record->camera_frame.data.
 bool DecodeRecord(const uint8_t* data, size_t size, Record* record, std::string* error);
 
 // The most a decoded message may repeat one field (arguments, outputs,

@@ -142,8 +142,8 @@ std::vector<uint32_t> FilledSlots(const RuntimeApi& table) {
   return slots;
 }
 
-Recorder::Recorder(int fd, const Settings& settings)
-    : settings_(settings), ring_(settings.queue_bytes), fd_(fd) {
+Recorder::Recorder(int fd, const Settings& settings, DropsListener on_drops)
+    : settings_(settings), on_drops_(std::move(on_drops)), ring_(settings.queue_bytes), fd_(fd) {
   if (settings_.compression_level > 0) {
     deflater_ = std::make_unique<Deflater>(settings_.compression_level);
   }
@@ -152,7 +152,8 @@ Recorder::Recorder(int fd, const Settings& settings)
 Recorder::~Recorder() { Close(); }
 
 std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const Settings& settings,
-                                         const SessionInfo& session, std::string* error) {
+                                         const SessionInfo& session, std::string* error,
+                                         DropsListener on_drops) {
   if (!settings.enabled) {
     *error = "recording is off in the capture settings";
     return nullptr;
@@ -162,7 +163,7 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const Settings
     *error = "cannot create " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<Recorder> recorder(new Recorder(fd, settings));
+  std::unique_ptr<Recorder> recorder(new Recorder(fd, settings, std::move(on_drops)));
   HeaderRecord header;
   header.magic = kMagic;
   header.format_major = kFormatMajor;
@@ -431,6 +432,7 @@ void Recorder::NoteDrops() {
   drops.time_ns = BootTimeNs();
   encoder_.Drops(drops, &out_);
   ++counts_.records;
+  if (on_drops_) on_drops_(counts_);
 }
 
 void Recorder::WriteOut() {
@@ -523,8 +525,15 @@ std::string Recorder::error() const {
 }
 
 EndRecord Recorder::totals() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return totals_;
+  EndRecord totals;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    totals = totals_;
+  }
+  totals.dropped_slot_calls = dropped_[kDropSlotCall].load(std::memory_order_relaxed);
+  totals.dropped_events = dropped_[kDropEvent].load(std::memory_order_relaxed);
+  totals.dropped_camera_frames = dropped_[kDropCameraFrame].load(std::memory_order_relaxed);
+  return totals;
 }
 
 }  // namespace kavro::capture

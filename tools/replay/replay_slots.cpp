@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "tools/capture/capture_clock.h"
 #include "tools/capture/slot_call.h"
 #include "tools/capture/slot_catalog.h"
 #include "tools/replay/replay_session.h"
@@ -53,16 +54,20 @@ struct ReplaySlot<Index, R (*)(A...)> {
   static R Call(A... args) {
     Session* session = CurrentSession();
     if (session == nullptr) return Zero();
+    const int64_t begin_ns = capture::BootTimeNs();
     session->NoteAsked(Index);
+    session->NoteSplit(Index);
     const Values values(args...);
     Steer(session, values);
     if constexpr (Shape::kTimedPose) {
       RuntimePose pose;
       int32_t result = 0;
-      if (session->AnswerPose(Index, std::get<0>(values), &pose, &result) &&
+      int64_t duration_ns = 0;
+      if (session->AnswerPose(Index, std::get<0>(values), &pose, &result, &duration_ns) &&
           std::get<1>(values) != nullptr) {
         *std::get<1>(values) = pose;
       }
+      session->TakeRecordedTime(begin_ns, duration_ns);
       return result;
     } else {
       // Keyed as the recorder recorded them.
@@ -73,6 +78,7 @@ struct ReplaySlot<Index, R (*)(A...)> {
       for (const capture::Output& output : answer->outputs) {
         if (output.recorded) Write(values, output, std::index_sequence_for<A...>());
       }
+      session->TakeRecordedTime(begin_ns, answer->duration_ns);
       return Result(session, answer->result);
     }
   }
