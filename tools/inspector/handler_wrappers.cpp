@@ -8,6 +8,7 @@
 #include "tools/inspector/boot_clock.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/contract_checks.h"
+#include "tools/inspector/event_timing.h"
 #include "tools/inspector/session_observer.h"
 
 namespace kavro::inspector {
@@ -31,6 +32,9 @@ struct HandlerWrapper<Kind, void (*)(A...)> {
     const int64_t arrival = BootTimeNs();
     const uint64_t thread = CurrentThreadId();
     CheckHandlerCall(Kind, thread, arrival);
+    if constexpr (Kind == kSensorHandler || Kind == kRotationHandler || Kind == kCameraHandler) {
+      NoteStreamEvent(Kind, arrival);
+    }
     [[maybe_unused]] const std::tuple<A...> values(args...);
     if constexpr (Kind == kCameraHandler) {
       CheckCameraFrame(std::get<1>(values), std::get<2>(values), std::get<3>(values), arrival);
@@ -56,6 +60,9 @@ struct HandlerWrapper<Kind, void (*)(A...)> {
   static Fn Wrap(Fn handler) {
     library.store(handler, std::memory_order_release);
     NoteRegistration(Kind, CurrentThreadId());
+    if constexpr (Kind == kSensorHandler || Kind == kRotationHandler) {
+      if (handler != nullptr) NoteStreamStart(Kind, BootTimeNs());
+    }
     return handler != nullptr ? &Call : nullptr;
   }
 };

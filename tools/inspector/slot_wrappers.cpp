@@ -8,9 +8,11 @@
 #include "tools/inspector/boot_clock.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/contract_checks.h"
+#include "tools/inspector/event_timing.h"
 #include "tools/inspector/handler_wrappers.h"
 #include "tools/inspector/session_observer.h"
 #include "tools/inspector/slot_kinds.h"
+#include "tools/inspector/vsync_clock.h"
 
 namespace kavro::inspector {
 namespace {
@@ -109,7 +111,10 @@ struct SlotWrapper<Index, R (*)(A...)> {
     if constexpr (Traits::kPose) {
       if (std::get<kPoseArgument>(values) != nullptr) before = *std::get<kPoseArgument>(values);
     }
-    if constexpr (Index == KAVRO_SLOT_startCameraPreview) NotePreviewStarting();
+    if constexpr (Index == KAVRO_SLOT_startCameraPreview) {
+      NotePreviewStarting();
+      NoteStreamStart(kCameraHandler, BootTimeNs());
+    }
     const uint64_t thread = CurrentThreadId();
     const int64_t begin = BootTimeNs();
     const Answer<R> answer = [&] {
@@ -139,9 +144,11 @@ struct SlotWrapper<Index, R (*)(A...)> {
     } else if constexpr (Traits::kText) {
       CheckTextAnswer(Index, std::get<0>(values), std::get<1>(values), answer.value);
     } else if constexpr (Traits::kConfig) {
-      CheckConfigAnswer(std::get<0>(values), std::get<2>(values), answer.value);
+      CheckConfigAnswer(std::get<0>(values), std::get<1>(values), std::get<2>(values),
+                        answer.value);
     } else if constexpr (Index == KAVRO_SLOT_getVsyncData) {
       NoteVsyncAnswer(answer.value, begin);
+      NoteVsyncClock(&Found().vsync_clock, answer.value, begin, end);
     } else if constexpr (Index == KAVRO_SLOT_getPreviewDimen) {
       if (std::get<0>(values) != nullptr && std::get<1>(values) != nullptr) {
         NotePreviewDimen(*std::get<0>(values), *std::get<1>(values));
