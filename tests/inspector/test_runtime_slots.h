@@ -20,6 +20,19 @@ inline const std::vector<std::string> kTestRuntimeHandTimings = {
     "timing.prepareTrackingHandNum", "timing.getTrackingHandNum",
     "timing.getTrackingHandPinchState", "timing.getTrackingHandSkeletonCAM"};
 
+// The per-frame slots' timing checks: on a loaded machine a preempted call
+// can put any of them in the warning band, so a table that does not name
+// one takes passed or warned.
+inline bool IsPerFrameTiming(const std::string& check) {
+  for (const char* name :
+       {"timing.getHeadPose", "timing.getHeadPosePys", "timing.getVsyncData",
+        "timing.prepareTrackingHandNum", "timing.getTrackingHandNum",
+        "timing.getTrackingHandPinchState", "timing.getTrackingHandSkeletonCAM"}) {
+    if (check == name) return true;
+  }
+  return false;
+}
+
 inline std::vector<std::string> Plus(std::vector<std::string> a,
                                      const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
