@@ -38,7 +38,7 @@ struct Case {
   const char* noted;
   const char* note;
   // Checks not applicable; every other check passes (or fails, if `failed`;
-  // a per-frame slot's timing may warn on a loaded machine).
+  // a slot's timing may warn on a loaded machine).
   std::vector<std::string> not_applicable;
   // The one check that warns, and a part of its text.
   const char* warned = nullptr;
@@ -205,7 +205,7 @@ TEST(InspectorConformance, TheCaseFailsOnlyTheCheckItBreaks) {
                check == "java.pending_exception") {
       // (The library side here has no Java VM: its env is null.)
       EXPECT_EQ(line.status, "not_applicable");
-    } else if (inspector_test::IsPerFrameTiming(check) && line.status == "warned") {
+    } else if (inspector_test::TimingMayWarn(check) && line.status == "warned") {
       // A preempted call on a loaded machine.
     } else {
       EXPECT_EQ(line.status, "passed");

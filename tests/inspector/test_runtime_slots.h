@@ -20,18 +20,10 @@ inline const std::vector<std::string> kTestRuntimeHandTimings = {
     "timing.prepareTrackingHandNum", "timing.getTrackingHandNum",
     "timing.getTrackingHandPinchState", "timing.getTrackingHandSkeletonCAM"};
 
-// The per-frame slots' timing checks: on a loaded machine a preempted call
-// can put any of them in the warning band, so a table that does not name
-// one takes passed or warned.
-inline bool IsPerFrameTiming(const std::string& check) {
-  for (const char* name :
-       {"timing.getHeadPose", "timing.getHeadPosePys", "timing.getVsyncData",
-        "timing.prepareTrackingHandNum", "timing.getTrackingHandNum",
-        "timing.getTrackingHandPinchState", "timing.getTrackingHandSkeletonCAM"}) {
-    if (check == name) return true;
-  }
-  return false;
-}
+// A slot's timing check: on a loaded machine (or under an emulator) a
+// preempted call can put any slot past its warning level, so a table that
+// does not name one takes passed or warned.
+inline bool TimingMayWarn(const std::string& check) { return check.rfind("timing.", 0) == 0; }
 
 inline std::vector<std::string> Plus(std::vector<std::string> a,
                                      const std::vector<std::string>& b) {

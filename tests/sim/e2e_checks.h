@@ -15,7 +15,7 @@ namespace e2e {
 // What the checks of a session must say: those in `failed` fail (their
 // message holds the text given), those in `warned` warn (their output
 // holds the text given), those in `not_applicable` are skipped, every other
-// one passed (a per-frame slot's timing may also warn: a loaded machine),
+// one passed (a slot's timing may also warn: a loaded machine, an emulator),
 // and the notes given hold their texts. With
 // only_entry_points, every runtime check but entry_points is skipped (a
 // runtime without usable entry points). summary.txt and conformance.xml

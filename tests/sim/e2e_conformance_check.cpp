@@ -292,7 +292,7 @@ void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedCh
     for (const auto& warned : expected.warned) {
       if (warned.first == name) wanted = "warned";
     }
-    if (wanted == "passed" && status == "warned" && inspector_test::IsPerFrameTiming(name)) {
+    if (wanted == "passed" && status == "warned" && inspector_test::TimingMayWarn(name)) {
       wanted = "warned";  // a preempted call on a loaded machine
     }
     if (status != wanted) Fail(key + " is " + status + ", expected " + wanted);
