@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -192,6 +193,25 @@ class Rig {
   StreamPlayer player_;  // last: its thread calls Deliver
 };
 
+// Runs body; a hang (a lock held across a delivery, a close waiting for
+// itself) ends the run with the case's name instead of at the suite's
+// timeout.
+template <typename Body>
+void Guarded(const std::string& name, Body body) {
+  std::promise<void> finished;
+  std::future<void> done = finished.get_future();
+  std::thread watchdog([&done, name] {
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      std::fprintf(stderr, "deliveries hung in case \"%s\"\n", name.c_str());
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+  });
+  body();
+  finished.set_value();
+  watchdog.join();
+}
+
 TEST(ReplayDeliveryOrder, EveryOrderAndEveryCallFromInsideAddsUp) {
   using S = Step;
   // One epoch as recorded: register, open, play it out, close.
@@ -252,25 +272,53 @@ TEST(ReplayDeliveryOrder, EveryOrderAndEveryCallFromInsideAddsUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A hang (a lock held across a delivery, a close waiting for itself)
-    // ends the run with the case's name instead of at the suite's timeout.
-    std::promise<void> finished;
-    std::future<void> done = finished.get_future();
-    std::thread watchdog([&done, name = std::string(c.name)] {
-      if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        std::fprintf(stderr, "deliveries hung in case \"%s\"\n", name.c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
-      }
-    });
-    {
+    Guarded(c.name, [&c] {
       Rig rig(c.inside);
       rig.Run(c.steps);
       rig.Check(c);
-    }
-    finished.set_value();
-    watchdog.join();
+    });
   }
+}
+
+// The sensor and rotation kinds share their registration and clear: a
+// handler of either that clears from inside its delivery closes both, while
+// the other kind may be in a delivery whose handler clears too.
+TEST(ReplayDeliveryOrder, HandlersOfTwoKindsClearingBothAtOnceDoNotWaitForEachOther) {
+  Guarded("two kinds clear at once", [] {
+    std::atomic<int> inside{0};
+    std::unique_ptr<StreamPlayer> players[2];
+    std::atomic<size_t> delivered[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      players[k] = std::make_unique<StreamPlayer>(
+          Recording(), kShiftNs, [&, k](size_t, const Delivery&, AnyHandler, void*) {
+            if (delivered[k].fetch_add(1) == 0) {
+              // Both deliveries in flight, then each clears both kinds.
+              inside.fetch_add(1);
+              const int64_t until = kavro::capture::BootTimeNs() + 1000 * kMs;
+              while (inside.load() < 2 && kavro::capture::BootTimeNs() < until) {
+                std::this_thread::yield();
+              }
+              players[0]->Close();
+              players[1]->Close();
+            }
+            return true;
+          });
+    }
+    for (auto& player : players) player->SetHandler(&HandlerA, &token_a);
+    for (auto& player : players) player->Open();
+    for (auto& player : players) {
+      const int64_t until = kavro::capture::BootTimeNs() + 5000 * kMs;
+      while (player->due() != 0 && kavro::capture::BootTimeNs() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      players[k]->Close();
+      const StreamPlayer::Counts counts = players[k]->counts();
+      EXPECT_EQ(counts.delivered, 1u) << "the clear ends the epoch after its first delivery";
+      EXPECT_EQ(counts.delivered + counts.skipped, kRecorded);
+    }
+  });
 }
 
 }  // namespace

@@ -6,6 +6,15 @@
 #include "tools/capture/capture_clock.h"
 
 namespace kavro::replay {
+namespace {
+
+// Set on a player's thread while its handler runs. A close called from
+// inside any delivery does not wait: for its own kind the delivery is the
+// caller, and another kind's delivery in flight may itself be waiting to
+// close this one (the sensor and rotation kinds are cleared together).
+thread_local bool t_delivering = false;
+
+}  // namespace
 
 StreamPlayer::StreamPlayer(std::vector<Delivery> deliveries, int64_t shift_ns, Deliver deliver,
                            Prepare prepare)
@@ -47,9 +56,7 @@ void StreamPlayer::Close() {
   std::unique_lock<std::mutex> lock(mutex_);
   open_ = false;
   changed_.notify_all();
-  // From inside a delivery (a handler that stops the preview) there is
-  // nothing to wait for: the delivery is the caller.
-  if (std::this_thread::get_id() == thread_.get_id()) return;
+  if (t_delivering) return;
   changed_.wait(lock, [this] { return !in_flight_; });
 }
 
@@ -120,7 +127,9 @@ void StreamPlayer::Run() {
     void* const user_data = user_data_;
     in_flight_ = true;
     lock.unlock();
+    t_delivering = true;
     const bool delivered = deliver_(index, deliveries_[index], handler, user_data);
+    t_delivering = false;
     lock.lock();
     in_flight_ = false;
     if (delivered) ++delivered_;

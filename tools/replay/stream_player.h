@@ -71,7 +71,8 @@ class StreamPlayer {
   // The opening slot was called: the next epoch begins.
   void Open();
   // The closing slot was called: the epoch ends once a delivery in flight
-  // has returned.
+  // has returned; called from inside a delivery (of any kind) it returns at
+  // once, since waiting there could wait for the caller itself.
   void Close();
 
   size_t recorded() const { return deliveries_.size(); }
