@@ -9,11 +9,15 @@
 #include <cstring>
 #include <type_traits>
 
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/frame_filter.h"
+#include "tools/foundation/boot_clock.h"
 
 namespace kavro::capture {
 namespace {
+
+using tools::BootTimeNs;
+using tools::CurrentThreadId;
+using tools::WallTimeNs;
 
 // The records as producers queue them: fixed heads, then variable parts.
 // Only this file writes and reads them, in one process. A slot call's
@@ -213,17 +217,27 @@ Appended Recorder::Reserve(uint64_t length, DropKind kind, uint64_t* position) {
 Appended Recorder::Append(const SlotCall& call) {
   const int arguments = call.argument_count();
   const int outputs = call.output_count();
+  // A pass-through buffer holds as many bytes as the settings give its slot.
+  SlotCall::OutputRef output[kMaxOutputs];
+  for (int i = 0; i < outputs; ++i) {
+    output[i] = call.output(i);
+    if (!output[i].pass_through) continue;
+    const uint32_t bytes = BufferBytes(call.slot());
+    output[i].recorded = bytes > 0;
+    if (bytes == 0) output[i].bytes = nullptr;
+    output[i].size = output[i].bytes != nullptr ? bytes : 0;
+  }
   uint64_t length = sizeof(RawSlotCallHead) +
                     (arguments + (call.has_result() ? 1 : 0)) * sizeof(ValueRef) +
                     outputs * sizeof(SlotCall::OutputRef);
   for (int i = 0; i < arguments; ++i) length += call.argument(i).text_length;
   if (call.has_result()) length += call.result().text_length;
-  for (int i = 0; i < outputs; ++i) length += call.output(i).size;
+  for (int i = 0; i < outputs; ++i) length += output[i].size;
   uint64_t position = 0;
   const Appended reserved = Reserve(length, kDropSlotCall, &position);
   if (reserved != Appended::kQueued) return reserved;
   Fill fill(ring_, position);
-  fill.Put(RawSlotCallHead{CurrentThreadId(),
+  fill.Put(RawSlotCallHead{call.thread(),
                            call.begin_ns(),
                            call.end_ns() - call.begin_ns(),
                            call.slot(),
@@ -233,7 +247,7 @@ Appended Recorder::Append(const SlotCall& call) {
                            {}});
   fill.Put(call.arguments(), arguments * sizeof(ValueRef));
   if (call.has_result()) fill.Put(call.result());
-  fill.Put(call.outputs(), outputs * sizeof(SlotCall::OutputRef));
+  fill.Put(output, outputs * sizeof(SlotCall::OutputRef));
   for (int i = 0; i < arguments; ++i) {
     if (call.argument(i).kind == ValueKind::kText) {
       fill.Put(call.argument(i).text, call.argument(i).text_length);
@@ -242,7 +256,7 @@ Appended Recorder::Append(const SlotCall& call) {
   if (call.has_result() && call.result().kind == ValueKind::kText) {
     fill.Put(call.result().text, call.result().text_length);
   }
-  for (int i = 0; i < outputs; ++i) fill.Put(call.output(i).bytes, call.output(i).size);
+  for (int i = 0; i < outputs; ++i) fill.Put(output[i].bytes, output[i].size);
   ring_.Commit(position, static_cast<uint32_t>(length), kRawSlotCall);
   return Appended::kQueued;
 }

@@ -41,12 +41,12 @@ struct RecordedSession {
   size_t calls[KAVRO_RUNTIME_SLOT_COUNT] = {};  // slot calls recorded, per slot
   PoseTrack poses[KAVRO_RUNTIME_SLOT_COUNT];    // the pose slots that take a time stamp
   AnswerBook answers;                           // every other slot
-  std::vector<Delivery> deliveries[kStreamKinds];
+  std::vector<Delivery> deliveries[tools::kEventKinds];
   std::vector<RecordedFrame> frames;  // the camera deliveries' frames, in file order
 };
 
 // The slot whose k-th call opens epoch k of a kind of delivery.
-int OpeningSlot(StreamKind kind);
+int OpeningSlot(tools::EventKind kind);
 
 // Reads the capture at path. Null, with the reason, when it is no capture
 // a replay can read (missing, no header, a newer format); a cut or corrupt

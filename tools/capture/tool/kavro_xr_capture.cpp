@@ -23,7 +23,7 @@
 #include <tuple>
 
 #include "tools/capture/capture_reader.h"
-#include "tools/capture/slot_catalog.h"
+#include "tools/foundation/slot_model.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ std::string Quoted(const std::string& bytes) {
 }
 
 std::string SlotName(uint32_t slot) {
-  const SlotInfo* info = FindSlot(static_cast<int>(slot));
+  const kavro::tools::SlotShape* info = kavro::tools::FindSlot(static_cast<int>(slot));
   return info != nullptr ? info->name : "slot " + std::to_string(slot) + " (no such slot)";
 }
 
