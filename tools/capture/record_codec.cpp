@@ -52,19 +52,19 @@ void RecordEncoder::Header(const HeaderRecord& h, std::vector<uint8_t>* out) {
   Frame(kRecordHeader, out);
 }
 
-void RecordEncoder::Value(const capture::Value& value) {
+void RecordEncoder::Value(const ValueRef& value) {
   nested_.clear();
   wire::Writer w(&nested_);
   // Oneof members are written even at zero: their presence is the kind.
   switch (value.kind) {
     case ValueKind::kInteger:
-      w.SintAlways(kValueInteger, value.integer);
+      w.SintAlways(kValueInteger, static_cast<int64_t>(value.bits));
       break;
     case ValueKind::kFloat:
-      w.Fixed32Always(kValueFloatBits, value.float_bits);
+      w.Fixed32Always(kValueFloatBits, static_cast<uint32_t>(value.bits));
       break;
     case ValueKind::kText:
-      w.Bytes(kValueText, value.text.data(), value.text.size());
+      w.Bytes(kValueText, value.text, value.text_length);
       break;
     case ValueKind::kPointer:
       w.UintAlways(kValuePointer, 1);
@@ -77,27 +77,28 @@ void RecordEncoder::Value(const capture::Value& value) {
   }
 }
 
-void RecordEncoder::SlotCall(const SlotCallRecord& call, std::vector<uint8_t>* out) {
+void RecordEncoder::SlotCall(const capture::SlotCall& call, std::vector<uint8_t>* out) {
   body_.clear();
   wire::Writer w(&body_);
-  w.Uint(kSlotCallSlot, call.slot);
-  w.Uint(kSlotCallThread, call.thread);
-  w.Int(kSlotCallBegin, call.begin_ns);
-  w.Int(kSlotCallDuration, call.duration_ns);
-  for (const capture::Value& argument : call.arguments) {
-    Value(argument);
+  w.Uint(kSlotCallSlot, call.slot());
+  w.Uint(kSlotCallThread, call.thread());
+  w.Int(kSlotCallBegin, call.begin_ns());
+  w.Int(kSlotCallDuration, call.end_ns() - call.begin_ns());
+  for (int i = 0; i < call.argument_count(); ++i) {
+    Value(call.argument(i));
     w.Bytes(kSlotCallArgument, nested_.data(), nested_.size());
   }
-  if (call.result.kind != ValueKind::kNone) {
-    Value(call.result);
+  if (call.has_result() && call.result().kind != ValueKind::kNone) {
+    Value(call.result());
     w.Bytes(kSlotCallResult, nested_.data(), nested_.size());
   }
-  for (const Output& output : call.outputs) {
+  for (int i = 0; i < call.output_count(); ++i) {
+    const capture::SlotCall::OutputRef& output = call.output(i);
     nested_.clear();
     wire::Writer o(&nested_);
     o.Uint(kOutputArgument, output.argument);
     if (output.recorded) {
-      o.BytesIfAny(kOutputBytes, output.bytes.data(), output.bytes.size());
+      o.BytesIfAny(kOutputBytes, static_cast<const uint8_t*>(output.bytes), output.size);
     } else {
       o.Bool(kOutputNotRecorded, true);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/capture/capture_records.h"
+#include "tools/capture/slot_call.h"
 
 namespace kavro::capture {
 
@@ -19,7 +20,9 @@ namespace kavro::capture {
 class RecordEncoder {
  public:
   void Header(const HeaderRecord& header, std::vector<uint8_t>* out);
-  void SlotCall(const SlotCallRecord& call, std::vector<uint8_t>* out);
+  // A slot call as its producer described it (what its pointers refer to
+  // still in place).
+  void SlotCall(const capture::SlotCall& call, std::vector<uint8_t>* out);
   void Event(const EventRecord& event, std::vector<uint8_t>* out);
   // frame.encoding names how data is encoded; frame.data is not used.
   void CameraFrame(const CameraFrameRecord& frame, const uint8_t* data, size_t size,
@@ -33,7 +36,7 @@ class RecordEncoder {
   // length-delimited field whose payload is tail (not copied into body_).
   void Frame(uint32_t kind_field, std::vector<uint8_t>* out, uint32_t tail_field = 0,
              const uint8_t* tail = nullptr, size_t tail_size = 0);
-  void Value(const capture::Value& value);
+  void Value(const ValueRef& value);
 
   std::vector<uint8_t> body_;
   std::vector<uint8_t> nested_;

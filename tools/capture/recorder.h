@@ -128,7 +128,6 @@ class Recorder {
   std::vector<uint8_t> out_;
   std::vector<uint8_t> filtered_;
   std::vector<uint8_t> deflated_;
-  SlotCallRecord call_;
   EventRecord event_;
   struct Deflater;
   std::unique_ptr<Deflater> deflater_;

@@ -1,8 +1,9 @@
 // A slot call as the inspector's slot wrappers hand it to a session
 // observer and a recording hands it to the recorder: built on the calling
 // thread's stack after the slot returned, and copied by Recorder::Append
-// into its queue (what it refers to is read there and then). Nothing here
-// allocates but ToValue, which producers do not use.
+// into its queue (what it refers to is read there and then), and rebuilt
+// over the queued bytes by the recorder's writer, which encodes it. Nothing
+// here allocates but ToValue, which producers do not use.
 //
 //   SlotCall call(KAVRO_SLOT_getHeadPose, begin_ns, end_ns, thread);
 //   call.AddArguments(time_ns, pose);           // int64 and a pointer
@@ -77,7 +78,7 @@ ValueRef ValueOf(T* pointer) {
 
 // The value a ValueRef stands for as a record holds it (and the reader gives
 // it back): the kind's own member only, a text copied. It allocates: for the
-// writer and the replay, never for a producer.
+// replay, never for a producer.
 inline Value ToValue(const ValueRef& ref) {
   Value value;
   value.kind = ref.kind;
@@ -99,9 +100,9 @@ inline Value ToValue(const ValueRef& ref) {
 
 class SlotCall {
  public:
-  // thread: the calling thread's id (tools::CurrentThreadId), recorded as
-  // the call's thread.
-  SlotCall(int slot, int64_t begin_ns, int64_t end_ns, uint64_t thread = tools::CurrentThreadId())
+  // thread: the id of the thread that made the call (tools::CurrentThreadId,
+  // never 0), recorded as the call's thread; 0: the thread that appends it.
+  SlotCall(int slot, int64_t begin_ns, int64_t end_ns, uint64_t thread = 0)
       : slot_(static_cast<uint16_t>(slot)), begin_ns_(begin_ns), end_ns_(end_ns), thread_(thread) {}
 
   // Arguments in parameter order; beyond kMaxArguments they are left out.
@@ -135,6 +136,7 @@ class SlotCall {
   void AddPassThrough(uint32_t argument, const void* bytes) {
     if (output_count_ < kMaxOutputs) {
       outputs_[output_count_++] = {argument, bytes, 0, bytes != nullptr, true};
+      has_pass_through_ = true;
     }
   }
 
@@ -157,6 +159,7 @@ class SlotCall {
   int output_count() const { return output_count_; }
   const OutputRef& output(int i) const { return outputs_[i]; }
   const OutputRef* outputs() const { return outputs_; }
+  bool has_pass_through() const { return has_pass_through_; }
 
  private:
   uint16_t slot_;
@@ -166,6 +169,7 @@ class SlotCall {
   int argument_count_ = 0;
   bool has_result_ = false;
   int output_count_ = 0;
+  bool has_pass_through_ = false;
   // Only the first argument_count_ and output_count_ entries are ever read.
   ValueRef arguments_[kMaxArguments];
   ValueRef result_;
