@@ -11,6 +11,16 @@
 // counted itself counts again under the new one, so the next wait waits for
 // it.
 //
+// Waiters take turns. There are two counts, one per epoch parity: a second
+// waiter that opened an epoch while the first still waited would wait only
+// for the entries of the epoch the first opened, not for those the first is
+// waiting for (it would return while they are still inside), and entries
+// would count again under the epoch the first waits for (holding it up). A
+// waiter therefore opens its epoch only once the waiter before it has seen
+// its own old epoch empty: the count it then waits on holds only the
+// entries of the epoch just closed, and new entries go to the other, empty
+// one. Entering never waits.
+//
 // Ordering: every access is sequentially consistent. Both sides are
 // store-then-load: the waiter's caller stores (the callback nulled), then
 // the waiter opens the epoch and loads the count; an entering thread stores
@@ -22,9 +32,13 @@
 #ifndef KAVRO_BASE_INSIDE_COUNTER_H
 #define KAVRO_BASE_INSIDE_COUNTER_H
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
+
+#include "base/mutex_guard.h"
 
 namespace kavro {
 
@@ -57,12 +71,14 @@ class InsideCounter {
   // Returns once every thread that was inside when it was called has left.
   // Never call it from inside: it would wait for itself.
   void WaitForThoseInside() {
+    const PthreadMutexGuard turn(waiters_);
     const uint32_t old_epoch = epoch_.fetch_add(1, std::memory_order_seq_cst);
     const std::atomic<int>& old_count = inside_[old_epoch & 1u];
     while (old_count.load(std::memory_order_seq_cst) > 0) std::this_thread::yield();
   }
 
  private:
+  pthread_mutex_t waiters_ = PTHREAD_MUTEX_INITIALIZER;
   std::atomic<uint32_t> epoch_{0};
   std::atomic<int> inside_[2] = {};
 };

@@ -47,6 +47,7 @@
 #include "base/shared_global.h"
 #include "kavroxr/api/camera.h"
 #include "kavroxr/runtime_api.h"
+#include "loader/deferred_slot_calls.h"
 #include "loader/handler_scope.h"
 #include "loader/slot_call.h"
 
@@ -285,7 +286,8 @@ void setOnCameraDataUpdate(KavroCameraDataCallback callback, uint8_t data_type) 
     StoreShared<kRelease>(cameraDataType, data_type);
     StoreShared<kRelease>(notifyCSharpCamera, callback);
   }
-  rt::Call<&RuntimeApi::setOnCameraDataUpdate>(&onCameraDataUpdate, nullptr);
+  kavro::CallSlotOutsideLocks(
+      [] { rt::Call<&RuntimeApi::setOnCameraDataUpdate>(&onCameraDataUpdate, nullptr); });
 }
 
 void clearOnCameraDataUpdate(void) {
@@ -309,17 +311,23 @@ void onCameraDataUpdate(uint8_t* frame, uint32_t size, uint16_t width, uint16_t 
       !g_release_requested.load(std::memory_order_relaxed)) {
     return;
   }
-  PthreadMutexGuard hold(mutexCamera);
-  const KavroCameraDataCallback callback = LoadShared<kAcquire>(notifyCSharpCamera);
-  // Before the test: a clearing inside a handler asks for the release before
-  // it drops the callback.
-  ReleaseIfRequested();
-  if (callback == nullptr) return;  // cleared meanwhile
-  HandleFrame(callback, LoadShared<kRelaxed>(cameraDataType), frame, size, width, height, value);
-  // A clearing inside a handler while the frame was delivered (this frame's
-  // callback, or another kind's on another thread) left the release to this
-  // thread, now that the callback no longer uses the buffers.
-  ReleaseIfRequested();
+  {
+    PthreadMutexGuard hold(mutexCamera);
+    const KavroCameraDataCallback callback = LoadShared<kAcquire>(notifyCSharpCamera);
+    // Before the test: a clearing inside a handler asks for the release
+    // before it drops the callback.
+    ReleaseIfRequested();
+    if (callback == nullptr) return;  // cleared meanwhile
+    HandleFrame(callback, LoadShared<kRelaxed>(cameraDataType), frame, size, width, height, value);
+    // A clearing inside a handler while the frame was delivered (this
+    // frame's callback, or another kind's on another thread) left the
+    // release to this thread, now that the callback no longer uses the
+    // buffers.
+    ReleaseIfRequested();
+  }
+  // What the frame callback asked of the runtime's registration and tracker
+  // slots, now that mutexCamera is free.
+  kavro::RunQueuedSlotCalls();
 }
 
 int32_t nv21ToArgb(const uint8_t* nv21, uint8_t* argb, int32_t width, int32_t height) {

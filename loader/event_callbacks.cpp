@@ -12,9 +12,11 @@
 // once, and a callback that another thread had already read may still run
 // once more. No function holds two locks, and no function calls a runtime
 // slot while it holds a lock (a runtime may well wait for its own event
-// threads inside a registration or clear slot); a set or clear made inside a
-// handler calls the slot from the runtime's own event thread, as the
-// managed callback asked.
+// threads inside a registration or clear slot). A set or clear made inside a
+// handler calls the slot from the runtime's own event thread, as the managed
+// callback asked: at once inside the USB handler, which holds no lock, and
+// once the handler has released its lock inside the others
+// (loader/deferred_slot_calls.h).
 //
 // The locks are statically initialised and never destroyed (see
 // base/mutex_guard.h): a second registration, a clearing without
@@ -36,6 +38,7 @@
 #include "base/mutex_guard.h"
 #include "base/shared_global.h"
 #include "kavroxr/runtime_api.h"
+#include "loader/deferred_slot_calls.h"
 #include "loader/handler_scope.h"
 #include "loader/slot_call.h"
 
@@ -52,6 +55,7 @@ KAVRO_EXPORT pthread_mutex_t mutexRotation = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
 
+using kavro::CallSlotOutsideLocks;
 using kavro::HandlerScope;
 using kavro::IsInsideHandler;
 using kavro::kAcquire;
@@ -76,7 +80,7 @@ kavro::InsideCounter g_usb_handlers;
 // lock may be held by a handler waiting for this thread, or by this thread
 // itself, so the callback is dropped without it.
 template <typename Callback>
-void ClearLockedKind(Callback& global, pthread_mutex_t& lock) {
+void DropLockedKind(Callback& global, pthread_mutex_t& lock) {
   if (IsInsideHandler()) {
     StoreShared<kRelease>(global, nullptr);
     return;
@@ -85,17 +89,37 @@ void ClearLockedKind(Callback& global, pthread_mutex_t& lock) {
   StoreShared<kRelease>(global, nullptr);
 }
 
+// Clears a kind the runtime unregisters through ClearSlot: the slot is
+// called, then the callback dropped. Without the slot the runtime's handler
+// stays registered, and so does the managed callback. Inside a locked
+// handler the callback is dropped at once and the slot called once the
+// handler has released its lock.
+template <auto ClearSlot, typename Callback>
+void ClearLockedKind(Callback& global, pthread_mutex_t& lock) {
+  if (kavro::HoldsHandlerLock()) {
+    if (rt::Get<ClearSlot>() == nullptr) return;
+    DropLockedKind(global, lock);
+    CallSlotOutsideLocks([] { rt::Call<ClearSlot>(); });
+    return;
+  }
+  if (!rt::Call<ClearSlot>()) return;
+  DropLockedKind(global, lock);
+}
+
 // A sensor or rotation event: nothing registered means the lock is not
 // touched; otherwise the callback as read under the lock (none if it was
 // cleared meanwhile) gets the values unchanged and in order.
 template <typename Callback, typename... Values>
 void DeliverUnderLock(const Callback& global, pthread_mutex_t& lock, Values... values) {
   if (LoadShared<kAcquire>(global) == nullptr) return;
-  PthreadMutexGuard hold(lock);
-  if (const Callback callback = LoadShared<kAcquire>(global)) {
-    HandlerScope inside;
-    callback(values...);
+  {
+    PthreadMutexGuard hold(lock);
+    if (const Callback callback = LoadShared<kAcquire>(global)) {
+      HandlerScope inside(HandlerScope::kLockHeld);
+      callback(values...);
+    }
   }
+  kavro::RunQueuedSlotCalls();
 }
 
 }  // namespace
@@ -105,7 +129,8 @@ extern "C" {
 void setOnUsbStatusUpdate(KavroUsbStatusCallback callback) {
   KAVRO_LOGI("setOnUsbStatusUpdate");
   StoreShared<kSeqCst>(notifyCSharpUsb, callback);
-  rt::Call<&RuntimeApi::setOnUsbStatusUpdate>(&onUsbStatusUpdate, nullptr);
+  CallSlotOutsideLocks(
+      [] { rt::Call<&RuntimeApi::setOnUsbStatusUpdate>(&onUsbStatusUpdate, nullptr); });
 }
 
 void clearOnUsbStatusUpdate(void) {
@@ -117,28 +142,27 @@ void clearOnUsbStatusUpdate(void) {
 void setOnGlassBrightUpdate(KavroGlassBrightCallback callback) {
   KAVRO_LOGI("setOnGlassBrightUpdate");
   StoreShared<kRelease>(notifyCSharpBright, callback);
-  rt::Call<&RuntimeApi::setOnGlassBrightUpdate>(&onGlassBrightUpdate, nullptr);
+  CallSlotOutsideLocks(
+      [] { rt::Call<&RuntimeApi::setOnGlassBrightUpdate>(&onGlassBrightUpdate, nullptr); });
 }
 
 void clearOnGlassBrightUpdate(void) {
   KAVRO_LOGI("clearOnGlassBrightUpdate");
-  // Without the runtime's clear slot its handler stays registered, and so
-  // does the managed callback.
-  if (!rt::Call<&RuntimeApi::clearOnGlassBrightUpdate>()) return;
-  ClearLockedKind(notifyCSharpBright, mutexBright);
+  ClearLockedKind<&RuntimeApi::clearOnGlassBrightUpdate>(notifyCSharpBright, mutexBright);
 }
 
 void setOnSensorUpdate(KavroSensorCallback callback) {
   KAVRO_LOGI("setOnSensorUpdate");
   StoreShared<kRelease>(notifyCSharpSensor, callback);
   // One runtime registration serves sensor and rotation events.
-  rt::Call<&RuntimeApi::setOnSensorUpdate>(&onSensorUpdate, &onRotationUpdate, nullptr);
+  CallSlotOutsideLocks([] {
+    rt::Call<&RuntimeApi::setOnSensorUpdate>(&onSensorUpdate, &onRotationUpdate, nullptr);
+  });
 }
 
 void clearOnSensorUpdate(void) {
   KAVRO_LOGI("clearOnSensorUpdate");
-  if (!rt::Call<&RuntimeApi::clearOnSensorUpdate>()) return;
-  ClearLockedKind(notifyCSharpSensor, mutexSensor);
+  ClearLockedKind<&RuntimeApi::clearOnSensorUpdate>(notifyCSharpSensor, mutexSensor);
 }
 
 void setOnRotationUpdate(KavroRotationCallback callback) {
@@ -148,14 +172,14 @@ void setOnRotationUpdate(KavroRotationCallback callback) {
 
 void clearOnRotationUpdate(void) {
   KAVRO_LOGI("clearOnRotationUpdate");
-  ClearLockedKind(notifyCSharpRotation, mutexRotation);
+  DropLockedKind(notifyCSharpRotation, mutexRotation);
 }
 
 void onUsbStatusUpdate(int32_t status, void* /*user_data*/) {
   KAVRO_LOGE("onUsbStatusUpdate-%d", status);
   // A USB callback is inside a handler too: two USB callbacks clearing at
   // once must not wait for each other.
-  const HandlerScope inside;
+  const HandlerScope inside(HandlerScope::kNoLockHeld);
   const kavro::InsideCounter::Scope counted(g_usb_handlers);
   const KavroUsbStatusCallback callback = LoadShared<kSeqCst>(notifyCSharpUsb);
   if (callback == nullptr) return;
@@ -166,12 +190,15 @@ void onUsbStatusUpdate(int32_t status, void* /*user_data*/) {
 void onGlassBrightUpdate(int32_t brightness, void* /*user_data*/) {
   KAVRO_LOGI("onGlassBrightUpdate-%d", brightness);
   if (LoadShared<kAcquire>(notifyCSharpBright) == nullptr) return;
-  PthreadMutexGuard hold(mutexBright);
-  KAVRO_LOGI("call notifyCSharpBright");
-  if (const KavroGlassBrightCallback callback = LoadShared<kAcquire>(notifyCSharpBright)) {
-    HandlerScope inside;
-    callback(brightness);
+  {
+    PthreadMutexGuard hold(mutexBright);
+    KAVRO_LOGI("call notifyCSharpBright");
+    if (const KavroGlassBrightCallback callback = LoadShared<kAcquire>(notifyCSharpBright)) {
+      HandlerScope inside(HandlerScope::kLockHeld);
+      callback(brightness);
+    }
   }
+  kavro::RunQueuedSlotCalls();
 }
 
 void onSensorUpdate(void* a, void* b, void* c, void* d, void* /*user_data*/) {

@@ -5,6 +5,7 @@
 #include "kavroxr/api/gesture_tracking.h"
 
 #include "base/log.h"
+#include "loader/deferred_slot_calls.h"
 #include "loader/java_queries.h"
 #include "loader/slot_call.h"
 #include "loader/tracker_switch.h"
@@ -37,14 +38,14 @@ extern "C" {
 
 void openGestureTracker(void) {
   KAVRO_LOGI("openGestureTracker-%d", g_gesture_tracker.IsOpen() ? 1 : 0);
-  g_gesture_tracker.Open();
+  kavro::CallSlotOutsideLocks([] { g_gesture_tracker.Open(); });
 }
 
 void closeGestureTracker(void) {
   KAVRO_LOGI("closeGestureTracker-%d", g_gesture_tracker.IsOpen() ? 1 : 0);
   // Asked on every call: while the screen is off the tracker stays open.
   if (kavro::IsScreenOffPaused()) return;
-  g_gesture_tracker.Close();
+  kavro::CallSlotOutsideLocks([] { g_gesture_tracker.Close(); });
 }
 
 // A runtime that cannot prepare is taken to see no hands.

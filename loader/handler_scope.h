@@ -1,5 +1,6 @@
 // Whether the calling thread is inside one of the library's event or frame
-// handlers, i.e. running a managed callback.
+// handlers, i.e. running a managed callback, and whether it holds that
+// handler's lock.
 //
 // A managed callback may set or clear callbacks of any kind, its own
 // included. Such a call must neither wait for handlers nor take a lock that
@@ -7,7 +8,8 @@
 // for this thread (a brightness callback clearing sensor while a sensor
 // callback clears brightness), or be this very thread. So the set and clear
 // functions ask this first, and inside a handler they only drop or store the
-// callback.
+// callback. The runtime slots such a call reaches wait until the thread
+// holds no lock of the library (loader/deferred_slot_calls.h).
 #ifndef KAVRO_LOADER_HANDLER_SCOPE_H
 #define KAVRO_LOADER_HANDLER_SCOPE_H
 
@@ -15,27 +17,41 @@
 
 namespace kavro {
 
-// How many handlers are on this thread's stack: a runtime may call a handler
-// from inside a slot that a managed callback called.
-inline thread_local int t_handler_depth = 0;
+// How many handlers are on this thread's stack (a runtime may call a handler
+// from inside a slot that a managed callback called), and how many of them
+// hold their kind's lock. The frame handler is counted apart (see
+// g_frame_callback_thread).
+struct HandlerDepth {
+  int handlers = 0;
+  int locked = 0;
+};
+inline thread_local HandlerDepth t_handler_depth;
 
 // Counts the calling thread as inside a handler for its scope; wraps each
-// call of a managed event callback.
+// call of a managed event callback. Locked handlers (brightness, sensor,
+// rotation) create it while they hold their kind's lock.
 class HandlerScope {
  public:
-  HandlerScope() : depth_(&t_handler_depth) {
+  enum Lock { kNoLockHeld = 0, kLockHeld = 1 };
+
+  explicit HandlerScope(Lock lock) : depth_(&t_handler_depth), locked_(lock) {
     // In a shared library each lookup of a thread-local variable may be a
     // call, which the compiler would rather repeat after the callback than
     // keep the address: hide where the address came from, so it is kept.
     asm("" : "+r"(depth_));
-    ++*depth_;
+    ++depth_->handlers;
+    depth_->locked += locked_;
   }
-  ~HandlerScope() { --*depth_; }
+  ~HandlerScope() {
+    --depth_->handlers;
+    depth_->locked -= locked_;
+  }
   HandlerScope(const HandlerScope&) = delete;
   HandlerScope& operator=(const HandlerScope&) = delete;
 
  private:
-  int* depth_;
+  HandlerDepth* depth_;
+  int locked_;
 };
 
 // The frame handler, the one handler on a per-frame path, marks itself
@@ -62,10 +78,15 @@ class FrameCallbackScope {
   FrameCallbackScope& operator=(const FrameCallbackScope&) = delete;
 };
 
-inline bool IsInsideHandler() {
-  return t_handler_depth > 0 ||
-         g_frame_callback_thread.load(std::memory_order_relaxed) == ThisThread();
+inline bool IsRunningFrameCallback() {
+  return g_frame_callback_thread.load(std::memory_order_relaxed) == ThisThread();
 }
+
+inline bool IsInsideHandler() { return t_handler_depth.handlers > 0 || IsRunningFrameCallback(); }
+
+// True while a handler further up this thread's stack holds its kind's lock
+// (mutexCamera included).
+inline bool HoldsHandlerLock() { return t_handler_depth.locked > 0 || IsRunningFrameCallback(); }
 
 }  // namespace kavro
 

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/shared_global.h"
 #include "kavroxr/api/runtime_loader.h"
+#include "loader/deferred_slot_calls.h"
 #include "loader/java_queries.h"
 #include "loader/output_buffers.h"
 #include "loader/pose_fetch.h"
@@ -75,14 +76,14 @@ void setSlamCoordinateSystem(int32_t value) {
 
 void openHeadTracker(void) {
   KAVRO_LOGI("openHeadTracker-%d", g_head_tracker.IsOpen() ? 1 : 0);
-  g_head_tracker.Open();
+  kavro::CallSlotOutsideLocks([] { g_head_tracker.Open(); });
 }
 
 void closeHeadTracker(void) {
   KAVRO_LOGI("closeHeadTracker-%d", g_head_tracker.IsOpen() ? 1 : 0);
   // Asked on every call: while the screen is off the tracker stays open.
   if (kavro::IsScreenOffPaused()) return;
-  g_head_tracker.Close();
+  kavro::CallSlotOutsideLocks([] { g_head_tracker.Close(); });
 }
 
 void recenterHeadPose(void) {

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "base/log.h"
+#include "loader/deferred_slot_calls.h"
 #include "loader/pose_fetch.h"
 #include "loader/slot_call.h"
 
@@ -26,12 +27,12 @@ extern "C" {
 
 void openPhoneTracker(void) {
   KAVRO_LOGI("openPhoneTracker");
-  rt::Call<&RuntimeApi::openPhoneTracker>();
+  kavro::CallSlotOutsideLocks([] { rt::Call<&RuntimeApi::openPhoneTracker>(); });
 }
 
 void closePhoneTracker(void) {
   KAVRO_LOGI("closePhoneTracker");
-  rt::Call<&RuntimeApi::closePhoneTracker>();
+  kavro::CallSlotOutsideLocks([] { rt::Call<&RuntimeApi::closePhoneTracker>(); });
 }
 
 void getPhonePoseOld(int64_t timestamp, Position3f* position, Quaternion4f* orientation) {

@@ -7,8 +7,9 @@
 #   scripts/install-deps.sh --host     only what the x86_64 build and the simulator need
 set -euo pipefail
 
+# make: CMake's default generator, for a tree configured without -G Ninja.
 host_packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build make g++ pkg-config
   openjdk-17-jdk-headless
   android-liblog-dev libyuv-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -26,8 +27,9 @@ cross_packages=(
 # clang builds the fuzz targets and, with python3, parses the public headers
 # for the check of the export lists; clang-format (Debian's, which
 # scripts/format runs) checks the formatting of the sources.
+# ProGuard shrinks the Unity package's Java template under its keep rules.
 extra_packages=(clang libclang-rt-14-dev python3 clang-format mono-mcs mono-runtime valgrind
-                protobuf-compiler)
+                protobuf-compiler proguard-cli)
 # npm packs the Unity package's tarball. Any npm on the PATH does (a Node.js
 # installed from elsewhere brings its own and conflicts with Debian's).
 command -v npm >/dev/null || extra_packages+=(npm)
@@ -37,12 +39,16 @@ if [[ "${1:-}" != "--host" ]]; then
   wanted+=("${cross_packages[@]}" "${extra_packages[@]}")
 fi
 
-missing=()
-for package in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
+find_missing() {
+  missing=()
+  local package
+  for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+}
+find_missing
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 # The JVM packages are Multi-Arch: same, so the arm64 JVM installs only at
@@ -92,6 +98,15 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "  apt-get install ${args_text//$'\n'/ }" >&2
   exit 1
 fi
+
+# Scripts started at once install one after another (out/install-deps.lock);
+# what the one before installed is not missing any more.
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$root/out"
+exec 8>>"$root/out/install-deps.lock"
+flock -x 8
+find_missing
+[[ ${#missing[@]} -eq 0 ]] && exit 0
 
 if printf '%s\n' "${missing[@]}" | grep -q ':arm64$'; then
   dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64

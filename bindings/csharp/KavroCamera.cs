@@ -41,9 +41,25 @@ namespace KavroXR
                 Volatile.Write(ref form, (int)dataType);
             }
             // A new form starts from a fresh registration.
-            if (again) KavroXRLoader.clearOnCameraDataUpdate();
-            KavroXRLoader.setOnCameraDataUpdate(FrameEntry, dataType);
+            if (again) KavroXRLoader.ClearCamera(KavroXRLoader.ByLayer);
+            if (!KavroXRLoader.SetCamera(FrameEntry, dataType, KavroXRLoader.ByLayer))
+            {
+                // The raw binding holds the frames (it said so); leave its preview alone.
+                lock (gate) delivering = false;
+                return;
+            }
             KavroXRLoader.startCameraPreview();
+        }
+
+        // Whether the layer delivers frames, and in which form: what a pause
+        // stops and the resume starts again.
+        internal static bool Delivering(out CameraDataType dataType)
+        {
+            lock (gate)
+            {
+                dataType = (CameraDataType)Volatile.Read(ref form);
+                return delivering;
+            }
         }
 
         /// <summary>Stops the preview and the frame delivery; returns once a
@@ -59,7 +75,7 @@ namespace KavroXR
             }
             if (!was) return;
             KavroXRLoader.stopCameraPreview();
-            KavroXRLoader.clearOnCameraDataUpdate();
+            KavroXRLoader.ClearCamera(KavroXRLoader.ByLayer);
         }
 
         /// <summary>Whether the runtime reports the preview running.</summary>

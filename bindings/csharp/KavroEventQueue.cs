@@ -1,7 +1,8 @@
-// The queue that carries runtime events to the thread that pumps it: a ring
-// of fixed capacity, allocated once. Runtime threads add at the back; when
-// the ring is full the oldest event gives way (the newest USB state, the
-// freshest sensor words matter most) and is counted as dropped.
+// A queue that carries runtime events to the thread that pumps it: a ring of
+// fixed capacity, allocated once. Runtime threads add at the back; when the
+// ring is full the oldest event gives way (the freshest words matter most)
+// and is counted as dropped. Each kind of event that must not be pushed out
+// by another has a ring of its own.
 using System.Threading;
 
 namespace KavroXR

@@ -3,6 +3,7 @@
 // declarations of KavroXRLoader.cs. Events are in KavroGlassesEvents.cs, the
 // camera in KavroCamera.cs.
 using System;
+using System.Threading;
 using UnityEngine;
 
 namespace KavroXR
@@ -26,31 +27,60 @@ namespace KavroXR
         /// logs why).</summary>
         public static bool IsAvailable { get { return KavroPlatform.Available; } }
 
+        static int initialized;
+
         /// <summary>Initialises the library with the application's Context,
         /// which it takes from Unity's current activity, and loads the XR
-        /// runtime. Call it once, from the main thread, before the other
-        /// members (the SDK type and the properties are answered on this
-        /// thread only).</summary>
+        /// runtime, once per process: a later call does nothing and says so
+        /// (the library itself would initialise again in full, keeping
+        /// everything of the first time). Call it from the main thread before
+        /// the other members (the SDK type and the properties are answered on
+        /// this thread only); <see cref="KavroXRSession"/> calls it.</summary>
         public static void Initialize()
         {
-            if (!IsAvailable) return;
+            if (!IsAvailable || !FirstInitialization()) return;
 #if UNITY_ANDROID && !UNITY_EDITOR
-            using (var player = new AndroidJavaClass("com.unity3d.player.UnityPlayer"))
-            using (var activity = player.GetStatic<AndroidJavaObject>("currentActivity"))
-            using (var context = activity.Call<AndroidJavaObject>("getApplicationContext"))
+            try
             {
-                KavroXRLoader.QVSUnity_initializeAndroid(context.GetRawObject());
+                using (var player = new AndroidJavaClass("com.unity3d.player.UnityPlayer"))
+                using (var activity = player.GetStatic<AndroidJavaObject>("currentActivity"))
+                using (var context = activity.Call<AndroidJavaObject>("getApplicationContext"))
+                {
+                    KavroXRLoader.QVSUnity_initializeAndroid(context.GetRawObject());
+                }
+            }
+            catch
+            {
+                // No context reached the library: a later call may try again.
+                Volatile.Write(ref initialized, 0);
+                throw;
             }
 #endif
         }
 
         /// <summary>Initialises the library with a Context the caller holds
-        /// (the raw JNI reference of an AndroidJavaObject); a null context
-        /// does nothing. See <see cref="Initialize()"/>.</summary>
+        /// (the raw JNI reference of an AndroidJavaObject), once per process
+        /// like <see cref="Initialize()"/>; a null context does nothing and
+        /// does not count.</summary>
         public static void Initialize(IntPtr context)
         {
-            if (!IsAvailable) return;
+            if (!IsAvailable || context == IntPtr.Zero || !FirstInitialization()) return;
             KavroXRLoader.QVSUnity_initializeAndroid(context);
+        }
+
+        /// <summary>Whether <see cref="Initialize()"/> has initialised the
+        /// library in this process.</summary>
+        public static bool IsInitialized
+        {
+            get { return Volatile.Read(ref initialized) != 0; }
+        }
+
+        static bool FirstInitialization()
+        {
+            if (Interlocked.CompareExchange(ref initialized, 1, 0) == 0) return true;
+            Debug.LogWarning("KavroXR: KavroGlasses.Initialize was called again and did nothing: the library " +
+                             "is initialised once per process");
+            return false;
         }
 
         // ------------------------------------------------------------------
@@ -146,16 +176,24 @@ namespace KavroXR
         // ------------------------------------------------------------------
         // Phone tracking
 
+        // The library keeps no open flag for the phone tracker: the layer
+        // keeps its own, for the pause.
+        static int phoneTrackerOpen;
+
         /// <summary>Opens the runtime's phone tracker.</summary>
         public static void OpenPhoneTracker()
         {
-            if (IsAvailable) KavroXRLoader.openPhoneTracker();
+            if (!IsAvailable) return;
+            Volatile.Write(ref phoneTrackerOpen, 1);
+            KavroXRLoader.openPhoneTracker();
         }
 
         /// <summary>Closes the runtime's phone tracker.</summary>
         public static void ClosePhoneTracker()
         {
-            if (IsAvailable) KavroXRLoader.closePhoneTracker();
+            if (!IsAvailable) return;
+            Volatile.Write(ref phoneTrackerOpen, 0);
+            KavroXRLoader.closePhoneTracker();
         }
 
         /// <summary>Makes the current phone pose the runtime's origin.</summary>

@@ -22,11 +22,19 @@ namespace KavroXR
             "In the Editor and on other platforms KavroGlasses and KavroCamera answer with the " +
             "library's defaults (as without glasses) and raise no events.";
 
-        internal const string LibraryMissing =
-            "KavroXR: libGfxPluginKavroXRLoader.so could not be loaded. The package holds it for " +
-            "arm64-v8a only: build the player for ARM64 (Player Settings, Target Architectures). " +
-            "Until then KavroGlasses and KavroCamera answer with the library's defaults and raise " +
-            "no events. ";
+        internal const string LibraryNotLoaded =
+            "KavroXR: libGfxPluginKavroXRLoader.so could not be loaded, so KavroGlasses and KavroCamera " +
+            "answer with the library's defaults and raise no events. Either the player does not hold it " +
+            "(the package imports it for Android ARM64 only: build with IL2CPP and ARM64 among the target " +
+            "architectures, and keep the package's import settings), or a library it needs is missing " +
+            "from the app (libc++_shared.so for arm64-v8a, libLensCore.so: see the package's " +
+            "documentation). The loader said: ";
+
+        internal const string LibraryMismatch =
+            "KavroXR: the libGfxPluginKavroXRLoader.so in this player lacks a function the package's " +
+            "scripts call: another copy of the library, older or newer than the package's, is in the " +
+            "project; keep only the package's. Until then KavroGlasses and KavroCamera answer with the " +
+            "library's defaults. Missing: ";
 
         /// True once the library answered a call; false, after one message,
         /// when it cannot be reached.
@@ -52,11 +60,11 @@ namespace KavroXR
             }
             catch (DllNotFoundException e)
             {
-                Refuse(LibraryMissing + e.Message, true);
+                Refuse(LibraryNotLoaded + e.Message, true);
             }
             catch (EntryPointNotFoundException e)
             {
-                Refuse(LibraryMissing + e.Message, true);
+                Refuse(LibraryMismatch + e.Message, true);
             }
             return false;
 #else

@@ -771,7 +771,9 @@ namespace KavroXR
         // kind: this class holds that kind's lock across the native set and
         // clear calls, and a clear on another thread holds it while the
         // library waits for the running callback to return, so a callback
-        // waiting for the lock would never return.
+        // waiting for the lock would never return. While the Unity layer holds
+        // a kind, its set and clear functions are refused with a message
+        // (Ownership, below).
 
         /// <summary>Receives every exception a callback throws (the callback
         /// is then left as if it had returned). Without a handler the
@@ -784,43 +786,27 @@ namespace KavroXR
         /// until clearOnUsbStatusUpdate.</summary>
         public static void setOnUsbStatusUpdate(UsbStatusCallback callback)
         {
-            lock (usb.Gate)
-            {
-                usb.Hold(callback);
-                Native.setOnUsbStatusUpdate(UsbEntry);
-            }
+            SetUsb(callback, ByCaller);
         }
 
         /// <summary>Returns once no USB callback runs any more.</summary>
         public static void clearOnUsbStatusUpdate()
         {
-            lock (usb.Gate)
-            {
-                usb.Release();
-                Native.clearOnUsbStatusUpdate();
-            }
+            ClearUsb(ByCaller);
         }
 
         /// <summary>Calls the callback on a runtime thread with each change of the display
         /// brightness, until clearOnGlassBrightUpdate.</summary>
         public static void setOnGlassBrightUpdate(GlassBrightCallback callback)
         {
-            lock (bright.Gate)
-            {
-                bright.Hold(callback);
-                Native.setOnGlassBrightUpdate(BrightEntry);
-            }
+            SetBright(callback, ByCaller);
         }
 
         /// <summary>Stops the brightness callback. When the runtime cannot
         /// unregister, its events still arrive here and are dropped.</summary>
         public static void clearOnGlassBrightUpdate()
         {
-            lock (bright.Gate)
-            {
-                bright.Release();
-                Native.clearOnGlassBrightUpdate();
-            }
+            ClearBright(ByCaller);
         }
 
         /// <summary>Also registers the rotation events with the runtime: a
@@ -828,22 +814,14 @@ namespace KavroXR
         /// set.</summary>
         public static void setOnSensorUpdate(SensorCallback callback)
         {
-            lock (sensor.Gate)
-            {
-                sensor.Hold(callback);
-                Native.setOnSensorUpdate(SensorEntry);
-            }
+            SetSensor(callback, ByCaller);
         }
 
         /// <summary>Stops the sensor callback. When the runtime cannot
         /// unregister, its events still arrive here and are dropped.</summary>
         public static void clearOnSensorUpdate()
         {
-            lock (sensor.Gate)
-            {
-                sensor.Release();
-                Native.clearOnSensorUpdate();
-            }
+            ClearSensor(ByCaller);
         }
 
         /// <summary>Calls the callback on a runtime thread with each rotation event, until
@@ -851,22 +829,14 @@ namespace KavroXR
         /// (setOnSensorUpdate).</summary>
         public static void setOnRotationUpdate(RotationCallback callback)
         {
-            lock (rotation.Gate)
-            {
-                rotation.Hold(callback);
-                Native.setOnRotationUpdate(RotationEntry);
-            }
+            SetRotation(callback, ByCaller);
         }
 
         /// <summary>Stops the rotation callback; returns once no rotation callback runs any
         /// more.</summary>
         public static void clearOnRotationUpdate()
         {
-            lock (rotation.Gate)
-            {
-                rotation.Release();
-                Native.clearOnRotationUpdate();
-            }
+            ClearRotation(ByCaller);
         }
 
         /// <summary>Calls the callback on the runtime's camera thread with each camera frame in the
@@ -874,19 +844,126 @@ namespace KavroXR
         /// the runtime) and are valid only during the call.</summary>
         public static void setOnCameraDataUpdate(CameraDataCallback callback, CameraDataType dataType)
         {
-            lock (camera.Gate)
-            {
-                camera.Hold(callback);
-                Native.setOnCameraDataUpdate(CameraEntry, (byte)dataType);
-            }
+            SetCamera(callback, dataType, ByCaller);
         }
 
         /// <summary>Returns once a frame in delivery has been delivered; the
         /// library then frees its frame buffers.</summary>
         public static void clearOnCameraDataUpdate()
         {
+            ClearCamera(ByCaller);
+        }
+
+        // ------------------------------------------------------------------
+        // Ownership. The library holds one callback per kind of event, so the
+        // raw functions above and the Unity layer (KavroGlasses' events,
+        // KavroCamera) cannot both receive a kind: whichever registers a kind
+        // first owns it until it clears it, and the other's set or clear is
+        // refused with a message instead of silently taking the kind over.
+
+        internal const int ByCaller = 1;
+        internal const int ByLayer = 2;
+
+        internal static bool SetUsb(UsbStatusCallback callback, int owner)
+        {
+            lock (usb.Gate)
+            {
+                if (!usb.Claim(owner)) return false;
+                usb.Hold(callback);
+                Native.setOnUsbStatusUpdate(UsbEntry);
+                return true;
+            }
+        }
+
+        internal static void ClearUsb(int owner)
+        {
+            lock (usb.Gate)
+            {
+                if (!usb.Disown(owner)) return;
+                usb.Release();
+                Native.clearOnUsbStatusUpdate();
+            }
+        }
+
+        internal static bool SetBright(GlassBrightCallback callback, int owner)
+        {
+            lock (bright.Gate)
+            {
+                if (!bright.Claim(owner)) return false;
+                bright.Hold(callback);
+                Native.setOnGlassBrightUpdate(BrightEntry);
+                return true;
+            }
+        }
+
+        internal static void ClearBright(int owner)
+        {
+            lock (bright.Gate)
+            {
+                if (!bright.Disown(owner)) return;
+                bright.Release();
+                Native.clearOnGlassBrightUpdate();
+            }
+        }
+
+        internal static bool SetSensor(SensorCallback callback, int owner)
+        {
+            lock (sensor.Gate)
+            {
+                if (!sensor.Claim(owner)) return false;
+                sensor.Hold(callback);
+                Native.setOnSensorUpdate(SensorEntry);
+                return true;
+            }
+        }
+
+        internal static void ClearSensor(int owner)
+        {
+            lock (sensor.Gate)
+            {
+                if (!sensor.Disown(owner)) return;
+                sensor.Release();
+                Native.clearOnSensorUpdate();
+            }
+        }
+
+        internal static bool SetRotation(RotationCallback callback, int owner)
+        {
+            lock (rotation.Gate)
+            {
+                if (!rotation.Claim(owner)) return false;
+                rotation.Hold(callback);
+                Native.setOnRotationUpdate(RotationEntry);
+                return true;
+            }
+        }
+
+        internal static void ClearRotation(int owner)
+        {
+            lock (rotation.Gate)
+            {
+                if (!rotation.Disown(owner)) return;
+                rotation.Release();
+                Native.clearOnRotationUpdate();
+            }
+        }
+
+        internal static bool SetCamera(CameraDataCallback callback, CameraDataType dataType, int owner)
+        {
             lock (camera.Gate)
             {
+                if (!camera.Claim(owner)) return false;
+                camera.Hold(callback);
+                Native.setOnCameraDataUpdate(CameraEntry, (byte)dataType);
+                return true;
+            }
+        }
+
+        internal static void ClearCamera(int owner)
+        {
+            lock (camera.Gate)
+            {
+                if (!camera.Disown(owner)) return;
                 camera.Release();
                 Native.clearOnCameraDataUpdate();
             }
@@ -926,18 +1003,68 @@ namespace KavroXR
         sealed class Registration<T> where T : class
         {
             public readonly object Gate = new object();
+            readonly string rawName;    // the raw set function
+            readonly string layerName;  // what registers the kind in the Unity layer
             T target;
+            int owner;  // under Gate
+
+            public Registration(string rawName, string layerName)
+            {
+                this.rawName = rawName;
+                this.layerName = layerName;
+            }
 
             public T Target { get { return Volatile.Read(ref target); } }
             public void Hold(T callback) { Volatile.Write(ref target, callback); }
             public void Release() { Volatile.Write(ref target, null); }
+
+            // Under Gate: takes the kind for owner, or says why not.
+            public bool Claim(int by)
+            {
+                if (owner != 0 && owner != by)
+                {
+                    Refuse(by);
+                    return false;
+                }
+                owner = by;
+                return true;
+            }
+
+            // Under Gate: gives the kind up; a clear by the other owner is
+            // refused (a clear of a kind nobody holds goes through).
+            public bool Disown(int by)
+            {
+                if (owner != 0 && owner != by)
+                {
+                    Refuse(by);
+                    return false;
+                }
+                owner = 0;
+                return true;
+            }
+
+            void Refuse(int by)
+            {
+                Warn(by == ByCaller
+                         ? "KavroXR: KavroXRLoader." + rawName + " and its clear function were refused: " +
+                               layerName + " holds this kind of event. The library keeps one callback per " +
+                               "kind; use either the KavroXRLoader functions or the Unity layer for it, not both."
+                         : "KavroXR: " + layerName + " receives nothing: KavroXRLoader." + rawName +
+                               " holds this kind of event. Clear it first, or use only the KavroXRLoader " +
+                               "functions for it.");
+            }
         }
 
-        static readonly Registration<UsbStatusCallback> usb = new Registration<UsbStatusCallback>();
-        static readonly Registration<GlassBrightCallback> bright = new Registration<GlassBrightCallback>();
-        static readonly Registration<SensorCallback> sensor = new Registration<SensorCallback>();
-        static readonly Registration<RotationCallback> rotation = new Registration<RotationCallback>();
-        static readonly Registration<CameraDataCallback> camera = new Registration<CameraDataCallback>();
+        static readonly Registration<UsbStatusCallback> usb =
+            new Registration<UsbStatusCallback>("setOnUsbStatusUpdate", "KavroGlasses.UsbStatusChanged");
+        static readonly Registration<GlassBrightCallback> bright =
+            new Registration<GlassBrightCallback>("setOnGlassBrightUpdate", "KavroGlasses.BrightnessChanged");
+        static readonly Registration<SensorCallback> sensor = new Registration<SensorCallback>(
+            "setOnSensorUpdate", "KavroGlasses.SensorUpdated (or RotationUpdated, which needs it)");
+        static readonly Registration<RotationCallback> rotation =
+            new Registration<RotationCallback>("setOnRotationUpdate", "KavroGlasses.RotationUpdated");
+        static readonly Registration<CameraDataCallback> camera =
+            new Registration<CameraDataCallback>("setOnCameraDataUpdate", "KavroCamera.StartPreview");
 
         static readonly UsbStatusCallback UsbEntry = OnUsbStatusUpdate;
         static readonly GlassBrightCallback BrightEntry = OnGlassBrightUpdate;
@@ -998,6 +1125,16 @@ namespace KavroXR
             if (target == null) return;
             try { target(data, size, width, height, value); }
             catch (Exception e) { Report(e); }
+        }
+
+        // A misuse that changes nothing, said where the app's log is.
+        static void Warn(string message)
+        {
+#if UNITY_5_3_OR_NEWER
+            UnityEngine.Debug.LogError(message);
+#else
+            Console.Error.WriteLine(message);
+#endif
         }
 
         // No exception may travel back into the library's frames.

@@ -115,13 +115,22 @@ typedef struct RuntimeInfo {
  * handler call waits while another call of its kind is in the app's
  * callback. USB calls are not serialised.
  *
- * The app's callback may register or clear callbacks of any kind from inside
- * a handler. The library then calls the registration and clear slots (0, 32,
- * 33, 38, 79, 80) on the thread that runs the handler, before the handler
- * returns: these slots must not wait for a running handler to return, nor
- * take a lock that the runtime holds while it calls a handler. Elsewhere the
- * library holds no lock of its own while it calls a slot, so these slots may
- * wait for the runtime's event threads there. */
+ * From inside a handler the app's callback may register or clear callbacks
+ * of any kind, its own included, and open or close the head, gesture or
+ * phone tracker. The library calls the slots these reach (registration and
+ * clearing: 0, 32, 33, 38, 79, 80; the trackers: 1, 2, 5, 6, 11, 12) on the
+ * thread that runs the handler, once the handler has released its kind's
+ * lock and before it returns to the runtime, in the order the callback asked
+ * for them (inside the USB handler, which holds no lock, at the call). So,
+ * as when the library calls them from outside every handler, they run while
+ * the library holds no lock: they may report an event at once on the calling
+ * thread, or wait for the runtime's event threads. They still run inside the
+ * runtime's own call of the handler: they must not wait for that call to
+ * return, nor take a lock the runtime holds around it. Any other slot an
+ * app's callback calls runs with that kind's lock held (mutexBright,
+ * mutexSensor, mutexRotation or mutexCamera): it must not wait for the
+ * runtime's event threads, nor report an event of that kind on the calling
+ * thread. */
 
 /* status 1: the glasses are connected; any other value reaches the app as
  * not connected. */

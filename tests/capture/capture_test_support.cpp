@@ -1,7 +1,6 @@
 #include "tests/capture/capture_test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <climits>
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/rig/scratch_folder.h"
 #include "tools/capture/slot_call.h"
 #include "tools/foundation/boot_clock.h"
 
@@ -20,11 +20,7 @@ using namespace kavro::capture;  // NOLINT
 using kavro::tools::CurrentThreadId;
 using kavro::tools::EventWord;
 
-std::string ScratchPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/kavro-capture-" +
-         std::to_string(getpid()) + "-" + name;
-}
+std::string ScratchPath(const std::string& name) { return rig::ScratchFolder() + "/" + name; }
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

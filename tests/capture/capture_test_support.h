@@ -13,7 +13,8 @@
 
 namespace capture_test {
 
-// A path for a scratch file of this test process (under TMPDIR or /tmp).
+// A path in the test process's scratch folder (rig/scratch_folder.h), which
+// is removed when its tests end.
 std::string ScratchPath(const std::string& name);
 std::vector<uint8_t> FileBytes(const std::string& path);
 void WriteFile(const std::string& path, const uint8_t* data, size_t size);

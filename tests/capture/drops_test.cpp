@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/capture/capture_test_support.h"
+#include "tests/rig/scratch_folder.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TEST(CaptureDrops, AFullQueueDropsAndCountsWithoutBlockingProducers) {
   if (produce.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     // The producer cannot be stopped: end the process with the verdict.
     std::fprintf(stderr, "FAILED: a producer blocked while the writer could not write\n");
+    rig::RemoveScratchFolder();
     std::_Exit(1);
   }
   const Counts counts = produce.get();

@@ -1,5 +1,5 @@
-# What the C# test scripts share: mcs and mono, the stand-in for Unity's
-# engine assembly, and the README's Unity example. Included by the scripts
+# What the C# test scripts share: mcs and mono, the stand-ins for Unity's
+# engine, UI and Editor assemblies, and the scripting guide's example. Included by the scripts
 # run with cmake -P.
 
 set(KAVRO_CSHARP_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -50,20 +50,27 @@ function(kavro_unity_stand_in dll)
             ${KAVRO_CSHARP_SUPPORT_DIR}/../../bindings/csharp/tests/UnityEngine.cs)
 endfunction()
 
-# kavro_readme_example(<README.md> <file>): writes the first C# block of the
-# README's section on Unity scripts to the file.
-function(kavro_readme_example readme file)
-  file(READ ${readme} text)
-  string(FIND "${text}" "\n## Using the library from Unity scripts" section)
-  if(section EQUAL -1)
-    message(FATAL_ERROR "${readme} has no section on Unity scripts")
-  endif()
-  string(SUBSTRING "${text}" ${section} -1 text)
+# kavro_readme_example(<guide.md> <file>): writes the first C# block of the
+# scripting guide (or of a page that carries it) to the file.
+function(kavro_readme_example guide file)
+  file(READ ${guide} text)
   if(NOT text MATCHES "\n```csharp\n(.*)")
-    message(FATAL_ERROR "${readme}: no C# example in the section on Unity scripts")
+    message(FATAL_ERROR "${guide}: no C# example")
   endif()
   set(rest "${CMAKE_MATCH_1}")
   string(FIND "${rest}" "\n```" end)
   string(SUBSTRING "${rest}" 0 ${end} example)
   file(WRITE ${file} "${example}\n")
+endfunction()
+
+# kavro_editor_stand_in(<dll>): the stand-in for UnityEditor.dll.
+function(kavro_editor_stand_in dll engine)
+  kavro_mcs("the UnityEditor stand-in" -target:library -r:${engine} -out:${dll}
+            ${KAVRO_CSHARP_SUPPORT_DIR}/../../bindings/csharp/tests/UnityEditor.cs)
+endfunction()
+
+# kavro_ui_stand_in(<dll> <engine dll>): the stand-in for UnityEngine.UI.dll.
+function(kavro_ui_stand_in dll engine)
+  kavro_mcs("the UnityEngine.UI stand-in" -target:library -r:${engine} -out:${dll}
+            ${KAVRO_CSHARP_SUPPORT_DIR}/../../bindings/csharp/tests/UnityEngine.UI.cs)
 endfunction()

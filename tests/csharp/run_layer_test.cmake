@@ -2,9 +2,11 @@
 # for the Editor, against the UnityEngine stand-in, and runs its tests with
 # mono: against the library and the shim, and where the library cannot be
 # reached (the Editor build, and the player build without the library). The
-# README's Unity example is compiled with the layer in both builds.
-#   cmake -DBINDING_DIR=<bindings/csharp> -DREADME=<README.md>
-#         -DOUT_DIR=<dir with csharp_layer_test.exe.config> -P run_layer_test.cmake
+# scripting guide's example and the package's sample are compiled with the
+# layer in both builds; the Editor build check is compiled against the
+# UnityEditor stand-in and its test run.
+#   cmake -DBINDING_DIR=<bindings/csharp> -DOUT_DIR=<dir with csharp_layer_test.exe.config>
+#         -P run_layer_test.cmake
 # Prints "C# layer test skipped" (ctest's skip marker) when mcs or mono is
 # not installed.
 cmake_minimum_required(VERSION 3.25)
@@ -21,11 +23,30 @@ kavro_unity_stand_in(${engine})
 kavro_mcs("the Unity scripts, documented," ${KAVRO_UNITY_PLAYER_DEFINES} -target:library
           -doc:${OUT_DIR}/KavroXR.xml -r:${engine} -out:${OUT_DIR}/KavroXR.dll ${scripts})
 
-kavro_readme_example(${README} ${OUT_DIR}/ReadmeExample.cs)
+kavro_readme_example(${BINDING_DIR}/README.md ${OUT_DIR}/ReadmeExample.cs)
+set(ui ${OUT_DIR}/UnityEngine.UI.dll)
+kavro_ui_stand_in(${ui} ${engine})
+file(GLOB sample ${BINDING_DIR}/samples/HeadAndCamera/*.cs)
 foreach(build IN ITEMS PLAYER EDITOR)
-  kavro_mcs("the README's Unity example (${build})" ${KAVRO_UNITY_${build}_DEFINES} -target:library
+  kavro_mcs("the guide's example (${build})" ${KAVRO_UNITY_${build}_DEFINES} -target:library
             -r:${engine} -out:${OUT_DIR}/ReadmeExample-${build}.dll ${OUT_DIR}/ReadmeExample.cs ${scripts})
+  kavro_mcs("the head-and-camera sample (${build})" ${KAVRO_UNITY_${build}_DEFINES} -target:library
+            -r:${engine} -r:${ui} -out:${OUT_DIR}/Sample-${build}.dll ${sample} ${scripts})
 endforeach()
+
+# The Editor build check, documented, as the Editor compiles its assembly,
+# and its test.
+set(editor ${OUT_DIR}/UnityEditor.dll)
+kavro_editor_stand_in(${editor} ${engine})
+file(GLOB editor_scripts ${BINDING_DIR}/editor/*.cs)
+kavro_mcs("the Editor build check, documented," ${KAVRO_UNITY_EDITOR_DEFINES} -target:library
+          -doc:${OUT_DIR}/KavroXR.Editor.xml -r:${engine} -r:${editor} -out:${OUT_DIR}/KavroXR.Editor.dll
+          ${editor_scripts})
+kavro_mcs("the Editor build check's test" ${KAVRO_UNITY_EDITOR_DEFINES} -r:${engine} -r:${editor}
+          -out:${OUT_DIR}/editor_test.exe ${editor_scripts} ${tests}/EditorTest.cs ${tests}/TestChecks.cs)
+file(COPY ${engine} ${editor} DESTINATION ${OUT_DIR}/editor-test)
+file(RENAME ${OUT_DIR}/editor_test.exe ${OUT_DIR}/editor-test/editor_test.exe)
+kavro_mono("the Editor build check's test" ${OUT_DIR}/editor-test/editor_test.exe)
 
 set(shared ${tests}/Shim.cs ${tests}/TestChecks.cs)
 kavro_mcs("the layer test" ${KAVRO_UNITY_PLAYER_DEFINES} -r:${engine} -out:${OUT_DIR}/csharp_layer_test.exe

@@ -51,7 +51,11 @@ TEST_F(ConfigData, TheReportedLengthDecidesTheText) {
       // The buffer is zero-filled: bytes the runtime did not write are zeros,
       // never stale heap contents.
       {"more than written", "abc", 10, std::string("abc\0\0\0\0\0\0\0", 10)},
+      {"one step below the capacity", std::string(40000, 'z'), 39999, std::string(39999, 'z')},
+      {"exactly the capacity", std::string(40000, 'z'), 40000, std::string(40000, 'z')},
+      {"one step above the capacity", std::string(40000, 'z'), 40001, std::string(40000, 'z')},
       {"above the capacity", std::string(40000, 'z'), 50000, std::string(40000, 'z')},
+      {"one, the smallest length taken", "xy", 1, "x"},
       {"zero", "ignored", 0, "unchanged"},
       {"negative", "ignored", -1, "unchanged"},
   };

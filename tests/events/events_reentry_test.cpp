@@ -27,14 +27,19 @@ namespace {
 
 using events_test::IsFree;
 
-enum Kind { kUsb, kBright, kSensor, kRotation, kCamera, kKinds };
+using events_test::Fire;
+using events_test::kBright;
+using events_test::kCamera;
+using events_test::Kind;
+using events_test::kKinds;
+using events_test::kRotation;
+using events_test::kSensor;
+using events_test::kUsb;
+
 const char* const kNames[kKinds] = {"Usb", "Bright", "Sensor", "Rotation", "Camera"};
 
 constexpr uint8_t kArgb = KAVRO_CAMERA_DATA_ARGB;
 constexpr uint8_t kNv21 = KAVRO_CAMERA_DATA_NV21;
-constexpr uint16_t kWidth = 16;
-constexpr uint16_t kHeight = 8;
-constexpr uint32_t kNv21Size = kWidth * kHeight * 3 / 2;
 
 // What each kind's callback does when it runs, for how many more runs, and
 // how often it ran. Plans are written only while no handler runs.
@@ -58,7 +63,7 @@ void OnSensor(void*, void*, void*, void*) { Ran(kSensor); }
 void OnRotation(void*, void*, void*) { Ran(kRotation); }
 void OnFrame(uint8_t*, uint32_t, int32_t, int32_t, int64_t) { Ran(kCamera); }
 void OnOtherFrame(uint8_t*, uint32_t size, int32_t, int32_t, int64_t) {
-  if (size == kNv21Size) g_other_camera_calls++;
+  if (size == events_test::kFrameNv21Size) g_other_camera_calls++;
 }
 
 void Set(Kind kind) {
@@ -110,23 +115,6 @@ bool IsSet(Kind kind) {
       return IsNonNull(notifyCSharpRotation);
     default:
       return IsNonNull(notifyCSharpCamera);
-  }
-}
-
-// One event of the kind, as the runtime delivers it, on the calling thread.
-void Fire(Kind kind) {
-  static uint8_t frame[kNv21Size] = {};
-  switch (kind) {
-    case kUsb:
-      return onUsbStatusUpdate(1, nullptr);
-    case kBright:
-      return onGlassBrightUpdate(5, nullptr);
-    case kSensor:
-      return onSensorUpdate(nullptr, nullptr, nullptr, nullptr, nullptr);
-    case kRotation:
-      return onRotationUpdate(nullptr, nullptr, nullptr, nullptr);
-    default:
-      return onCameraDataUpdate(frame, kNv21Size, kWidth, kHeight, 0, nullptr);
   }
 }
 
@@ -409,5 +397,44 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OutsideClear,
                          [](const testing::TestParamInfo<Kind>& info) {
                            return std::string(kNames[info.param]);
                          });
+
+// Two clearings of USB from outside at once: both return only once the USB
+// callback that was running when they began has returned.
+TEST_F(EventsReentryTest, TwoUsbClearsAtOnceBothWaitForTheRunningCallback) {
+  SetAll({kUsb});
+  std::atomic<bool> entered{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> finished{false};
+  Plan(kUsb, [&] {
+    entered = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!release.load() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::yield();
+    }
+    finished = true;
+  });
+  rig::Watchdog watchdog("two USB clearings");
+  std::thread runtime_thread([] { Fire(kUsb); });
+  while (!entered.load()) std::this_thread::yield();
+  std::atomic<bool> first_early{false};
+  std::atomic<bool> second_early{false};
+  std::thread first([&] {
+    Clear(kUsb);
+    first_early = !finished.load();
+  });
+  // The first clearing is waiting by now; the second begins while it waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread second([&] {
+    Clear(kUsb);
+    second_early = !finished.load();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  release = true;
+  runtime_thread.join();
+  first.join();
+  second.join();
+  EXPECT_FALSE(first_early.load());
+  EXPECT_FALSE(second_early.load()) << "the second clearing returned while the callback ran";
+}
 
 }  // namespace

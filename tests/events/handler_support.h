@@ -1,6 +1,6 @@
 // Helpers for tests that play the runtime: installing its table, the handler
-// the library handed to a registration slot, and whether a handler returns
-// while a lock is held.
+// the library handed to a registration slot, firing an event of each kind,
+// and whether a handler returns while a lock is held.
 #ifndef KAVRO_TESTS_EVENTS_HANDLER_SUPPORT_H
 #define KAVRO_TESTS_EVENTS_HANDLER_SUPPORT_H
 
@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "kavroxr/api/runtime_loader.h"
+#include "kavroxr/loader_api.h"
 #include "tests/runtime/recording_runtime.h"
 
 namespace events_test {
@@ -34,6 +36,31 @@ Handler RegisteredHandler(int slot, std::size_t arg = 0) {
   const std::vector<recrt::Call> calls = recrt::CallsTo(slot);
   if (calls.empty() || calls.back().args.size() <= arg) return nullptr;
   return reinterpret_cast<Handler>(const_cast<void*>(calls.back().args[arg].p));
+}
+
+// The event kinds, camera frames included.
+enum Kind { kUsb, kBright, kSensor, kRotation, kCamera, kKinds };
+
+// The frames Fire delivers: a zeroed NV21 picture of this size.
+inline constexpr uint16_t kFrameWidth = 16;
+inline constexpr uint16_t kFrameHeight = 8;
+inline constexpr uint32_t kFrameNv21Size = kFrameWidth * kFrameHeight * 3 / 2;
+
+// One event of the kind, as the runtime delivers it, on the calling thread.
+inline void Fire(Kind kind) {
+  static uint8_t frame[kFrameNv21Size] = {};
+  switch (kind) {
+    case kUsb:
+      return onUsbStatusUpdate(1, nullptr);
+    case kBright:
+      return onGlassBrightUpdate(5, nullptr);
+    case kSensor:
+      return onSensorUpdate(nullptr, nullptr, nullptr, nullptr, nullptr);
+    case kRotation:
+      return onRotationUpdate(nullptr, nullptr, nullptr, nullptr);
+    default:
+      return onCameraDataUpdate(frame, kFrameNv21Size, kFrameWidth, kFrameHeight, 0, nullptr);
+  }
 }
 
 // Holds lock on this thread and runs fire on another; true when fire

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -47,16 +48,21 @@ TEST(PreloadList, SplitsOnAnyWhitespaceInListOrder) {
 }
 
 TEST(PreloadList, ReadsWithinTheBufferAndSkipsOverLongWordsWhole) {
-  const std::string fits(99, 'a');
-  const std::string too_long(100, 'b');
-  const std::vector<PreloadWord> words = ReadWords(fits + " " + too_long + "x next.so");
-  ASSERT_EQ(words.size(), 3u);
-  EXPECT_EQ(words[0].text, fits);
-  EXPECT_FALSE(words[0].too_long);
-  EXPECT_TRUE(words[1].too_long);
-  EXPECT_EQ(words[1].text, std::string(99, 'b'));  // never more than the buffer holds
-  EXPECT_EQ(words[2].text, "next.so");
-  EXPECT_FALSE(words[2].too_long);
+  // 99 characters fill the 100-byte buffer with its terminator; one more is
+  // a word too long.
+  struct Case {
+    std::size_t length;
+    bool too_long;
+  } cases[] = {{1, false}, {98, false}, {99, false}, {100, true}, {101, true}, {250, true}};
+  for (const Case& c : cases) {
+    const std::vector<PreloadWord> words = ReadWords(std::string(c.length, 'a') + " next.so");
+    ASSERT_EQ(words.size(), 2u) << c.length;
+    EXPECT_EQ(words[0].too_long, c.too_long) << c.length;
+    // Never more than the buffer holds.
+    EXPECT_EQ(words[0].text, std::string(std::min<std::size_t>(c.length, 99), 'a')) << c.length;
+    EXPECT_EQ(words[1].text, "next.so") << c.length;
+    EXPECT_FALSE(words[1].too_long) << c.length;
+  }
 }
 
 TEST(PreloadList, AcceptsOnlyFileNamesOfTheDirectory) {

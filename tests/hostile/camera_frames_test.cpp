@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kavroxr/loader_api.h"
@@ -156,6 +157,26 @@ TEST(HostileCameraFramesAcrossRegistrations, APictureSizeBeyondAnyCameraAllocate
     // Frames of an honest size are prepared for and delivered as usual.
     Send({{460800, 640, 480}, {460800, 640, 480}});
     EXPECT_EQ(g_deliveries.size(), data_type == 0 ? 0u : 1u) << int{data_type};
+    clearOnCameraDataUpdate();
+  }
+}
+
+// The largest picture the work buffers are made for is 8192 x 8192 pixels:
+// a frame of that size claimed with a few bytes is prepared for, one more
+// row is not.
+TEST(HostileCameraFramesAcrossRegistrations, WorkBuffersAreMadeUpToTheLargestPictureAndNoFurther) {
+  hostile::Install();
+  constexpr uint8_t kNv21 = 2;
+  struct Case {
+    uint16_t width;
+    uint16_t height;
+    bool prepared;
+  };
+  for (const Case& c : {Case{8192, 8192, true}, Case{8192, 8193, false}, Case{8193, 8192, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    setOnCameraDataUpdate(&OnFrame, kNv21);
+    Send({{4, c.width, c.height}});
+    EXPECT_EQ(cameraDataNv21 != nullptr, c.prepared);
     clearOnCameraDataUpdate();
   }
 }

@@ -1,4 +1,4 @@
-# cmake -DSOURCE_DIR=<tree> -DBUILD_DIR=<host build> -DWORK_DIR=<scratch, outside both>
+# cmake -DSOURCE_DIR=<tree> -DBUILD_DIR=<host build>
 #       -DGENERATOR=<gen> -DC_COMPILER=<cc> -DCXX_COMPILER=<c++> -DNM=<nm>
 #       -DKIT_VERSION=<project version> -DSIM_CHECK=<sim_e2e_check> -DSIM_HOST=<kavro-xr-sim>
 #       -P check_kit.cmake
@@ -6,8 +6,26 @@
 # The kit as an outside author meets it: installed into a prefix and moved
 # elsewhere, the templates copied out of the tree and built against it in
 # fresh build trees, then run in the simulator. Every step that fails is
-# named; the scratch folder is removed when all pass.
+# named, with its output. It all happens in a scratch folder of its own
+# under TMPDIR (or /tmp), removed at the end, pass or fail. The builds run
+# KAVRO_JOBS jobs when it is set.
 cmake_minimum_required(VERSION 3.25)
+
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(scratch "$ENV{TMPDIR}")
+else()
+  set(scratch /tmp)
+endif()
+string(RANDOM LENGTH 10 suffix)
+set(WORK_DIR ${scratch}/kavro-kit-${suffix})
+
+set(build_jobs "")
+if(DEFINED ENV{KAVRO_JOBS})
+  if(NOT "$ENV{KAVRO_JOBS}" MATCHES "^0*[1-9][0-9]*$")
+    message(FATAL_ERROR "KAVRO_JOBS must be a positive whole number, not \"$ENV{KAVRO_JOBS}\"")
+  endif()
+  set(build_jobs --parallel $ENV{KAVRO_JOBS})
+endif()
 
 # Failures are gathered in a global property: functions record them too.
 function(fail text)
@@ -55,7 +73,9 @@ set(kit ${WORK_DIR}/kit)
 # ---- Install, then move the installed tree --------------------------------
 run("cmake --install" installed ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${stage} --strip)
 if(NOT installed)
-  message(FATAL_ERROR "The kit did not install")
+  get_property(failures GLOBAL PROPERTY kit_failures)
+  file(REMOVE_RECURSE ${WORK_DIR})
+  message(FATAL_ERROR "The kit did not install:\n${failures}")
 endif()
 file(RENAME ${stage} ${kit})
 foreach(file lib/cmake/KavroXR/KavroXRConfig.cmake lib/cmake/KavroXR/KavroXRConfigVersion.cmake
@@ -88,7 +108,7 @@ function(build_project name source build)
   run("configure ${name}" configured ${CMAKE_COMMAND} -S ${source} -B ${build} ${configure_args}
       ${ARGN})
   if(configured)
-    run("build ${name}" built ${CMAKE_COMMAND} --build ${build})
+    run("build ${name}" built ${CMAKE_COMMAND} --build ${build} ${build_jobs})
   endif()
   # What the compiler was told: no include path into the tree or the build.
   if(EXISTS ${build}/compile_commands.json)
@@ -158,8 +178,8 @@ if(EXISTS ${plugin})
 endif()
 
 get_property(failures GLOBAL PROPERTY kit_failures)
-if(failures)
-  message(FATAL_ERROR "The kit failed (files in ${WORK_DIR}):\n${failures}")
-endif()
 file(REMOVE_RECURSE ${WORK_DIR})
+if(failures)
+  message(FATAL_ERROR "The kit failed:\n${failures}")
+endif()
 message(STATUS "The kit installs, moves, builds both templates and runs them cleanly")

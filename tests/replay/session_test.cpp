@@ -41,6 +41,7 @@
 #include "tests/rig/jvm_rig.h"
 #include "tests/rig/log_capture.h"
 #include "tests/rig/sanitizer_hooks.h"
+#include "tests/rig/scratch_folder.h"
 #include "tools/capture/capture_reader.h"
 #include "tools/foundation/boot_clock.h"
 #include "tools/replay/replay_report.h"
@@ -522,6 +523,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (RunName() != "compare") rig::RegisterJvmEnvironment();
   int result = RUN_ALL_TESTS();
+  rig::RemoveScratchFolder();
   if (rig::RunLeakCheck() != 0 && result == 0) result = 1;
   std::fflush(nullptr);
   std::quick_exit(result);

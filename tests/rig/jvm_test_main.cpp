@@ -3,6 +3,7 @@
 
 #include "tests/rig/log_capture.h"
 #include "tests/rig/sanitizer_hooks.h"
+#include "tests/rig/scratch_folder.h"
 
 namespace rig {
 void RegisterJvmEnvironment();
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   rig::RegisterJvmEnvironment();
   int result = RUN_ALL_TESTS();
+  rig::RemoveScratchFolder();
   // The JVM is never destroyed and _Exit skips the exit handlers, among them
   // LeakSanitizer's: run the leak check here, while everything the test
   // still holds is reachable.

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/rig/scratch_folder.h"
+
 namespace rig {
 
 // Armed from construction to destruction. The limit is far above what the
@@ -41,6 +43,7 @@ class Watchdog {
                  static_cast<long long>(limit.count()));
     std::fflush(stderr);
     std::fflush(stdout);
+    RemoveScratchFolder();
     std::_Exit(EXIT_FAILURE);
   }
 

@@ -2,7 +2,9 @@
 # toolchain file, which re-roots every search as the NDK's does, and checks
 # that the dependencies given by folder and path are found there, that the
 # library links with 16 KB pages, and that a libLensCore without a SONAME or a
-# folder without libyuv is refused with a message that says why.
+# folder without libyuv is refused with a message that says why. The link
+# step is read from CMake's file API, whatever the generator: the check runs
+# under the given one and under CMake's default, Unix Makefiles.
 #
 #   cmake -DSOURCE_DIR=<tree> -DWORK_DIR=<dir> -DGENERATOR=<generator>
 #         -DC_COMPILER=<cc> -DCXX_COMPILER=<c++> -DTOOLCHAIN=<stand-in file>
@@ -25,10 +27,16 @@ macro(fail text)
   string(APPEND failures "  ${case}: ${text}\n")
 endmacro()
 
-# configure(<case> <libyuv root> <libLensCore>): sets configured (TRUE or
-# FALSE) and output.
+# configure(<case> <libyuv root> <libLensCore> [<generator>]): sets
+# configured (TRUE or FALSE) and output. The tree answers the file API's
+# code model query.
 function(configure case root lenscore)
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/${case} -G ${GENERATOR}
+  set(generator ${GENERATOR})
+  if(ARGC GREATER 3)
+    set(generator "${ARGV3}")
+  endif()
+  file(WRITE ${WORK_DIR}/${case}/.cmake/api/v1/query/codemodel-v2 "")
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/${case} -G ${generator}
                           -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
                           -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
                           -DKAVRO_LIBYUV_ROOT=${root} -DKAVRO_LENSCORE_LIBRARY=${lenscore}
@@ -41,36 +49,75 @@ function(configure case root lenscore)
   endif()
 endfunction()
 
-# The dependencies are found in the folders given, despite the re-rooting.
-set(case found)
-configure(${case} ${libyuv} ${LENSCORE})
-if(NOT configured)
-  fail("the configure step failed:\n${output}")
-else()
-  file(STRINGS ${WORK_DIR}/${case}/CMakeCache.txt cache REGEX "^KAVRO_LIBYUV(_INCLUDE)?:")
-  foreach(expected IN ITEMS "KAVRO_LIBYUV:FILEPATH=${libyuv}/lib/libyuv.a"
-                            "KAVRO_LIBYUV_INCLUDE:PATH=${libyuv}/include")
-    if(NOT expected IN_LIST cache)
-      fail("the cache holds ${cache}, not ${expected}")
+# The library's link step in a configured tree, from the file API's code
+# model: its command fragments, one a line.
+function(link_step tree out_var)
+  file(GLOB index ${tree}/.cmake/api/v1/reply/index-*.json)
+  if(NOT index)
+    set(${out_var} "" PARENT_SCOPE)
+    return()
+  endif()
+  list(GET index 0 index)
+  set(reply ${tree}/.cmake/api/v1/reply)
+  file(READ ${index} json)
+  string(JSON codemodel GET "${json}" reply codemodel-v2 jsonFile)
+  file(READ ${reply}/${codemodel} json)
+  string(JSON targets GET "${json}" configurations 0 targets)
+  string(JSON count LENGTH "${targets}")
+  set(link "")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${targets}" ${i} name)
+    if(name STREQUAL "GfxPluginKavroXRLoader")
+      string(JSON target_file GET "${targets}" ${i} jsonFile)
+      file(READ ${reply}/${target_file} target)
+      string(JSON fragments GET "${target}" link commandFragments)
+      string(JSON fragment_count LENGTH "${fragments}")
+      math(EXPR last_fragment "${fragment_count} - 1")
+      foreach(j RANGE ${last_fragment})
+        string(JSON fragment GET "${fragments}" ${j} fragment)
+        string(APPEND link "${fragment}\n")
+      endforeach()
     endif()
   endforeach()
-  if(NOT output MATCHES "KAVRO_LENSCORE_LIBRARY: [^\n]*, needed as libLensCore\\.so")
-    fail("the configure step did not read libLensCore's SONAME:\n${output}")
-  endif()
-  # The library's link step, as the generator wrote it.
-  file(READ ${WORK_DIR}/${case}/build.ninja ninja)
-  if(NOT ninja MATCHES "build libGfxPluginKavroXRLoader\\.so:[^\n]*\n(  [^\n]*\n)*")
-    fail("build.ninja has no link step for the library")
-  endif()
-  set(link "${CMAKE_MATCH_0}")
-  foreach(piece IN ITEMS "-Wl,-z,max-page-size=16384" "-Wl,-z,common-page-size=16384"
-                         "${libyuv}/lib/libyuv.a" "${LENSCORE}" "-llog" "-landroid")
-    string(FIND "${link}" "${piece}" at)
-    if(at EQUAL -1)
-      fail("the library's link step lacks ${piece}:\n${link}")
-    endif()
-  endforeach()
+  set(${out_var} "${link}" PARENT_SCOPE)
+endfunction()
+
+# The dependencies are found in the folders given, despite the re-rooting,
+# under either generator.
+set(generators "${GENERATOR}")
+if(NOT GENERATOR STREQUAL "Unix Makefiles")
+  list(APPEND generators "Unix Makefiles")
 endif()
+foreach(generator IN LISTS generators)
+  string(MAKE_C_IDENTIFIER "found_${generator}" case)
+  configure(${case} ${libyuv} ${LENSCORE} "${generator}")
+  if(NOT configured)
+    fail("the configure step failed:\n${output}")
+  else()
+    file(STRINGS ${WORK_DIR}/${case}/CMakeCache.txt cache REGEX "^KAVRO_LIBYUV(_INCLUDE)?:")
+    foreach(expected IN ITEMS "KAVRO_LIBYUV:FILEPATH=${libyuv}/lib/libyuv.a"
+                              "KAVRO_LIBYUV_INCLUDE:PATH=${libyuv}/include")
+      if(NOT expected IN_LIST cache)
+        fail("the cache holds ${cache}, not ${expected}")
+      endif()
+    endforeach()
+    if(NOT output MATCHES "KAVRO_LENSCORE_LIBRARY: [^\n]*, needed as libLensCore\\.so")
+      fail("the configure step did not read libLensCore's SONAME:\n${output}")
+    endif()
+    link_step(${WORK_DIR}/${case} link)
+    if(link STREQUAL "")
+      fail("the file API gave no link step for the library")
+    endif()
+    foreach(piece IN ITEMS "-Wl,-z,max-page-size=16384" "-Wl,-z,common-page-size=16384"
+                           "${libyuv}/lib/libyuv.a" "${LENSCORE}" "-llog" "-landroid")
+      string(FIND "${link}" "${piece}" at)
+      if(at EQUAL -1)
+        fail("the library's link step lacks ${piece}:\n${link}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
 
 # Refusals, each with its reason.
 set(refusals

@@ -4,13 +4,14 @@
 #include "tools/sim/host/delivery_log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/rig/scratch_folder.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ std::string Text(const std::string& path) {
 }
 
 TEST(DeliveryLog, LinesKeepEveryBitInArrivalOrder) {
-  char dir[] = "/tmp/delivery-log-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = rig::ScratchFolder();
   std::string error;
   DeliveryLog::Number("usb_status", 1);  // before the files: dropped
   ASSERT_TRUE(DeliveryLog::Open(dir, &error)) << error;
@@ -47,17 +47,14 @@ TEST(DeliveryLog, LinesKeepEveryBitInArrivalOrder) {
   DeliveryLog::Frame("nv21", 640, 480, 460800, 0x0123456789abcdefull, -2);
   ASSERT_TRUE(DeliveryLog::Close(&error)) << error;
   DeliveryLog::Number("usb_status", 0);  // after: dropped
-  EXPECT_EQ(Text(std::string(dir) + "/events.csv"),
+  EXPECT_EQ(Text(dir + "/events.csv"),
             "kind,value1,value2,value3,value4\n"
             "sensor,0xffffffffffffffff,0x0,0x7fc00000,0x8000000000000000\n"
             "brightness,-5,,,\n"
             "rotation,0xffffffffffffffff,0x0,0x7fc00000,\n");
-  EXPECT_EQ(Text(std::string(dir) + "/camera-frames.csv"),
+  EXPECT_EQ(Text(dir + "/camera-frames.csv"),
             "form,width,height,bytes,fnv1a64,value\n"
             "nv21,640,480,460800,0123456789abcdef,-2\n");
-  for (const char* name : {"/events.csv", "/camera-frames.csv"})
-    unlink((dir + std::string(name)).c_str());
-  rmdir(dir);
 }
 
 }  // namespace

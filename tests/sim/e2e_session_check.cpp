@@ -96,6 +96,14 @@ void CheckFullSession(const Summary& s, int exit_code, const std::string& out_di
   }
   e2e::ExpectScriptedMotionColumns(out_dir, true);
 
+  // The camera's pattern moves on through the session: the last pictures of
+  // the three delivery forms, a third of the session apart, differ.
+  const std::string argb = ReadFile(out_dir + "/camera-argb.png");
+  const std::string nv21 = ReadFile(out_dir + "/camera-nv21.png");
+  const std::string direct = ReadFile(out_dir + "/camera-direct.png");
+  if (argb.empty() || argb == nv21 || nv21 == direct || argb == direct)
+    Fail("the three camera pictures are not three different pictures");
+
   ExpectVsyncEstimateWithinOnePercent(s);
 
   // Every render pose is the scripted motion at its own time stamp, which is
@@ -388,6 +396,20 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
     if (err.find(c.message) == std::string::npos ||
         err.find("cannot be replayed") == std::string::npos)
       Fail("--replay " + c.args[1] + " printed: " + err);
+  }
+  // An output folder that is a file (or lies under one): the session cannot
+  // run, and says so.
+  const std::string file = out_dir + "/a-file";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (f != nullptr) std::fclose(f);
+  for (const std::string& out : {file, file + "/session"}) {
+    std::vector<std::string> args = host;
+    args.insert(args.end(), {"--out", out});
+    const int code = RunHost(args, err_file);
+    const std::string err = ReadFile(err_file);
+    e2e::ExpectExit(code, 1, "--out " + out);
+    if (err.find(file + " is a file, not a folder") == std::string::npos)
+      Fail("--out " + out + " printed: " + err);
   }
   if (e2e::Failures() == 0) std::printf("passed: every bad option was refused with its message\n");
   return e2e::Failures() == 0 ? 0 : 1;

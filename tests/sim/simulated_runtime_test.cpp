@@ -49,8 +49,11 @@ bool WaitFor(Done done, int ms = 2000) {
 class SimulatedRuntime : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    table_ = new RuntimeApi{};
-    env_ = new JavaEnvInfo{};
+    // Kept for the process, as the library keeps its table.
+    static RuntimeApi table{};
+    static JavaEnvInfo env{};
+    table_ = &table;
+    env_ = &env;
     getKavroXREnvironment2(table_, env_, 1, 12);
   }
   static RuntimeApi* table_;

@@ -54,7 +54,11 @@ TEST(VsyncTiming, PeriodFollowsCloseVsyncs) {
       {"earlier", t0 + 100, 19999999.0},
       {"measured from the earlier one", t0 + 100 + 8000000, 8000000.0},
       {"zero", 0, 8000000.0},
-      {"after zero", 16000000, 8000000.0},
+      {"one after a stored 0, which is no vsync", 1, 8000000.0},
+      {"one nanosecond after a stored 1, the smallest vsync and gap", 2, 1.0},
+      {"one step below the largest gap", 2 + 19999998, 19999998.0},
+      {"one step above the largest gap", 2 + 19999998 + 20000000, 19999998.0},
+      {"earlier again", 16000000, 19999998.0},
       {"close again", 16000000 + 11111111, 11111111.0},
   };
   for (const Step& step : steps) {

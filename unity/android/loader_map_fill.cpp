@@ -5,10 +5,6 @@
 #include "kavroxr/api/unity_plugin.h"
 #include "kavroxr/loader_api.h"
 
-// Constructed empty while the library is loaded and destroyed at process
-// exit; the XR plug-in holds a pointer to it in between.
-KAVRO_EXPORT QVS::LoaderApiMap m_map;
-
 namespace kavro {
 
 void FillLoaderApiMap(QVS::LoaderApiMap& map) {

@@ -1,5 +1,5 @@
-// The loader API map that the native XR plug-in receives: m_map, defined
-// with the fill (loader_map_fill.cpp), and its 40 entries.
+// The loader API map that the native XR plug-in receives: its 40 entries.
+// m_map itself is defined apart (loader_map_storage.cpp).
 #ifndef KAVRO_UNITY_ANDROID_LOADER_MAP_FILL_H
 #define KAVRO_UNITY_ANDROID_LOADER_MAP_FILL_H
 

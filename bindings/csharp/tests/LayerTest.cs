@@ -31,10 +31,13 @@ static class LayerTest
         Run("clock", Clock);
         Run("poses", Poses);
         Run("glass information", GlassInformation);
+        Run("initialisation", Initialisation);
         Run("events", Events);
         Run("event queue", EventQueue);
+        Run("raw and layer registrations", Ownership);
         Run("camera", Camera);
         Run("frames without allocation", FramesWithoutAllocation);
+        Run("session", Session);
         Run("shutdown", Shutdown);
         return Summary();
     }
@@ -312,13 +315,54 @@ static class LayerTest
         Shim.kshim_exit_now(status);
     }
 
+    static void Initialisation()
+    {
+        // Without a Java VM the library stops at its check of the VM, which
+        // it logs: one line per initialisation it runs.
+        const string vmLine = "[../../../../unity/android/unity_jni : 69] Argument vm was passed as a nullptr.";
+        int before = Shim.CountLog(6, "CardboardSDK", vmLine);
+        Check(!KavroGlasses.IsInitialized, "Initialize: a null context does not count");
+        // The stand-in has no Java VM: the activity's context cannot be had,
+        // and a later call may try again.
+        bool threw = false;
+        try
+        {
+            KavroGlasses.Initialize();
+        }
+        catch (NotSupportedException)
+        {
+            threw = true;
+        }
+        Check(threw && !KavroGlasses.IsInitialized, "Initialize: a failure to reach the context does not count");
+        KavroGlasses.Initialize(new IntPtr(0x10));
+        Equal(before + 1, Shim.CountLog(6, "CardboardSDK", vmLine), "Initialize: the library initialises");
+        UnityEngine.Debug.TakeMessages();
+        KavroGlasses.Initialize(new IntPtr(0x10));
+        Equal(before + 1, Shim.CountLog(6, "CardboardSDK", vmLine), "Initialize: once per process");
+        string[] messages = UnityEngine.Debug.TakeMessages();
+        Check(messages.Length == 1 && messages[0].StartsWith("LogWarning: KavroXR: KavroGlasses.Initialize was called again"),
+              "Initialize: a second call says it did nothing", string.Join("|", messages));
+        Check(KavroGlasses.IsInitialized, "IsInitialized: after Initialize");
+    }
+
     static void Events()
     {
+        Check(KavroGlasses.QueueEvents, "QueueEvents: on by default");
+        UnityEngine.Debug.TakeMessages();
         // Rotation arrives with the sensor registration, which subscribing
         // to rotation alone makes.
         Equal(0, Shim.kshim_fire_rotation(1, 2, 3), "RotationUpdated: nothing registered before a subscription");
         Action<RotationSample> onRotation = r => Saw("rotation:" + r.Word0 + "," + r.Word1 + "," + r.Word2);
         KavroGlasses.RotationUpdated += onRotation;
+        string[] messages = UnityEngine.Debug.TakeMessages();
+        Check(messages.Length == 1 &&
+                  messages[0].StartsWith("LogWarning: KavroXR: the glasses' events wait for KavroGlasses.DispatchEvents"),
+              "RotationUpdated: a subscription without a dispatcher says the events wait", string.Join("|", messages));
+        Shim.kshim_fire_rotation(5, 6, 7);
+        Equal("", TakeSeen(), "QueueEvents: on by default, nothing raised on the runtime's threads");
+        KavroGlasses.DispatchEvents();
+        Equal("rotation:5,6,7", TakeSeen(), "DispatchEvents: raises the events of the default queue");
+        KavroGlasses.QueueEvents = false;
         Collect();
         Equal(1, Shim.kshim_fire_rotation(-2, 0, long.MaxValue), "RotationUpdated: registered with the sensor events");
         Equal("rotation:-2,0," + long.MaxValue, TakeSeen(), "RotationUpdated: three words in order");
@@ -430,8 +474,25 @@ static class LayerTest
         Shim.kshim_fire_sensor_series(total, 0, null);
         KavroGlasses.DispatchEvents();
         string[] messages = UnityEngine.Debug.TakeMessages();
-        Check(messages.Length == 1 && messages[0].StartsWith("LogWarning: KavroXR: the event queue was full"),
+        Check(messages.Length == 1 && messages[0].StartsWith("LogWarning: KavroXR: events were dropped"),
               "DispatchEvents: a full queue is reported once", string.Join("|", messages));
+
+        // No flood of sensor events pushes a USB change out, and the
+        // brightness arrives as its latest value.
+        long droppedBefore = KavroGlasses.DroppedEventCount;
+        Shim.kshim_fire_usb(0);
+        Shim.kshim_fire_bright(21);
+        Shim.kshim_fire_sensor_series(total, 0, null);
+        Shim.kshim_fire_bright(22);
+        Shim.kshim_fire_usb(1);
+        Shim.kshim_fire_bright(23);
+        TakeSeen();
+        Equal(KavroGlasses.EventQueueCapacity + 3, KavroGlasses.DispatchEvents(),
+              "DispatchEvents: two USB changes, one brightness and a full ring of sensor events");
+        // The unheld USB subscriber of the events section sees them too.
+        Equal("usb:False usb:False usb:True usb:True bright:23", TakeSeen(),
+              "UsbStatusChanged: every change, in order, past a flood of sensor events");
+        Equal(droppedBefore + extra, KavroGlasses.DroppedEventCount, "DroppedEventCount: only sensor events dropped");
 
         // Queueing and dispatching allocate nothing per event.
         const int series = 200;
@@ -593,11 +654,155 @@ static class LayerTest
     }
 
     // ----------------------------------------------------------------------
+    // The raw binding and the layer: one owner per kind of event
+
+    static void Ownership()
+    {
+        int setUsb = Shim.Slot("setOnUsbStatusUpdate");
+        int setBright = Shim.Slot("setOnGlassBrightUpdate");
+        Action<bool> onUsb = c => Saw("layer-usb:" + c);
+        KavroGlasses.UsbStatusChanged += onUsb;  // registered since the events section
+        UnityEngine.Debug.TakeMessages();
+        int registrations = Shim.kshim_count_calls(setUsb);
+        KavroXRLoader.setOnUsbStatusUpdate(c => Saw("raw-usb:" + c));
+        KavroXRLoader.clearOnUsbStatusUpdate();
+        Equal(registrations, Shim.kshim_count_calls(setUsb), "setOnUsbStatusUpdate: refused while the layer holds USB");
+        string[] messages = UnityEngine.Debug.TakeMessages();
+        Check(messages.Length == 2 && messages[0].StartsWith("LogError: KavroXR: KavroXRLoader.setOnUsbStatusUpdate") &&
+                  messages[0].Contains("KavroGlasses.UsbStatusChanged holds"),
+              "setOnUsbStatusUpdate: the refusal says who holds the kind", string.Join("|", messages));
+        Shim.kshim_fire_usb(1);
+        KavroGlasses.DispatchEvents();
+        Check(TakeSeen().Contains("layer-usb:True"), "UsbStatusChanged: still the layer's after the refused raw calls");
+        KavroGlasses.UsbStatusChanged -= onUsb;
+
+        // A kind the raw binding holds: the layer's subscription says so and
+        // takes nothing.
+        KavroGlasses.Shutdown();
+        KavroXRLoader.setOnGlassBrightUpdate(b => Saw("raw-bright:" + b));
+        int brightRegistrations = Shim.kshim_count_calls(setBright);
+        UnityEngine.Debug.TakeMessages();
+        Action<int> onBright = b => Saw("layer-bright:" + b);
+        KavroGlasses.BrightnessChanged += onBright;
+        Equal(brightRegistrations, Shim.kshim_count_calls(setBright), "BrightnessChanged: takes nothing the raw binding holds");
+        messages = UnityEngine.Debug.TakeMessages();
+        Check(messages.Length == 1 && messages[0].StartsWith("LogError: KavroXR: KavroGlasses.BrightnessChanged receives nothing"),
+              "BrightnessChanged: says the raw binding holds the kind", string.Join("|", messages));
+        Shim.kshim_fire_bright(31);
+        KavroGlasses.DispatchEvents();
+        Equal("raw-bright:31", TakeSeen(), "setOnGlassBrightUpdate: the raw callback keeps the kind");
+        KavroGlasses.Shutdown();  // clears nothing of the raw binding's
+        Shim.kshim_fire_bright(32);
+        Equal("raw-bright:32", TakeSeen(), "Shutdown: leaves the raw binding's kinds alone");
+
+        // Once the raw binding lets go, the layer takes the kind.
+        KavroXRLoader.clearOnGlassBrightUpdate();
+        KavroGlasses.BrightnessChanged += onBright;
+        Shim.kshim_fire_bright(33);
+        KavroGlasses.DispatchEvents();
+        Equal("layer-bright:33", TakeSeen(), "BrightnessChanged: registers once the raw binding cleared");
+        KavroGlasses.Shutdown();
+        UnityEngine.Debug.TakeMessages();
+    }
+
+    // ----------------------------------------------------------------------
+    // The session component
+
+    static void Session()
+    {
+        int openHead = Shim.Slot("openHeadTracker"), closeHead = Shim.Slot("closeHeadTracker");
+        int openGesture = Shim.Slot("openGestureTracker"), closeGesture = Shim.Slot("closeGestureTracker");
+        int openPhone = Shim.Slot("openPhoneTracker"), closePhone = Shim.Slot("closePhoneTracker");
+        int startPreview = Shim.Slot("startCameraPreview"), stopPreview = Shim.Slot("stopCameraPreview");
+        int[] slots = { openHead, closeHead, openGesture, closeGesture, openPhone, closePhone, startPreview, stopPreview };
+        Func<string> calls = () =>
+        {
+            var counts = new List<string>();
+            foreach (int slot in slots) counts.Add(Shim.kshim_count_calls(slot).ToString());
+            return string.Join(" ", counts);
+        };
+        // The calls of each slot since the counts given, in the order of slots.
+        Func<string, string> since = before =>
+        {
+            string[] was = before.Split(' ');
+            string[] now = calls().Split(' ');
+            var deltas = new List<string>();
+            for (int i = 0; i < was.Length; i++) deltas.Add((int.Parse(now[i]) - int.Parse(was[i])).ToString());
+            return string.Join(" ", deltas);
+        };
+
+        var scene = new GameObject("scene root");
+        var holder = new GameObject("session");
+        holder.transform.SetParent(scene.transform);
+        UnityEngine.Debug.TakeMessages();
+        KavroXRSession session = holder.AddComponent<KavroXRSession>();
+        Check(KavroXRSession.Current == session, "KavroXRSession: the current session");
+        Check((object)holder.transform.parent == null && holder.KeptAcrossSceneLoads,
+              "KavroXRSession: moved to the root and kept across scene loads");
+        Equal("", string.Join("|", UnityEngine.Debug.TakeMessages()), "KavroXRSession: initialised once, silently");
+        KavroXRSession second = new GameObject("again").AddComponent<KavroXRSession>();
+        Check(second == null && KavroXRSession.Current == session, "KavroXRSession: a second session removes itself");
+
+        // Events reach the main thread every frame, without a word about
+        // waiting.
+        KavroGlasses.QueueEvents = true;
+        Action<bool> onUsb = c => Saw("usb:" + c);
+        KavroGlasses.UsbStatusChanged += onUsb;
+        Shim.kshim_fire_usb(1);
+        Equal("", TakeSeen(), "KavroXRSession: events wait for the frame");
+        holder.SendMessage("Update");
+        Equal("usb:True", TakeSeen(), "KavroXRSession: raises the events each frame");
+        Equal("", string.Join("|", UnityEngine.Debug.TakeMessages()), "KavroXRSession: no word about waiting events");
+
+        KavroGlasses.OpenHeadTracker();
+        KavroXRLoader.openGestureTracker();
+        KavroGlasses.OpenPhoneTracker();
+        KavroCamera.StartPreview(CameraDataType.Argb);
+        string open = calls();
+        holder.SendMessage("OnApplicationPause", false);  // Unity's call after Awake
+        Equal(open, calls(), "OnApplicationPause(false): nothing to resume before a pause");
+
+        holder.SendMessage("OnApplicationPause", true);
+        Equal("0 1 0 1 0 1 0 1", since(open),
+              "OnApplicationPause(true): closes the trackers and stops the preview");
+        string paused = calls();
+        holder.SendMessage("OnApplicationPause", true);
+        Equal(paused, calls(), "OnApplicationPause(true): a second pause closes nothing more");
+
+        // The head tracker's close did not take effect (as while the screen
+        // is off): the resume leaves it, and reopens the others.
+        Shim.kshim_set_head_tracker_open(1);
+        int opensOfAnOpenTracker = Shim.CountLog(4, "loader_api", "openHeadTracker-1");
+        holder.SendMessage("OnApplicationPause", false);
+        Equal(opensOfAnOpenTracker, Shim.CountLog(4, "loader_api", "openHeadTracker-1"),
+              "OnApplicationPause(false): asks nothing of a tracker the library kept open");
+        Equal("0 0 1 0 1 0 1 0", since(paused),
+              "OnApplicationPause(false): opens again what the pause closed, by the open flags");
+        CameraDataType form;
+        Check(KavroCamera.Delivering(out form) && form == CameraDataType.Argb,
+              "OnApplicationPause(false): the preview delivers again in its form");
+
+        // Quitting closes everything still open and unregisters.
+        string resumed = calls();
+        Application.Quit();
+        Equal("0 1 0 1 0 1 0 1", since(resumed),
+              "Application.quitting: closes the trackers and the preview");
+        Shim.kshim_fire_usb(0);
+        holder.SendMessage("Update");
+        Equal("", TakeSeen(), "Application.quitting: no events afterwards");
+
+        UnityEngine.Object.Destroy(session);
+        Check(KavroXRSession.Current == null, "KavroXRSession: gone when destroyed");
+        KavroGlasses.QueueEvents = false;
+    }
+
+    // ----------------------------------------------------------------------
 
     static void Shutdown()
     {
         Action<int> onBright = b => Saw("bright:" + b);
         KavroGlasses.BrightnessChanged += onBright;
+        KavroGlasses.SensorUpdated += s => Saw("sensor:" + s.Word0);
         KavroCamera.StartPreview(CameraDataType.Direct);
         TakeSeen();
         int clearBright = Shim.Slot("clearOnGlassBrightUpdate");

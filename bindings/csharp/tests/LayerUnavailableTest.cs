@@ -28,6 +28,12 @@ static class LayerUnavailableTest
         string[] messages = UnityEngine.Debug.TakeMessages();
         Check(messages.Length == 1 && messages[0].StartsWith(Reason), "IsAvailable: says once why",
               string.Join("|", messages));
+#if !UNITY_EDITOR
+        // A library that cannot be loaded is missing from the player or
+        // misses a library it needs: the message names both causes.
+        Check(messages.Length == 1 && messages[0].Contains("ARM64") && messages[0].Contains("libc++_shared.so"),
+              "IsAvailable: names what to check", string.Join("|", messages));
+#endif
         return Summary();
     }
 

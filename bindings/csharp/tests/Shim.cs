@@ -43,6 +43,7 @@ static class Shim
                                                                      ushort height, int count, SeriesProbe probe);
     [DllImport(Lib)] public static extern long kshim_boot_time_ns();
     [DllImport(Lib)] public static extern void kshim_exit_now(int status);
+    [DllImport(Lib)] public static extern void kshim_set_head_tracker_open(int open);
 
     /// Called on the runtime thread after each event of a series.
     [UnmanagedFunctionPointer(CallingConvention.Cdecl)]

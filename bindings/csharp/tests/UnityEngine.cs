@@ -6,8 +6,14 @@
 // compile (they throw when used: there is no Java VM under Mono).
 //
 // What is not Unity's: Debug also keeps every message it is given so that a
-// test can read them back (TakeMessages), and Object.Destroy only marks the
-// object, which then compares equal to null as a destroyed object does.
+// test can read them back (TakeMessages); Object.Destroy marks the object at
+// once (it then compares equal to null as a destroyed object does) and calls
+// a component's OnDestroy right away, not at the end of the frame;
+// AddComponent calls Awake, GameObject.SendMessage calls any method of the
+// name (it is the tests' way of playing Unity's calls of Update and
+// OnApplicationPause), GameObject.KeptAcrossSceneLoads tells whether
+// DontDestroyOnLoad took the object, and Application.Quit only raises
+// quitting.
 using System;
 using System.Collections.Generic;
 
@@ -101,7 +107,22 @@ namespace UnityEngine
 
         public static void Destroy(Object obj)
         {
-            if (obj != null) obj.destroyed = true;
+            if (obj == null) return;
+            obj.destroyed = true;
+            Component component = obj as Component;
+            if ((object)component != null) component.Invoke("OnDestroy", null);
+        }
+
+        public static void DontDestroyOnLoad(Object target)
+        {
+            GameObject gameObject = target as GameObject;
+            if ((object)gameObject == null) return;
+            if ((object)gameObject.transform.parent != null)
+            {
+                Debug.LogWarning("DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
+                return;
+            }
+            gameObject.KeptAcrossSceneLoads = true;
         }
 
         // A destroyed object equals null, as in Unity.
@@ -165,7 +186,16 @@ namespace UnityEngine
 
     public class Component : Object
     {
-        Transform own;
+        internal GameObject owner;
+
+        public GameObject gameObject
+        {
+            get
+            {
+                if ((object)owner == null) owner = new GameObject(this);
+                return owner;
+            }
+        }
 
         public Transform transform
         {
@@ -173,8 +203,22 @@ namespace UnityEngine
             {
                 Transform self = this as Transform;
                 if ((object)self != null) return self;
-                if ((object)own == null) own = new Transform();
-                return own;
+                return gameObject.transform;
+            }
+        }
+
+        // Calls an instance method of the name, of any access, if there is one.
+        internal void Invoke(string method, object argument)
+        {
+            var flags = System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Public |
+                        System.Reflection.BindingFlags.NonPublic;
+            for (Type type = GetType(); type != null; type = type.BaseType)
+            {
+                System.Reflection.MethodInfo found = type.GetMethod(method, flags, null,
+                    argument == null ? Type.EmptyTypes : new[] { argument.GetType() }, null);
+                if (found == null) continue;
+                found.Invoke(this, argument == null ? null : new[] { argument });
+                return;
             }
         }
     }
@@ -183,6 +227,88 @@ namespace UnityEngine
     {
         public Vector3 localPosition { get; set; }
         public Quaternion localRotation { get; set; }
+        public Transform parent { get; private set; }
+
+        public void SetParent(Transform newParent) { parent = newParent; }
+    }
+
+    public sealed class GameObject : Object
+    {
+        readonly Transform own = new Transform();
+        readonly List<Component> components = new List<Component>();
+
+        public GameObject() { own.owner = this; }
+
+        public GameObject(string name) : this() { }
+
+        internal GameObject(Component first) : this() { components.Add(first); }
+
+        public Transform transform { get { return own; } }
+
+        // Not Unity's: whether DontDestroyOnLoad took the object.
+        public bool KeptAcrossSceneLoads { get; internal set; }
+
+        public T AddComponent<T>() where T : Component
+        {
+            T component = (T)Activator.CreateInstance(typeof(T), true);
+            component.owner = this;
+            components.Add(component);
+            component.Invoke("Awake", null);
+            return component;
+        }
+
+        public T GetComponent<T>() where T : Component
+        {
+            foreach (Component component in components)
+                if (component is T && component != null) return (T)component;
+            return null;
+        }
+
+        public void SendMessage(string methodName, object value = null)
+        {
+            foreach (Component component in components.ToArray())
+                if (component != null) component.Invoke(methodName, value);
+        }
+    }
+
+    public static class Application
+    {
+        public static event Action quitting;
+
+        public static void Quit()
+        {
+            Action handlers = quitting;
+            if (handlers != null) handlers();
+        }
+    }
+
+    [AttributeUsage(AttributeTargets.Class)]
+    public sealed class DisallowMultipleComponent : Attribute
+    {
+    }
+
+    [AttributeUsage(AttributeTargets.Class)]
+    public sealed class AddComponentMenu : Attribute
+    {
+        public AddComponentMenu(string menuName)
+        {
+        }
+    }
+
+    public struct Rect
+    {
+        public float x;
+        public float y;
+        public float width;
+        public float height;
+
+        public Rect(float x, float y, float width, float height)
+        {
+            this.x = x;
+            this.y = y;
+            this.width = width;
+            this.height = height;
+        }
     }
 
     public class Behaviour : Component

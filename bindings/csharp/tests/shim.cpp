@@ -309,3 +309,7 @@ SHIM_API void kshim_exit_now(int status) {
   std::fflush(nullptr);
   std::_Exit(status);
 }
+
+// Sets the head tracker's open flag as a close the library skipped (while
+// the app is paused with the screen off) leaves it.
+SHIM_API void kshim_set_head_tracker_open(int open) { isHeadTrackerInit = open != 0; }

@@ -15,6 +15,10 @@
 // no lock: a clearing drops the callback at once (and still tells the
 // runtime where the runtime can unregister), but a callback of that kind
 // that another runtime thread had already picked up may still run once more.
+// What such a call (or an open or close of a tracker) asks of the runtime
+// reaches it on the same thread once the callback's handler has released its
+// kind's lock, before the handler returns, in the order asked; from the USB
+// callback, which runs under no lock, at once.
 #ifndef KAVROXR_API_EVENT_CALLBACKS_H
 #define KAVROXR_API_EVENT_CALLBACKS_H
 

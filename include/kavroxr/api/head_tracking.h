@@ -40,7 +40,9 @@ KAVRO_EXPORT void setSlamCoordinateSystem(int32_t value);
  * tracker is under way (on another thread, or further up this thread, from
  * inside the runtime's slot), a request returns at once, and the thread
  * switching the tracker carries out the latest request once the runtime's
- * slot has returned. */
+ * slot has returned. Called from a brightness, sensor, rotation or camera
+ * callback, the request reaches the runtime once that callback's handler
+ * has released its lock, before it returns (see event_callbacks.h). */
 KAVRO_EXPORT void openHeadTracker(void);
 /* Leaves the tracker open while the application is paused with the screen
  * off. */

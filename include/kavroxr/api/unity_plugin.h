@@ -50,7 +50,9 @@ KAVRO_EXTERN_C_END
 
 #ifdef __cplusplus
 /* The loader API map handed to "LoadXrSubsystems": constructed empty when
- * the library is loaded, entries only ever added, destroyed at process exit. */
+ * the library is loaded, entries only ever added, never destroyed (the XR
+ * plug-in may look entries up until the process has ended, exit handlers
+ * included). */
 KAVRO_EXPORT extern QVS::LoaderApiMap m_map;
 #endif
 

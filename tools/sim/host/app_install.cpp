@@ -127,9 +127,16 @@ bool MakeDirectories(const std::string& path, std::string* error) {
     const size_t slash = path.find('/', start);
     const size_t end = slash == std::string::npos ? path.size() : slash;
     partial = path.substr(0, end);
-    if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-      *error = "cannot create the folder " + partial + ": " + std::strerror(errno);
-      return false;
+    if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0) {
+      if (errno != EEXIST) {
+        *error = "cannot create the folder " + partial + ": " + std::strerror(errno);
+        return false;
+      }
+      struct stat st {};
+      if (stat(partial.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        *error = partial + " is a file, not a folder";
+        return false;
+      }
     }
     if (slash == std::string::npos) break;
     start = slash + 1;

@@ -52,7 +52,8 @@ struct AppInstall {
 bool InstallApp(const Options& options, const std::string& sim_dir, AppInstall* install,
                 std::string* error);
 
-// mkdir -p; false with a message on failure.
+// mkdir -p; false with a message on failure (a part of the path that is a
+// file is named so).
 bool MakeDirectories(const std::string& path, std::string* error);
 std::string AbsolutePath(const std::string& path);
 // A file that may not exist yet: its folder's absolute path and its name.

@@ -5,6 +5,11 @@
 // too (--soname-synonyms=somalloc=NONE), since it does not follow glibc's
 // __libc_ entry points.
 //
+// Under a sanitizer the hook is left out: the sanitizer brings its own
+// allocator, which its start-up uses before anything of the executable may
+// run, and the host's entry points would take its place there. The
+// executable then exports none of them, and the heap is not counted.
+//
 // Nothing here may allocate: the table is fixed, the guard against
 // re-entry is initial-exec thread-local storage of the executable, and the
 // unwinder (libgcc's, which finds frame data through _dl_find_object)
@@ -28,6 +33,18 @@ void* __libc_realloc(void* pointer, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 void __libc_free(void* pointer);
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KAVRO_HEAP_HOOK_BUILT 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define KAVRO_HEAP_HOOK_BUILT 0
+#endif
+#endif
+#ifndef KAVRO_HEAP_HOOK_BUILT
+#define KAVRO_HEAP_HOOK_BUILT 1
+#endif
 
 namespace kavro::simhost {
 namespace {
@@ -160,7 +177,7 @@ KAVRO_HEAP_HOOK bool AllocatedByLibrary() {
 
 // Records a new block when the library owns it. t_inside_hook keeps
 // anything the unwinder might allocate from coming back here.
-KAVRO_HEAP_HOOK void Allocated(void* pointer, size_t size) {
+[[maybe_unused]] KAVRO_HEAP_HOOK void Allocated(void* pointer, size_t size) {
   if (pointer == nullptr || !g_started.load(std::memory_order_acquire) || t_inside_hook) return;
   t_inside_hook = true;
   if (AllocatedByLibrary()) {
@@ -173,14 +190,14 @@ KAVRO_HEAP_HOOK void Allocated(void* pointer, size_t size) {
 
 // Forgets a block before it goes back to the allocator, which may hand the
 // address out again at once. Returns its size when it was the library's.
-bool Released(void* pointer, size_t* size) {
+[[maybe_unused]] bool Released(void* pointer, size_t* size) {
   if (pointer == nullptr || !g_started.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> lock(g_table.mutex);
   return EraseLocked(reinterpret_cast<uintptr_t>(pointer), size);
 }
 
 // Puts back a block that Released took out, for a realloc that failed.
-void Reinstate(void* pointer, size_t size) {
+[[maybe_unused]] void Reinstate(void* pointer, size_t size) {
   std::lock_guard<std::mutex> lock(g_table.mutex);
   InsertLocked(reinterpret_cast<uintptr_t>(pointer), size);
 }
@@ -218,7 +235,10 @@ int CollectCode(dl_phdr_info* info, size_t, void* argument) {
 
 }  // namespace
 
+bool LibraryHeap::Available() { return KAVRO_HEAP_HOOK_BUILT != 0; }
+
 bool LibraryHeap::Start(const void* address_in_library) {
+  if (!Available()) return false;
   if (g_started.load()) return true;
   uintptr_t address = reinterpret_cast<uintptr_t>(address_in_library);
   dl_iterate_phdr(&CollectCode, &address);
@@ -240,6 +260,7 @@ LibraryHeapFigures LibraryHeap::Figures() {
 
 }  // namespace kavro::simhost
 
+#if KAVRO_HEAP_HOOK_BUILT
 using kavro::simhost::Allocated;
 using kavro::simhost::Reinstate;
 using kavro::simhost::Released;
@@ -304,3 +325,5 @@ __attribute__((visibility("default"))) KAVRO_HEAP_HOOK int posix_memalign(void**
 }
 
 }  // extern "C"
+
+#endif  // KAVRO_HEAP_HOOK_BUILT

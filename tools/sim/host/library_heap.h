@@ -32,6 +32,9 @@ struct LibraryHeapFigures {
 
 class LibraryHeap {
  public:
+  // False in a sanitizer build, which leaves the hook out (the allocator is
+  // the sanitizer's): Start then counts nothing.
+  static bool Available();
   // Starts counting the allocations whose stack holds a frame of the loaded
   // object that contains address_in_library. False (nothing is counted) when
   // no loaded object contains it. Call it once, before other threads start.

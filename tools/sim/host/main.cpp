@@ -177,9 +177,14 @@ int Main(int argc, char** argv) {
   const bool soak = options.soak_minutes > 0;
   // The library was loaded with the executable: its heap is counted from
   // here on, before the VM and the runtime start.
-  if (soak && !LibraryHeap::Start(reinterpret_cast<const void*>(&JNI_OnLoad)))
+  if (soak && !LibraryHeap::Available()) {
+    std::fprintf(stderr,
+                 "kavro-xr-sim: a sanitizer build does not count the library's heap (the "
+                 "allocator is the sanitizer's)\n");
+  } else if (soak && !LibraryHeap::Start(reinterpret_cast<const void*>(&JNI_OnLoad))) {
     std::fprintf(stderr,
                  "kavro-xr-sim: the library's code was not found: its heap is not counted\n");
+  }
   if (!MakeDirectories(options.out_dir, &error)) return Fail(error);
   const std::string out_dir = AbsolutePath(options.out_dir);
   // What an earlier session wrote there is not this one's.

@@ -5,8 +5,9 @@
 //
 // The test pattern moves so that a sequence of frames shows motion: eight
 // colour bars slide sideways, a white square circles, and the bottom eighth
-// is a grey ramp. Stopping the preview waits until the frame in flight has
-// been handled, so that nothing is sent after stopCameraPreview returns.
+// is a grey ramp. The motion goes on from one preview to the next, as a
+// real camera's picture does not start again. Stopping the preview waits until the frame in flight
+// has been handled, so that nothing is sent after stopCameraPreview returns.
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -37,6 +38,7 @@ struct CameraState {
   std::atomic<KavroCameraDataHandler> handler{nullptr};
   std::atomic<void*> user_data{nullptr};
   std::atomic<int64_t> frames_sent{0};
+  std::atomic<int64_t> frames_drawn{0};  // over every preview: the pattern's position
   uint16_t width = 640;
   uint16_t height = 480;
 };
@@ -81,17 +83,15 @@ void PreviewLoop() {
   CameraState& s = State();
   const int w = s.width, h = s.height;
   std::vector<uint8_t> frame(static_cast<size_t>(w) * h * 3 / 2);
-  int64_t index = 0;
   int64_t deadline = BootTimeNs();
   while (s.running.load()) {
-    DrawFrame(frame.data(), w, h, index);
+    DrawFrame(frame.data(), w, h, s.frames_drawn.fetch_add(1));
     KavroCameraDataHandler handler = s.handler.load();
     if (handler != nullptr) {
       s.frames_sent.fetch_add(1);
       handler(frame.data(), static_cast<uint32_t>(frame.size()), static_cast<uint16_t>(w),
               static_cast<uint16_t>(h), BootTimeNs(), s.user_data.load());
     }
-    ++index;
     deadline += kFrameIntervalNs;
     const int64_t now = BootTimeNs();
     if (deadline < now) deadline = now;  // late: do not try to catch up with a burst

@@ -1,0 +1,4 @@
+package android.os;
+
+/** Saved activity state; nothing is kept. */
+public final class Bundle {}
