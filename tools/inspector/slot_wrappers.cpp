@@ -39,16 +39,6 @@ Answer<R> Invoke(Fn slot, A... args) {
   }
 }
 
-// The position of the first parameter of type T, or -1.
-template <typename T, typename... A>
-constexpr int PositionOf() {
-  constexpr bool matches[] = {std::is_same_v<T, A>..., false};
-  for (int i = 0; i < static_cast<int>(sizeof...(A)); ++i) {
-    if (matches[i]) return i;
-  }
-  return -1;
-}
-
 // What the runtime gets for an argument: a handler's wrapper in place of the
 // library's handler, every other argument as it is.
 template <int Index, typename T>
@@ -81,7 +71,7 @@ template <int Index, typename R, typename... A>
 struct SlotWrapper<Index, R (*)(A...)> {
   using Fn = R (*)(A...);
   static constexpr tools::SlotShape kShape = tools::kSlotShapes[Index];
-  static constexpr int kPoseArgument = PositionOf<RuntimePose*, A...>();
+  static constexpr int kPoseArgument = kShape.Find(tools::Role::kOutputRecord);
   static constexpr int kTimeArgument = kShape.Find(tools::Role::kTimeStamp);
 
   static R Call(A... args) {
@@ -120,9 +110,12 @@ struct SlotWrapper<Index, R (*)(A...)> {
         CheckPoseAnswer(Index, nullptr, before, *pose);
       }
     } else if constexpr (kShape.Text()) {
-      CheckTextAnswer(Index, std::get<0>(values), std::get<1>(values), answer.value);
+      constexpr int kBuffer = kShape.Find(tools::Role::kCallerBuffer);
+      CheckTextAnswer(Index, std::get<kBuffer>(values),
+                      std::get<kShape.CapacityParameter()>(values), answer.value);
     } else if constexpr (kShape.Config()) {
-      CheckConfigAnswer(std::get<0>(values), std::get<2>(values), answer.value);
+      CheckConfigAnswer(std::get<kShape.Find(tools::Role::kConfigKey)>(values),
+                        std::get<kShape.CapacityParameter()>(values), answer.value);
     } else if constexpr (Index == KAVRO_SLOT_getVsyncData) {
       NoteVsyncAnswer(answer.value, begin);
     } else if constexpr (Index == KAVRO_SLOT_getPreviewDimen) {
