@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -207,22 +206,17 @@ Appended Recorder::Reserve(uint64_t length, DropKind kind, uint64_t* position) {
 }
 
 Appended Recorder::Append(const SlotCall& call) {
+  if (!call.has_pass_through()) return Queue(call);
+  // A pass-through buffer holds as many bytes as the settings give its slot.
+  SlotCall sized = call;
+  sized.SizePassThrough(BufferBytes(call.slot()));
+  return Queue(sized);
+}
+
+Appended Recorder::Queue(const SlotCall& call) {
   const int arguments = call.argument_count();
   const int count = call.output_count();
-  // A pass-through buffer holds as many bytes as the settings give its slot.
   const SlotCall::OutputRef* outputs = call.outputs();
-  SlotCall::OutputRef resolved[kMaxOutputs];
-  if (call.has_pass_through()) {
-    std::copy(outputs, outputs + count, resolved);
-    outputs = resolved;
-    const uint32_t bytes = BufferBytes(call.slot());
-    for (int i = 0; i < count; ++i) {
-      if (!resolved[i].pass_through) continue;
-      resolved[i].recorded = bytes > 0;
-      if (bytes == 0) resolved[i].bytes = nullptr;
-      resolved[i].size = resolved[i].bytes != nullptr ? bytes : 0;
-    }
-  }
   uint64_t length = sizeof(RawSlotCallHead) +
                     (arguments + (call.has_result() ? 1 : 0)) * sizeof(ValueRef) +
                     count * sizeof(SlotCall::OutputRef);

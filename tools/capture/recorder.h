@@ -98,6 +98,8 @@ class Recorder {
   enum RawKind : uint8_t { kRawSlotCall = 1, kRawEvent = 2, kRawCameraFrame = 3 };
   enum DropKind { kDropSlotCall, kDropEvent, kDropCameraFrame, kDropKinds };
 
+  // Queues a slot call whose outputs all have their sizes.
+  Appended Queue(const SlotCall& call);
   Appended Dropped(DropKind kind);
   // Reserves a record's bytes in the queue: kQueued when reserved, else
   // kClosed, or kDropped (counted as a drop of `kind`).

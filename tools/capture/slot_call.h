@@ -140,6 +140,18 @@ class SlotCall {
     }
   }
 
+  // Gives each pass-through buffer its size: bytes of it recorded, or none
+  // (as AddOutputNotRecorded) when bytes is 0.
+  void SizePassThrough(uint32_t bytes) {
+    for (int i = 0; i < output_count_; ++i) {
+      OutputRef& output = outputs_[i];
+      if (!output.pass_through) continue;
+      output.recorded = bytes > 0;
+      if (bytes == 0) output.bytes = nullptr;
+      output.size = output.bytes != nullptr ? bytes : 0;
+    }
+  }
+
   struct OutputRef {
     uint32_t argument;
     const void* bytes;
