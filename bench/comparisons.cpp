@@ -15,6 +15,7 @@
 #include "bench/allocation_counter.h"
 #include "bench/bench_runtime.h"
 #include "bench/capture_producer.h"
+#include "bench/delivery_log.h"
 #include "bench/frame_paths.h"
 #include "bench/inspector_wrapper.h"
 #include "bench/unsynchronised_model.h"
@@ -401,6 +402,7 @@ void RegisterAll(const Settings& settings) {
   }
   capture_producer::Register(&g_groups, &g_ratios);
   inspector_wrapper::Register(&g_groups, &g_ratios);
+  delivery_log::Register(&g_groups, &g_ratios);
 }
 
 const std::vector<Group>& Groups() { return g_groups; }

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "tests/capture/capture_test_support.h"
+#include "tools/capture/record_codec.h"
 
 namespace {
 
@@ -128,8 +129,19 @@ TEST_F(CaptureCut, ACorruptRecordStopsTheReadingAtThatRecord) {
          std::copy(std::begin(huge), std::end(huge), b->begin() + ends[second]);
        },
        "more than any record holds"},
-      {"a deflated frame that does not inflate", frame,
-       [&](std::vector<uint8_t>* b) { (*b)[ends[frame + 1] - 3] ^= 0x55; }, "does not inflate"},
+      {"a deflated frame with a changed byte", frame,
+       [&](std::vector<uint8_t>* b) { (*b)[ends[frame + 1] - 8] ^= 0x55; },
+       "checksum does not match"},
+      {"a deflated frame that does not inflate, its checksum right", frame,
+       [&](std::vector<uint8_t>* b) {
+         CameraFrameRecord bad = full.records[frame].camera_frame;
+         const uint8_t garbage[] = {0x78, 0x01, 0xff, 0xff, 0xff};
+         std::vector<uint8_t> record;
+         RecordEncoder().CameraFrame(bad, garbage, sizeof garbage, &record);
+         b->erase(b->begin() + ends[frame], b->begin() + ends[frame + 1]);
+         b->insert(b->begin() + ends[frame], record.begin(), record.end());
+       },
+       "does not inflate"},
       {"data after the end record", full.records.size(),
        [&](std::vector<uint8_t>* b) {
          const std::vector<uint8_t> drops = {0x0a, 0x02, 0x2a, 0x00};

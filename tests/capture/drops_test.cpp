@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "tests/capture/capture_test_support.h"
@@ -71,6 +72,11 @@ TEST(CaptureDrops, AFullQueueDropsAndCountsWithoutBlockingProducers) {
   EXPECT_GT(counts.dropped[0], 0u);
   EXPECT_GT(counts.dropped[1], 0u);
   EXPECT_GT(counts.dropped[2], 0u);
+  // Visible at once, while the writer is still held up.
+  const EndRecord live = recorder->totals();
+  EXPECT_EQ(live.dropped_slot_calls, counts.dropped[0]);
+  EXPECT_EQ(live.dropped_events, counts.dropped[1]);
+  EXPECT_EQ(live.dropped_camera_frames, counts.dropped[2]);
 
   // Read the pipe to its end while the recorder closes.
   ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
@@ -116,14 +122,29 @@ TEST(CaptureDrops, AFullQueueDropsAndCountsWithoutBlockingProducers) {
 TEST(CaptureDrops, ARecordLargerThanTheQueueIsDroppedAndCounted) {
   const std::string path = capture_test::ScratchPath("too-large.kxcap");
   std::string error;
-  auto recorder = Recorder::Open(path, capture_test::SettingsFrom("queue=64K"),
-                                 capture_test::SampleSession(), &error);
+  std::mutex mutex;
+  std::vector<EndRecord> told;  // what the writer told of drops, as it noted them
+  auto recorder =
+      Recorder::Open(path, capture_test::SettingsFrom("queue=64K"), capture_test::SampleSession(),
+                     &error, [&](const EndRecord& dropped) {
+                       std::lock_guard<std::mutex> lock(mutex);
+                       told.push_back(dropped);
+                     });
   ASSERT_NE(recorder, nullptr) << error;
   const std::vector<uint8_t> frame(640 * 480 * 3 / 2, 7);
   EXPECT_EQ(recorder->AppendCameraFrame(frame.data(), static_cast<uint32_t>(frame.size()), 640, 480,
                                         0, 0),
             Appended::kDropped);
+  EXPECT_EQ(recorder->totals().dropped_camera_frames, 1u) << "counted at once";
+  recorder->Flush();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(told.size(), 1u) << "told by the first flush after the drop, not at the end";
+    EXPECT_EQ(told[0].dropped_camera_frames, 1u);
+    EXPECT_EQ(told[0].dropped_slot_calls + told[0].dropped_events, 0u);
+  }
   ASSERT_TRUE(recorder->Close());
+  EXPECT_EQ(told.size(), 1u) << "nothing more to tell";
   const capture_test::ReadBack back = capture_test::ReadAll(path);
   ASSERT_GE(back.records.size(), 2u);
   EXPECT_EQ(back.records[0].kind, RecordKind::kDrops);

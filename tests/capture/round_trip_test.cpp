@@ -10,6 +10,7 @@
 #include "tests/capture/capture_test_support.h"
 #include "tests/capture/record_equality.h"
 #include "tools/capture/capture_fields.h"
+#include "tools/capture/crc32c.h"
 #include "tools/capture/proto_wire.h"
 #include "tools/capture/record_codec.h"
 #include "tools/foundation/boot_clock.h"
@@ -189,11 +190,14 @@ TEST(CaptureValues, ArgumentsTakeTheirKindFromTheirCType) {
   EXPECT_EQ(ValueOf(long_text.c_str()).text_length, kMaxTextBytes);
 }
 
-// A file made of the given records, each framed as the recorder frames them.
-std::vector<uint8_t> FileOf(const std::vector<std::vector<uint8_t>>& records) {
+// A file made of the given records, each framed as the recorder frames them,
+// ending in its checksum.
+std::vector<uint8_t> FileOf(std::vector<std::vector<uint8_t>> records) {
   std::vector<uint8_t> file;
   wire::Writer w(&file);
-  for (const std::vector<uint8_t>& record : records) {
+  for (std::vector<uint8_t>& record : records) {
+    wire::Writer(&record).Fixed32Always(fields::kRecordChecksum,
+                                        Crc32c(0, record.data(), record.size()));
     w.Bytes(fields::kCaptureRecord, record.data(), record.size());
   }
   return file;
@@ -248,7 +252,7 @@ TEST(CaptureReader, RefusesALaterMajorVersionAndWhatIsNoCapture) {
   const std::string text = "just some text\n";
   const Case cases[] = {
       {"a later major version", FileOf({HeaderMessage(kFormatMajor + 1, 0, kMagic, false)}),
-       "capture format 2.0 is newer than this reader's (1.0)"},
+       "capture format 2.0 is newer than this reader's (1.1)"},
       {"an empty file", {}, "empty"},
       {"text", std::vector<uint8_t>(text.begin(), text.end()), "not a capture"},
       {"another magic", FileOf({HeaderMessage(1, 0, "other-format", false)}), "not a capture"},

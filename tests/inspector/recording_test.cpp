@@ -18,6 +18,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "tests/capture/capture_test_support.h"
 #include "tests/capture/record_equality.h"
 #include "tests/inspector/test_clock.h"
+#include "tests/rig/log_capture.h"
 #include "tests/rig/watchdog.h"
 #include "tools/inspector/recording_observer.h"
 
@@ -435,6 +437,9 @@ TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
       t.getHeadPose(1000000LL * i, &pose);
     }
   }
+  // The drops show in the report's count at once, while the writer is
+  // held up.
+  EXPECT_GT(observer->status().totals.dropped_slot_calls, 0u);
   // Read the pipe dry on a thread of its own until the capture closes.
   auto drained = std::async(std::launch::async, [reader] {
     std::vector<uint8_t> bytes;
@@ -460,6 +465,14 @@ TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
   }
   EXPECT_EQ(noted, end->dropped_slot_calls) << "the Drops records add up to the drops";
   EXPECT_EQ(SlotCalls(capture).size(), end->slot_calls);
+  // And the log said so as the writer noted them, from the first drop on.
+  const std::vector<std::string> said = rig::LogTexts("kavro_inspector");
+  const auto first = std::find_if(said.begin(), said.end(), [](const std::string& text) {
+    return text.rfind("the recording drops records: ", 0) == 0;
+  });
+  ASSERT_NE(first, said.end());
+  EXPECT_NE(first->find(" slot calls, 0 events, 0 camera frames dropped so far"), std::string::npos)
+      << *first;
 }
 
 }  // namespace

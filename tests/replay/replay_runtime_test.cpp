@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/capture/capture_test_support.h"
+#include "tools/capture/record_codec.h"
 #include "tools/capture/recorder.h"
 #include "tools/foundation/boot_clock.h"
 #include "tools/replay/replay_session.h"
@@ -51,8 +52,8 @@ class CaptureBuilder {
   // Times from the recording's start.
   int64_t At(int64_t offset_ns) const { return start_ + offset_ns; }
 
-  SlotCall& Call(int slot, int64_t at) {
-    calls_.emplace_back(new SlotCall(slot, At(at), At(at) + 1000));
+  SlotCall& Call(int slot, int64_t at, int64_t duration = 1000) {
+    calls_.emplace_back(new SlotCall(slot, At(at), At(at) + duration));
     return *calls_.back();
   }
   void Event(EventKind kind, int64_t at, std::vector<uint64_t> words) {
@@ -123,6 +124,10 @@ std::map<std::string, std::string> ReportLines(const Session& session) {
 }
 
 // ---- Answers.
+
+bool SameBits(const RuntimePose& a, const RuntimePose& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 const RuntimePose kP1 = {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 2.0f, 3.0f}};
 const RuntimePose kP2 = {{0.0f, 0.70710677f, 0.0f, 0.70710677f}, {3.0f, 2.0f, 1.0f}};
@@ -257,6 +262,58 @@ TEST(ReplayRuntime, TheEntryPointsGiveTheRecordedIdentityAndFilledSlots) {
   EXPECT_EQ(ReportLines(*session)["slots.filled"], "9");
 }
 
+// A header of the recorded runtime's description as given, and its name and
+// author fields.
+std::string HeaderOnlyCapture(const std::string& name, const std::string& info,
+                              const std::string& runtime_name) {
+  HeaderRecord h;
+  h.magic = kMagic;
+  h.format_major = kFormatMajor;
+  h.format_minor = kFormatMinor;
+  h.runtime_info = info;
+  h.runtime_name = runtime_name;
+  h.runtime_author = "author";
+  std::vector<uint8_t> bytes;
+  RecordEncoder encoder;
+  encoder.Header(h, &bytes);
+  encoder.End(EndRecord{}, &bytes);
+  const std::string path = capture_test::ScratchPath(name);
+  capture_test::WriteFile(path, bytes.data(), bytes.size());
+  return path;
+}
+
+TEST(ReplayRuntime, TheRuntimeDescriptionIsTheRecordedOneOnlyWhenWhole) {
+  const std::string whole(sizeof(RuntimeInfo), '\x5a');
+  for (const size_t size :
+       {sizeof(RuntimeInfo) - 1, sizeof(RuntimeInfo), sizeof(RuntimeInfo) + 1}) {
+    SCOPED_TRACE(size);
+    std::unique_ptr<Session> session =
+        Session::FromFile(HeaderOnlyCapture("info.kxcap", std::string(size, '\x5a'), "name"));
+    ASSERT_TRUE(session->loaded()) << session->error();
+    RuntimeInfo info;
+    std::memset(&info, 0x11, sizeof info);
+    session->FillRuntimeInfo(&info);
+    if (size == sizeof(RuntimeInfo)) {
+      EXPECT_EQ(std::memcmp(&info, whole.data(), sizeof info), 0) << "the 132 bytes as recorded";
+    } else {
+      EXPECT_STREQ(info.name, "name") << "a record of another size: its name and author";
+      EXPECT_STREQ(info.author, "author");
+      EXPECT_EQ(info.reserved[0], 0);
+    }
+  }
+  // The name field holds 63 bytes and its terminator.
+  for (const size_t length :
+       {sizeof(RuntimeInfo::name) - 2, sizeof(RuntimeInfo::name) - 1, sizeof(RuntimeInfo::name)}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    std::unique_ptr<Session> session = Session::FromFile(HeaderOnlyCapture("name.kxcap", "", name));
+    RuntimeInfo info;
+    std::memset(&info, 0x11, sizeof info);
+    session->FillRuntimeInfo(&info);
+    EXPECT_EQ(std::string(info.name), name.substr(0, sizeof info.name - 1));
+  }
+}
+
 TEST(ReplayRuntime, SlotsAnswerInRecordedCallOrderPerSlotAndArguments) {
   std::unique_ptr<Session> session = Session::FromFile(AnswersCapture());
   ASSERT_TRUE(session->loaded()) << session->error();
@@ -348,6 +405,173 @@ TEST(ReplayRuntime, SlotsAnswerInRecordedCallOrderPerSlotAndArguments) {
   const int64_t again_start =
       again->recorded()->poses[KAVRO_SLOT_getHeadPose].first_stamp() - 5 * kMs;
   EXPECT_EQ(AskEverything(*again, again_start), answers);
+}
+
+// ---- Recentres and tracker changes split the pose tracks.
+
+const RuntimePose kA = {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
+const RuntimePose kB = {{0.0f, 0.38268343f, 0.0f, 0.9238795f}, {2.0f, 0.0f, 0.0f}};
+const RuntimePose kRecentred = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+const RuntimePose kC = {{0.0f, 0.0f, 0.38268343f, 0.9238795f}, {0.0f, 4.0f, 0.0f}};
+
+// Head and phone poses at 10 and 20 ms, the splitting call (slot, its
+// argument if it takes one) at 25 ms, head and phone poses at 30 and 40 ms.
+std::string SplitCapture(int split_slot, int argument) {
+  CaptureBuilder b(
+      "split-" + std::to_string(split_slot) + "-" + std::to_string(argument) + ".kxcap",
+      Info({KAVRO_SLOT_openHeadTracker, KAVRO_SLOT_closeHeadTracker, KAVRO_SLOT_getHeadPose,
+            KAVRO_SLOT_recenterHeadPose, KAVRO_SLOT_getPhonePose, KAVRO_SLOT_recenterPhonePose,
+            KAVRO_SLOT_setHeadTrackingType, KAVRO_SLOT_setSlamCoordinateSystem}));
+  const struct {
+    int64_t at;
+    const RuntimePose* pose;
+  } poses[] = {{10 * kMs, &kA}, {20 * kMs, &kB}, {30 * kMs, &kRecentred}, {40 * kMs, &kC}};
+  for (const auto& p : poses) {
+    if (p.at == 30 * kMs) {
+      SlotCall& split = b.Call(split_slot, 25 * kMs);
+      if (argument >= 0) split.AddArguments(int32_t{argument});
+    }
+    for (int slot : {KAVRO_SLOT_getHeadPose, KAVRO_SLOT_getPhonePose}) {
+      SlotCall& call = b.Call(slot, p.at);
+      call.AddArguments(b.At(p.at), p.pose);
+      call.SetResult(Integer(0));
+      call.AddOutput(1, p.pose, sizeof(RuntimePose));
+    }
+  }
+  return b.Close();
+}
+
+TEST(ReplayRuntime, ASplittingCallSplitsItsPoseTracksAndTheRuleNeverBlendsAcrossIt) {
+  struct Case {
+    const char* what;
+    int slot;
+    int argument;  // -1: the slot takes none
+    bool head;     // it splits the head's tracks, else the phone's
+  };
+  const Case cases[] = {
+      {"recenterHeadPose(1)", KAVRO_SLOT_recenterHeadPose, 1, true},
+      {"recenterHeadPose(0)", KAVRO_SLOT_recenterHeadPose, 0, true},
+      {"setSlamCoordinateSystem", KAVRO_SLOT_setSlamCoordinateSystem, 1, true},
+      {"setHeadTrackingType", KAVRO_SLOT_setHeadTrackingType, 2, true},
+      {"closeHeadTracker", KAVRO_SLOT_closeHeadTracker, -1, true},
+      {"openHeadTracker", KAVRO_SLOT_openHeadTracker, -1, true},
+      {"recenterPhonePose", KAVRO_SLOT_recenterPhonePose, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = SplitCapture(c.slot, c.argument);
+    // Two replays, asked a little before and well before the recorded
+    // stamp after the split: alike, and the split's side's first answer.
+    std::vector<std::string> replays;
+    for (const int64_t early : {int64_t{1000}, 4 * kMs}) {
+      std::unique_ptr<Session> session = Session::FromFile(path);
+      ASSERT_TRUE(session->loaded()) << session->error();
+      kavro::replay::SetCurrentSession(session.get());
+      RuntimeApi table{};
+      session->Environment(&table, BootTimeNs());
+      const int64_t start =
+          session->recorded()->poses[KAVRO_SLOT_getHeadPose].first_stamp() - 10 * kMs;
+      const int64_t shift = session->shift_ns();
+      const auto ask = [&](bool head, int64_t at) {
+        RuntimePose pose{};
+        (head ? table.getHeadPose : table.getPhonePose)(start + at + shift, &pose);
+        return pose;
+      };
+      const bool split = c.head;
+      const RuntimePose before = ask(split, 15 * kMs);
+      EXPECT_TRUE(SameBits(before, kavro::replay::InterpolatePose(kA, kB, 0.5)));
+      if (c.argument >= 0) {
+        using OneArgument = void (*)(int32_t);
+        reinterpret_cast<OneArgument const*>(&table)[c.slot](c.argument);
+      } else {
+        reinterpret_cast<void (*const*)()>(&table)[c.slot]();
+      }
+      const RuntimePose after = ask(split, 30 * kMs - early);
+      EXPECT_TRUE(SameBits(after, kRecentred)) << "no blend of the pose before the split";
+      EXPECT_TRUE(
+          SameBits(ask(split, 35 * kMs), kavro::replay::InterpolatePose(kRecentred, kC, 0.5)));
+      // The other group's track is not split: it blends over the same time.
+      EXPECT_TRUE(
+          SameBits(ask(!split, 25 * kMs), kavro::replay::InterpolatePose(kB, kRecentred, 0.5)));
+      std::map<std::string, std::string> report = ReportLines(*session);
+      const std::string miss = report[std::string("miss pose_outside_range ") +
+                                      (split ? "getHeadPose" : "getPhonePose")];
+      EXPECT_NE(miss.find(" 1 "), std::string::npos) << miss;
+      EXPECT_NE(miss.find("before the recorded"), std::string::npos) << miss;
+      EXPECT_NE(miss.find("of segment 1"), std::string::npos) << miss;
+      replays.push_back(std::string(reinterpret_cast<const char*>(&after), sizeof after));
+      kavro::replay::SetCurrentSession(nullptr);
+    }
+    EXPECT_EQ(replays[0], replays[1]);
+  }
+}
+
+TEST(ReplayRuntime, AReplayThatDoesNotSplitStaysInItsSegment) {
+  std::unique_ptr<Session> session =
+      Session::FromFile(SplitCapture(KAVRO_SLOT_recenterHeadPose, 1));
+  ASSERT_TRUE(session->loaded()) << session->error();
+  kavro::replay::SetCurrentSession(session.get());
+  RuntimeApi table{};
+  session->Environment(&table, BootTimeNs());
+  const int64_t start = session->recorded()->poses[KAVRO_SLOT_getHeadPose].first_stamp() - 10 * kMs;
+  RuntimePose pose{};
+  // No recentre asked: a read at the recorded stamp after it is outside
+  // the first segment, clamped to its last answer, and counted.
+  table.getHeadPose(start + 30 * kMs + session->shift_ns(), &pose);
+  EXPECT_TRUE(SameBits(pose, kB));
+  // Two recentres asked where one was recorded: the segment holds nothing,
+  // the caller's record stays as it was.
+  table.recenterHeadPose(1);
+  table.recenterHeadPose(1);
+  RuntimePose untouched = kC;
+  EXPECT_EQ(table.getHeadPose(start + 30 * kMs + session->shift_ns(), &untouched), 0);
+  EXPECT_TRUE(SameBits(untouched, kC));
+  std::map<std::string, std::string> report = ReportLines(*session);
+  EXPECT_NE(report["miss pose_outside_range getHeadPose"].find(" 2 getHeadPose("),
+            std::string::npos)
+      << report["miss pose_outside_range getHeadPose"];
+  kavro::replay::SetCurrentSession(nullptr);
+}
+
+// ---- Timing: a replayed call takes as long as the recorded one did.
+
+TEST(ReplayRuntime, ACallTakesAsLongAsTheRecordedCallTook) {
+  CaptureBuilder b("timing.kxcap", Info({KAVRO_SLOT_getGlassBrightness, KAVRO_SLOT_getHeadPose}));
+  b.Call(KAVRO_SLOT_getGlassBrightness, kMs, 30 * kMs).SetResult(Integer(3));
+  static const RuntimePose pose = kP1;
+  SlotCall& pose_call = b.Call(KAVRO_SLOT_getHeadPose, 40 * kMs, 20 * kMs);
+  pose_call.AddArguments(b.At(50 * kMs), &pose);
+  pose_call.SetResult(Integer(0));
+  pose_call.AddOutput(1, &pose, sizeof pose);
+  const std::string path = b.Close();
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "the recorded timing" : "KAVRO_REPLAY_TIMING=replay");
+    if (!recorded) setenv(kavro::replay::kReplayTimingVariable, "replay", 1);
+    std::unique_ptr<Session> session = Session::FromFile(path);
+    unsetenv(kavro::replay::kReplayTimingVariable);
+    kavro::replay::SetCurrentSession(session.get());
+    RuntimeApi t{};
+    session->Environment(&t, BootTimeNs());
+    const int64_t start = session->recorded()->poses[KAVRO_SLOT_getHeadPose].first_stamp() -
+                          50 * kMs + session->shift_ns();
+    int64_t before = BootTimeNs();
+    EXPECT_EQ(t.getGlassBrightness(), 3);
+    const int64_t brightness_took = BootTimeNs() - before;
+    before = BootTimeNs();
+    RuntimePose got{};
+    t.getHeadPose(start + 50 * kMs, &got);
+    const int64_t pose_took = BootTimeNs() - before;
+    EXPECT_TRUE(SameBits(got, kP1));
+    if (recorded) {
+      EXPECT_GE(brightness_took, 30 * kMs);
+      EXPECT_GE(pose_took, 20 * kMs);
+      EXPECT_EQ(ReportLines(*session)["timing.source"], "capture");
+    } else {
+      EXPECT_LT(brightness_took + pose_took, 20 * kMs);
+      EXPECT_EQ(ReportLines(*session)["timing.source"], "replay");
+    }
+    kavro::replay::SetCurrentSession(nullptr);
+  }
 }
 
 // ---- Deliveries.
@@ -511,11 +735,11 @@ TEST(ReplayRuntime, EventsAndFramesComeAtTheirRecordedTimesEpochByEpochWhileRegi
   EXPECT_EQ(Got().Count("brightness"), 0u);
 
   std::map<std::string, std::string> report = ReportLines(*session);
-  EXPECT_EQ(report["stream usb_status"], "stream usb_status 1 1 0");
-  EXPECT_EQ(report["stream sensor"], "stream sensor 3 3 0");
-  EXPECT_EQ(report["stream rotation"], "stream rotation 2 2 0");
-  EXPECT_EQ(report["stream camera_frames"], "stream camera_frames 3 3 0");
-  EXPECT_EQ(report["stream brightness"], "stream brightness 2 0 2");
+  EXPECT_EQ(report["stream usb_status"], "stream usb_status 1 1 0 0");
+  EXPECT_EQ(report["stream sensor"], "stream sensor 3 3 0 0");
+  EXPECT_EQ(report["stream rotation"], "stream rotation 2 2 0 0");
+  EXPECT_EQ(report["stream camera_frames"], "stream camera_frames 3 3 0 0");
+  EXPECT_EQ(report["stream brightness"], "stream brightness 2 0 2 0");
 }
 
 // What a host waits for before it clears or stops: the open epoch's
@@ -553,14 +777,24 @@ TEST(ReplayRuntime, TheDeliveriesDueAreTheOpenEpochsRestWithTheOneInFlight) {
   t.setOnGlassBrightUpdate(holding, nullptr);
   await([] { return entered.load() == 1; }, "the first delivery");
   EXPECT_EQ(session->DeliveriesDue("brightness"), 3) << "the one in flight and two to come";
+  EXPECT_EQ(ReportLines(*session)["stream brightness"], "stream brightness 3 0 0 3")
+      << "recorded = delivered + skipped + due at any moment";
   release.store(true);
   await([&] { return entered.load() == 2 && session->DeliveriesDue("brightness") == 1; },
         "the second delivery's return");
   EXPECT_EQ(session->DeliveriesDue("sensor"), 0) << "another kind, never opened";
   t.clearOnGlassBrightUpdate();
   EXPECT_EQ(session->DeliveriesDue("brightness"), 0) << "the closed epoch's rest is skipped";
-  await([&] { return ReportLines(*session)["stream brightness"] == "stream brightness 3 2 1"; },
-        "the rest counted as skipped");
+  EXPECT_EQ(ReportLines(*session)["stream brightness"], "stream brightness 3 2 1 0")
+      << "the rest counted as skipped at once";
+
+  // A replay that never registers: whatever the recording delivered is
+  // skipped, none left unaccounted for.
+  std::unique_ptr<Session> unregistered = Session::FromFile(b.Close());
+  EXPECT_EQ(ReportLines(*unregistered)["stream brightness"], "stream brightness 3 0 3 0");
+  RuntimeApi u{};
+  unregistered->Environment(&u, BootTimeNs());
+  EXPECT_EQ(ReportLines(*unregistered)["stream brightness"], "stream brightness 3 0 3 0");
 }
 
 // ---- Cut and corrupt captures.

@@ -4,7 +4,10 @@
 #include "tools/sim/host/delivery_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -55,6 +58,32 @@ TEST(DeliveryLog, LinesKeepEveryBitInArrivalOrder) {
   EXPECT_EQ(Text(dir + "/camera-frames.csv"),
             "form,width,height,bytes,fnv1a64,value\n"
             "nv21,640,480,460800,0123456789abcdef,-2\n");
+}
+
+TEST(DeliveryLog, AKilledSessionKeepsEveryLineWritten) {
+  const std::string dir = rig::ScratchFolder();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string error;
+    if (!DeliveryLog::Open(dir, &error)) _exit(1);
+    const uint64_t words[3] = {1, 2, 3};
+    for (int i = 0; i < 3; ++i) DeliveryLog::Words("rotation", words, 3);
+    DeliveryLog::Frame("argb", 64, 48, 12288, 0xfeedull, 7);
+    raise(SIGKILL);  // as Android ends an app: nothing flushed at exit
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(Text(dir + "/events.csv"),
+            "kind,value1,value2,value3,value4\n"
+            "rotation,0x1,0x2,0x3,\n"
+            "rotation,0x1,0x2,0x3,\n"
+            "rotation,0x1,0x2,0x3,\n");
+  EXPECT_EQ(Text(dir + "/camera-frames.csv"),
+            "form,width,height,bytes,fnv1a64,value\n"
+            "argb,64,48,12288,000000000000feed,7\n");
 }
 
 }  // namespace

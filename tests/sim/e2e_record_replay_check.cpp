@@ -16,6 +16,7 @@
 //   render poses before the cut are the recording's, its frames and events
 //   of each kind the recording's first ones;
 // - a recording that cannot be written is a problem of the session.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "kavroxr/runtime_api.h"
 #include "tests/sim/e2e_checks.h"
 #include "tools/capture/capture_reader.h"
+#include "tools/capture/record_codec.h"
 
 namespace e2e {
 namespace {
@@ -209,6 +211,54 @@ bool PoseRecord(const std::string& capture, int frame, uint64_t* offset, uint64_
   return false;
 }
 
+// A copy of the capture in which `count` render poses from frame `first`
+// on took 50 ms each.
+bool SlowPoses(const std::string& capture, const std::string& copy, int first, int count) {
+  std::string error;
+  std::unique_ptr<kavro::capture::CaptureReader> reader =
+      kavro::capture::CaptureReader::OpenFile(capture, &error);
+  if (reader == nullptr) {
+    Fail("the recording's capture does not read: " + error);
+    return false;
+  }
+  kavro::capture::RecordEncoder encoder;
+  std::vector<uint8_t> bytes;
+  encoder.Header(reader->header(), &bytes);
+  int poses = 0;
+  for (kavro::capture::Record r; reader->Next(&r);) {
+    using kavro::capture::RecordKind;
+    switch (r.kind) {
+      case RecordKind::kSlotCall:
+        if (r.slot_call.slot == KAVRO_SLOT_getHeadPose && poses++ >= first &&
+            poses <= first + count) {
+          r.slot_call.duration_ns = 50000000;
+        }
+        encoder.SlotCall(r.slot_call, &bytes);
+        break;
+      case RecordKind::kEvent:
+        encoder.Event(r.event, &bytes);
+        break;
+      case RecordKind::kCameraFrame:
+        r.camera_frame.encoding = kavro::capture::FrameEncoding::kRaw;
+        encoder.CameraFrame(r.camera_frame, r.camera_frame.data.data(), r.camera_frame.data.size(),
+                            &bytes);
+        break;
+      case RecordKind::kDrops:
+        encoder.Drops(r.drops, &bytes);
+        break;
+      case RecordKind::kEnd:
+        encoder.End(r.end, &bytes);
+        break;
+      default:
+        break;
+    }
+  }
+  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return out.good();
+}
+
 int FramesOption(const std::vector<std::string>& args) {
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == "--frames") return std::atoi(args[i + 1].c_str());
@@ -254,6 +304,39 @@ int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>
   if (replays[0].shift_ns == replays[1].shift_ns)
     Fail("both replays have the clock shift " + std::to_string(replays[0].shift_ns));
 
+  // The replay takes as long as the recorded calls did: a capture whose
+  // render poses took 50 ms fails the timing check as the runtime would
+  // have on the glasses.
+  const std::string slow = out_dir + "/slow-poses.kxcap";
+  if (!SlowPoses(capture, slow, 30, 3)) return 1;
+  Session slowed;
+  // This session's timing is judged (the others' is a note: a busy machine).
+  const char* untimed = std::getenv("KAVRO_INSPECTOR_TIMING");
+  const std::string kept = untimed != nullptr ? untimed : "";
+  unsetenv("KAVRO_INSPECTOR_TIMING");
+  const bool played = Play(host, out_dir, "replay-slow", {"--replay", slow}, &slowed);
+  if (untimed != nullptr) setenv("KAVRO_INSPECTOR_TIMING", kept.c_str(), 1);
+  if (!played) return 1;
+  ExpectExit(slowed, 3);
+  slowed.summary.EqualsText("check.timing.getHeadPose", "failed");
+  slowed.summary.EqualsText("replay_timing_source", "capture");
+  replays[0].summary.EqualsText("check.timing.getHeadPose", "passed");
+
+  // --strict passes a faithful replay; a display rate and a frame size the
+  // replay cannot honour are noted, not taken as applied.
+  Session strict;
+  if (!Play(host, out_dir, "replay-strict",
+            {"--replay", capture, "--strict", "--hz", "60", "--size", "64x48"}, &strict))
+    return 1;
+  ExpectExit(strict, 0);
+  strict.summary.Equals("replay_strict", 1);
+  strict.summary.Equals("problems", 0);
+  strict.summary.EqualsText("replay_capture_frame_size", "160x120");
+  if (std::abs(std::stod(strict.summary.Text("replay_capture_vsync_hz")) - 90.0) > 1.0)
+    Fail("the capture's vsync rate is " + strict.summary.Text("replay_capture_vsync_hz"));
+  strict.summary.EqualsText("replay_not_applied", "hz,size");
+  replays[0].summary.EqualsText("replay_not_applied", "-");
+
   // Cut in the middle of the record of the first render pose after the
   // first third of the frames.
   const int cut_frame = frames / 3;
@@ -277,6 +360,26 @@ int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>
     Fail("the render pose whose record was cut is the recording's");
   ExpectDeliveries(replayed_cut, recorded, true);
   if (replayed_cut.frames["argb"].empty()) Fail("the cut replay delivered no frame");
+  // Counts add up in every kind: what was not delivered was skipped.
+  for (const char* kind : {"usb_status", "brightness", "sensor", "rotation", "camera_frames"}) {
+    const std::string key = std::string("replay_") + kind;
+    c.Equals(key + "_skipped", c.Number(key + "_recorded") - c.Number(key + "_delivered"));
+  }
+  // --strict makes the cut, and what the session missed after it, problems.
+  Session strict_cut;
+  if (!Play(host, out_dir, "replay-cut-strict", {"--replay", cut, "--strict"}, &strict_cut))
+    return 1;
+  ExpectExit(strict_cut, 3);
+  strict_cut.summary.AtLeast("problems", 2);
+  // A starved replay: the camera preview never started, its frames all skipped.
+  Session starved;
+  if (!Play(host, out_dir, "replay-starved", {"--replay", capture, "--strict", "--camera", "off"},
+            &starved))
+    return 1;
+  ExpectExit(starved, 3);
+  starved.summary.Equals("replay_camera_frames_delivered", 0);
+  starved.summary.Equals("replay_camera_frames_skipped",
+                         starved.summary.Number("replay_camera_frames_recorded"));
 
   // A recording that cannot be written (the capture's name is a folder's) is
   // the session's problem: the capture asked for is not there.

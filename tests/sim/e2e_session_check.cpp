@@ -368,6 +368,7 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--record", out_dir + "/no-such-folder/s.kxcap"}, "--record: no folder"},
       {{"--record", out_dir + "/a,b.kxcap"}, "--record needs a file name without commas"},
       {{"--replay", host.back(), "--record", host.back()}, "would overwrite the capture"},
+      {{"--strict"}, "--strict judges a replay"},
   };
   const std::string err_file = out_dir + "/bad-option.err";
   for (const Case& c : cases) {

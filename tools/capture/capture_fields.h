@@ -20,6 +20,9 @@ enum RecordField : uint32_t {
   kRecordDrops = 5,
   kRecordEnd = 6,
 };
+// Record: the CRC-32C of the record's bytes before this field, which ends
+// the record (format 1.1 on).
+inline constexpr uint32_t kRecordChecksum = 15;
 
 enum HeaderField : uint32_t {
   kHeaderMagic = 1,

@@ -119,9 +119,13 @@ bool CaptureReader::ReadHeader(std::string* error) {
   std::string message;
   Record record;
   const Framing framing = ReadFraming(&offset, &message);
-  if (framing != Framing::kRecord ||
-      !DecodeRecord(payload_.data(), payload_.size(), &record, &message) ||
-      record.kind != RecordKind::kHeader) {
+  const bool decoded = framing == Framing::kRecord &&
+                       DecodeRecord(payload_.data(), payload_.size(), &record, &message);
+  if (framing == Framing::kRecord && !decoded && message.find("checksum") != std::string::npos) {
+    *error = "corrupt at byte 0: " + message;
+    return false;
+  }
+  if (!decoded || record.kind != RecordKind::kHeader) {
     *error = framing == Framing::kCut ? "the file ends inside its first record: " + message
                                       : std::string("not a capture: no header record first");
     return false;
@@ -129,6 +133,12 @@ bool CaptureReader::ReadHeader(std::string* error) {
   header_ = std::move(record.header);
   if (header_.magic != kMagic || header_.format_major == 0) {
     *error = "not a capture: the header is not a capture header";
+    return false;
+  }
+  checksums_required_ = header_.format_minor >= kChecksummedMinor;
+  if (checksums_required_ && !record.checksummed) {
+    *error = "corrupt at byte 0: the header record of a capture of format 1." +
+             std::to_string(header_.format_minor) + " holds no checksum";
     return false;
   }
   if (header_.format_major > kFormatMajor) {
@@ -167,6 +177,9 @@ bool CaptureReader::Next(Record* record) {
   if (end_seen_) return Stop(Ending::kCorrupt, offset, "data after the end record");
   if (!DecodeRecord(payload_.data(), payload_.size(), record, &message)) {
     return Stop(Ending::kCorrupt, offset, message);
+  }
+  if (checksums_required_ && !record->checksummed) {
+    return Stop(Ending::kCorrupt, offset, "a record without its checksum");
   }
   if (record->kind == RecordKind::kHeader) {
     return Stop(Ending::kCorrupt, offset, "a second header record");

@@ -4,8 +4,10 @@
 // that are no record). Every record before a cut or a corruption is read.
 //
 // The reader trusts nothing in the file: every length is checked against
-// what is left, repeated fields are bounded (kMaxRepeated), and camera frames
-// inflate to exactly their recorded size or the record counts as corrupt.
+// what is left, repeated fields are bounded (kMaxRepeated), camera frames
+// inflate to exactly their recorded size, and from format 1.1 on every
+// record ends in the CRC-32C of its bytes; a record that fails any of these
+// counts as corrupt. A capture of format 1.0 (no checksums) reads as before.
 #ifndef KAVRO_CAPTURE_CAPTURE_READER_H
 #define KAVRO_CAPTURE_CAPTURE_READER_H
 
@@ -55,6 +57,10 @@ class CaptureReader {
   uint64_t ending_offset() const { return ending_offset_; }
   // What went wrong, in words, for kCut and kCorrupt.
   const std::string& ending_message() const { return ending_message_; }
+  // The bytes of the Record message Next gave last (the header's after the
+  // open), without the framing (0x0A and the length) the file wraps it in:
+  // for copying a record into another capture as it stands.
+  const std::vector<uint8_t>& record_bytes() const { return payload_; }
   // Whole records read so far, the header included.
   uint64_t records_read() const { return records_read_; }
   uint64_t file_size() const { return size_; }
@@ -77,6 +83,7 @@ class CaptureReader {
   HeaderRecord header_;
   std::vector<uint8_t> payload_;
   bool end_seen_ = false;
+  bool checksums_required_ = false;  // format 1.1 on: every record ends in its checksum
   Ending ending_ = Ending::kNotYet;
   uint64_t ending_offset_ = 0;
   std::string ending_message_;

@@ -15,9 +15,11 @@ namespace kavro::capture {
 
 // The format version this code writes, and the newest major version it reads.
 inline constexpr uint32_t kFormatMajor = 1;
-inline constexpr uint32_t kFormatMinor = 0;
+inline constexpr uint32_t kFormatMinor = 1;
+// The first minor version whose records each end in a checksum.
+inline constexpr uint32_t kChecksummedMinor = 1;
 inline constexpr char kMagic[] = "kavro-xr-capture";
-inline constexpr char kRecorderName[] = "kavro_capture 1.0";
+inline constexpr char kRecorderName[] = "kavro_capture 1.1";
 
 enum class RecordKind : uint8_t {
   kHeader = 1,
@@ -145,8 +147,9 @@ struct EndRecord {
 // One record read from a file: `kind` says which member holds it.
 struct Record {
   RecordKind kind = RecordKind::kUnknown;
-  uint64_t offset = 0;  // where the record's 0x0A byte is in the file
-  uint64_t length = 0;  // the record's bytes in the file, framing included
+  uint64_t offset = 0;       // where the record's 0x0A byte is in the file
+  uint64_t length = 0;       // the record's bytes in the file, framing included
+  bool checksummed = false;  // it carried a checksum, which matched its bytes
   HeaderRecord header;
   SlotCallRecord slot_call;
   EventRecord event;

@@ -80,6 +80,9 @@ bool Reader::Varint(uint64_t* value) {
     if (shift == 63 && byte > 1) return Fail();
     result |= uint64_t{byte & 0x7fu} << shift;
     if ((byte & 0x80) == 0) {
+      // Overlong: a last byte of 0 after the first adds nothing. No encoder
+      // writes it; a capture holding one was changed.
+      if (byte == 0 && shift > 0) return Fail();
       *value = result;
       return true;
     }

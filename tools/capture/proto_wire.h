@@ -89,6 +89,9 @@ class Reader {
   // The next field's number and wire type; false at the end or on a bad tag
   // (field 0, groups, unknown wire types).
   bool NextField(uint32_t* field, WireType* type);
+  // A varint in its shortest form, of at most 64 bits: an overlong one (a
+  // last byte of 0 after the first), one of more than ten bytes or more than
+  // 64 bits, or one cut by the end fails.
   bool Varint(uint64_t* value);
   bool Fixed64(uint64_t* value);
   bool Fixed32(uint32_t* value);

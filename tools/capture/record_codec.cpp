@@ -2,7 +2,12 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
 #include "tools/capture/capture_fields.h"
+#include "tools/capture/crc32c.h"
 #include "tools/capture/frame_filter.h"
 #include "tools/capture/proto_wire.h"
 
@@ -23,14 +28,17 @@ void RecordEncoder::Frame(uint32_t kind_field, std::vector<uint8_t>* out, uint32
                : 0;
   const size_t message = body_.size() + tail_bytes;
   const size_t record = wire::VarintSize(uint64_t{kind_field} << 3 | wire::kLengthDelimited) +
-                        wire::VarintSize(message) + message;
+                        wire::VarintSize(message) + message + kChecksumFieldBytes;
   wire::Writer w(out);
   w.Tag(kCaptureRecord, wire::kLengthDelimited);
   w.Varint(record);
+  const size_t start = out->size();
   w.Tag(kind_field, wire::kLengthDelimited);
   w.Varint(message);
   w.Raw(body_.data(), body_.size());
   if (has_tail) w.Bytes(tail_field, tail, tail_size);
+  // The checksum ends the record and covers every byte of it before itself.
+  w.Fixed32Always(kRecordChecksum, Crc32c(0, out->data() + start, out->size() - start));
 }
 
 void RecordEncoder::Header(const HeaderRecord& h, std::vector<uint8_t>* out) {
@@ -52,19 +60,19 @@ void RecordEncoder::Header(const HeaderRecord& h, std::vector<uint8_t>* out) {
   Frame(kRecordHeader, out);
 }
 
-void RecordEncoder::Value(const ValueRef& value) {
+void RecordEncoder::Value(ValueKind kind, uint64_t bits, const char* text, size_t text_size) {
   nested_.clear();
   wire::Writer w(&nested_);
   // Oneof members are written even at zero: their presence is the kind.
-  switch (value.kind) {
+  switch (kind) {
     case ValueKind::kInteger:
-      w.SintAlways(kValueInteger, static_cast<int64_t>(value.bits));
+      w.SintAlways(kValueInteger, static_cast<int64_t>(bits));
       break;
     case ValueKind::kFloat:
-      w.Fixed32Always(kValueFloatBits, static_cast<uint32_t>(value.bits));
+      w.Fixed32Always(kValueFloatBits, static_cast<uint32_t>(bits));
       break;
     case ValueKind::kText:
-      w.Bytes(kValueText, value.text, value.text_length);
+      w.Bytes(kValueText, text, text_size);
       break;
     case ValueKind::kPointer:
       w.UintAlways(kValuePointer, 1);
@@ -77,31 +85,66 @@ void RecordEncoder::Value(const ValueRef& value) {
   }
 }
 
-void RecordEncoder::SlotCall(const capture::SlotCall& call, std::vector<uint8_t>* out) {
+void RecordEncoder::Output(uint32_t argument, bool recorded, const void* bytes, size_t size) {
+  nested_.clear();
+  wire::Writer o(&nested_);
+  o.Uint(kOutputArgument, argument);
+  if (recorded) {
+    o.BytesIfAny(kOutputBytes, bytes, size);
+  } else {
+    o.Bool(kOutputNotRecorded, true);
+  }
+}
+
+void RecordEncoder::SlotCallHead(uint32_t slot, uint64_t thread, int64_t begin_ns,
+                                 int64_t duration_ns) {
   body_.clear();
   wire::Writer w(&body_);
-  w.Uint(kSlotCallSlot, call.slot());
-  w.Uint(kSlotCallThread, call.thread());
-  w.Int(kSlotCallBegin, call.begin_ns());
-  w.Int(kSlotCallDuration, call.end_ns() - call.begin_ns());
+  w.Uint(kSlotCallSlot, slot);
+  w.Uint(kSlotCallThread, thread);
+  w.Int(kSlotCallBegin, begin_ns);
+  w.Int(kSlotCallDuration, duration_ns);
+}
+
+void RecordEncoder::SlotCall(const capture::SlotCall& call, std::vector<uint8_t>* out) {
+  SlotCallHead(call.slot(), call.thread(), call.begin_ns(), call.end_ns() - call.begin_ns());
+  wire::Writer w(&body_);
   for (int i = 0; i < call.argument_count(); ++i) {
-    Value(call.argument(i));
+    const ValueRef& v = call.argument(i);
+    Value(v.kind, v.bits, v.text, v.text_length);
     w.Bytes(kSlotCallArgument, nested_.data(), nested_.size());
   }
   if (call.has_result() && call.result().kind != ValueKind::kNone) {
-    Value(call.result());
+    const ValueRef& v = call.result();
+    Value(v.kind, v.bits, v.text, v.text_length);
     w.Bytes(kSlotCallResult, nested_.data(), nested_.size());
   }
   for (int i = 0; i < call.output_count(); ++i) {
     const capture::SlotCall::OutputRef& output = call.output(i);
-    nested_.clear();
-    wire::Writer o(&nested_);
-    o.Uint(kOutputArgument, output.argument);
-    if (output.recorded) {
-      o.BytesIfAny(kOutputBytes, static_cast<const uint8_t*>(output.bytes), output.size);
-    } else {
-      o.Bool(kOutputNotRecorded, true);
-    }
+    Output(output.argument, output.recorded, output.bytes, output.size);
+    w.Bytes(kSlotCallOutput, nested_.data(), nested_.size());
+  }
+  Frame(kRecordSlotCall, out);
+}
+
+void RecordEncoder::SlotCall(const SlotCallRecord& call, std::vector<uint8_t>* out) {
+  SlotCallHead(call.slot, call.thread, call.begin_ns, call.duration_ns);
+  wire::Writer w(&body_);
+  const auto value = [this](const capture::Value& v) {
+    const uint64_t bits =
+        v.kind == ValueKind::kFloat ? v.float_bits : static_cast<uint64_t>(v.integer);
+    Value(v.kind, bits, v.text.data(), v.text.size());
+  };
+  for (const capture::Value& argument : call.arguments) {
+    value(argument);
+    w.Bytes(kSlotCallArgument, nested_.data(), nested_.size());
+  }
+  if (call.result.kind != ValueKind::kNone) {
+    value(call.result);
+    w.Bytes(kSlotCallResult, nested_.data(), nested_.size());
+  }
+  for (const capture::Output& output : call.outputs) {
+    Output(output.argument, output.recorded, output.bytes.data(), output.bytes.size());
     w.Bytes(kSlotCallOutput, nested_.data(), nested_.size());
   }
   Frame(kRecordSlotCall, out);
@@ -178,11 +221,31 @@ bool ForEachField(const uint8_t* data, size_t size, OnField on_field) {
   return r.ok();
 }
 
-// A varint field as T (a bool: true for any value but 0, as protobuf reads it).
+// Whether a varint's value fits the field: a bool holds 0 or 1, an enum and
+// a 32-bit unsigned field 32 bits, a 32-bit signed field (sign-extended to
+// 64 bits on the wire, as protobuf writes int32) its range; a 64-bit field
+// any value.
+template <typename T>
+bool Fits(uint64_t value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return value <= 1;
+  } else if constexpr (std::is_enum_v<T>) {
+    return value <= UINT32_MAX;
+  } else if constexpr (sizeof(T) == 8) {
+    return true;
+  } else if constexpr (std::is_signed_v<T>) {
+    const auto v = static_cast<int64_t>(value);
+    return v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max();
+  } else {
+    return value <= std::numeric_limits<T>::max();
+  }
+}
+
+// A varint field as T; a value with more bits than T holds is malformed.
 template <typename T>
 bool VarintAs(wire::Reader& r, WireType type, T* out) {
   uint64_t value = 0;
-  if (type != wire::kVarint || !r.Varint(&value)) return false;
+  if (type != wire::kVarint || !r.Varint(&value) || !Fits<T>(value)) return false;
   *out = static_cast<T>(value);
   return true;
 }
@@ -528,13 +591,36 @@ bool DecodeRecord(const uint8_t* data, size_t size, Record* record, std::string*
   uint32_t kind_field = 0;
   const uint8_t* message = nullptr;
   size_t message_size = 0;
-  const bool framing_ok =
-      ForEachField(data, size, [&](wire::Reader& r, uint32_t field, WireType type) {
-        if (field < kRecordHeader || field > kRecordEnd) return r.Skip(type);
-        kind_field = field;
-        return BytesOf(r, type, &message, &message_size);
-      });
-  if (!framing_ok) {
+  record->checksummed = false;
+  wire::Reader r(data, size);
+  while (!r.done()) {
+    const size_t field_at = size - r.remaining();
+    uint32_t field = 0;
+    WireType type = wire::kVarint;
+    if (!r.NextField(&field, &type)) break;
+    if (field == kRecordChecksum) {
+      uint32_t stored = 0;
+      if (type != wire::kFixed32 || !r.Fixed32(&stored)) {
+        r.Fail();
+        break;
+      }
+      if (!r.done()) {
+        *error = "malformed record: its checksum is not its last field";
+        return false;
+      }
+      if (stored != Crc32c(0, data, field_at)) {
+        *error = "the record's checksum does not match its bytes";
+        return false;
+      }
+      record->checksummed = true;
+    } else if (field >= kRecordHeader && field <= kRecordEnd) {
+      kind_field = field;
+      if (!BytesOf(r, type, &message, &message_size)) r.Fail();
+    } else {
+      r.Skip(type);
+    }
+  }
+  if (!r.ok()) {
     *error = "malformed record";
     return false;
   }

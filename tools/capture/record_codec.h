@@ -16,13 +16,18 @@
 
 namespace kavro::capture {
 
+// The checksum field that ends every record: its tag byte and 32 bits.
+inline constexpr size_t kChecksumFieldBytes = 5;
+
 // Keeps its scratch buffers between records. One thread at a time.
 class RecordEncoder {
  public:
   void Header(const HeaderRecord& header, std::vector<uint8_t>* out);
   // A slot call as its producer described it (what its pointers refer to
-  // still in place).
+  // still in place): the recorder's.
   void SlotCall(const capture::SlotCall& call, std::vector<uint8_t>* out);
+  // A slot call as a reader gave it back: for a capture written anew.
+  void SlotCall(const SlotCallRecord& call, std::vector<uint8_t>* out);
   void Event(const EventRecord& event, std::vector<uint8_t>* out);
   // frame.encoding names how data is encoded; frame.data is not used.
   void CameraFrame(const CameraFrameRecord& frame, const uint8_t* data, size_t size,
@@ -36,7 +41,12 @@ class RecordEncoder {
   // length-delimited field whose payload is tail (not copied into body_).
   void Frame(uint32_t kind_field, std::vector<uint8_t>* out, uint32_t tail_field = 0,
              const uint8_t* tail = nullptr, size_t tail_size = 0);
-  void Value(const ValueRef& value);
+  // A Value message into nested_ (bits: an integer's or a float's).
+  void Value(ValueKind kind, uint64_t bits, const char* text, size_t text_size);
+  // An Output message into nested_.
+  void Output(uint32_t argument, bool recorded, const void* bytes, size_t size);
+  // A SlotCall message's fixed fields into body_.
+  void SlotCallHead(uint32_t slot, uint64_t thread, int64_t begin_ns, int64_t duration_ns);
 
   std::vector<uint8_t> body_;
   std::vector<uint8_t> nested_;
@@ -44,7 +54,10 @@ class RecordEncoder {
 
 // Decodes a Record message. False with a reason for bytes that are not a
 // valid record of a known kind (a record of an unknown kind is valid: kind
-// kUnknown). Camera frames are inflated into record->camera_frame.data.
+// kUnknown), and for a record whose checksum is not its last field or does
+// not match the bytes before it; record->checksummed says whether it had
+// one (the reader demands it of every record from format 1.1 on). Camera
+// frames are inflated into record->camera_frame.data.
 bool DecodeRecord(const uint8_t* data, size_t size, Record* record, std::string* error);
 
 // The most a decoded message may repeat one field (arguments, outputs,

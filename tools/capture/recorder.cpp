@@ -137,8 +137,8 @@ std::vector<uint32_t> FilledSlots(const RuntimeApi& table) {
   return slots;
 }
 
-Recorder::Recorder(int fd, const Settings& settings)
-    : settings_(settings), ring_(settings.queue_bytes), fd_(fd) {
+Recorder::Recorder(int fd, const Settings& settings, DropsListener on_drops)
+    : settings_(settings), on_drops_(std::move(on_drops)), ring_(settings.queue_bytes), fd_(fd) {
   if (settings_.compression_level > 0) {
     deflater_ = std::make_unique<Deflater>(settings_.compression_level);
   }
@@ -147,7 +147,8 @@ Recorder::Recorder(int fd, const Settings& settings)
 Recorder::~Recorder() { Close(); }
 
 std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const Settings& settings,
-                                         const SessionInfo& session, std::string* error) {
+                                         const SessionInfo& session, std::string* error,
+                                         DropsListener on_drops) {
   if (!settings.enabled) {
     *error = "recording is off in the capture settings";
     return nullptr;
@@ -157,7 +158,7 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const Settings
     *error = "cannot create " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<Recorder> recorder(new Recorder(fd, settings));
+  std::unique_ptr<Recorder> recorder(new Recorder(fd, settings, std::move(on_drops)));
   HeaderRecord header;
   header.magic = kMagic;
   header.format_major = kFormatMajor;
@@ -437,6 +438,7 @@ void Recorder::NoteDrops() {
   drops.time_ns = BootTimeNs();
   encoder_.Drops(drops, &out_);
   ++counts_.records;
+  if (on_drops_) on_drops_(counts_);
 }
 
 void Recorder::WriteOut() {
@@ -529,8 +531,15 @@ std::string Recorder::error() const {
 }
 
 EndRecord Recorder::totals() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return totals_;
+  EndRecord totals;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    totals = totals_;
+  }
+  totals.dropped_slot_calls = dropped_[kDropSlotCall].load(std::memory_order_relaxed);
+  totals.dropped_events = dropped_[kDropEvent].load(std::memory_order_relaxed);
+  totals.dropped_camera_frames = dropped_[kDropCameraFrame].load(std::memory_order_relaxed);
+  return totals;
 }
 
 }  // namespace kavro::capture

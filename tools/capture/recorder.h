@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,13 +55,19 @@ enum class Appended {
   kClosed,   // the recorder is closed
 };
 
+// Told of drops as the writer notes them (every flush period at most, on
+// the writer thread): the records dropped so far, per kind, in the end
+// record's dropped_* fields. It must not call the recorder.
+using DropsListener = std::function<void(const EndRecord& dropped_so_far)>;
+
 class Recorder {
  public:
   // Creates (or truncates) the file at path, writes the header and starts
   // the writer thread. Null, with a reason, when the file cannot be created
   // or written, or recording is off in the settings.
   static std::unique_ptr<Recorder> Open(const std::string& path, const Settings& settings,
-                                        const SessionInfo& session, std::string* error);
+                                        const SessionInfo& session, std::string* error,
+                                        DropsListener on_drops = nullptr);
   ~Recorder();  // closes
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -90,11 +97,13 @@ class Recorder {
   bool Close();
   // The first write error; empty when none.
   std::string error() const;
-  // The end record's figures; final once Close returned.
+  // The end record's figures; final once Close returned. The dropped
+  // counts are the producers' own, up to the moment, even while the writer
+  // is held up.
   EndRecord totals() const;
 
  private:
-  Recorder(int fd, const Settings& settings);
+  Recorder(int fd, const Settings& settings, DropsListener on_drops);
   enum RawKind : uint8_t { kRawSlotCall = 1, kRawEvent = 2, kRawCameraFrame = 3 };
   enum DropKind { kDropSlotCall, kDropEvent, kDropCameraFrame, kDropKinds };
 
@@ -116,6 +125,7 @@ class Recorder {
   void Finish();
 
   const Settings settings_;
+  const DropsListener on_drops_;
   ByteRing ring_;
   std::atomic<uint64_t> frames_seen_{0};
   std::atomic<uint64_t> frames_skipped_{0};

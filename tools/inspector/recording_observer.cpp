@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include "tools/capture/files_dir.h"
@@ -37,6 +38,36 @@ std::string CaptureFolder(const capture::Settings& settings, const JavaEnvInfo* 
   return std::string();
 }
 
+namespace {
+
+// Drops are said as they happen, not only at the end: a warning at the
+// first, then the running count at most once a second while they grow.
+capture::DropsListener LogDrops(const capture::Settings& settings) {
+  struct Said {
+    bool first = true;
+    int64_t last_ns = 0;
+  };
+  auto said = std::make_shared<Said>();
+  const uint64_t queue = settings.queue_bytes;
+  return [said, queue](const capture::EndRecord& d) {
+    const int64_t now = tools::BootTimeNs();
+    if (!said->first && now - said->last_ns < 1000000000) return;
+    __android_log_print(
+        ANDROID_LOG_WARN, kLogTag,
+        "%s: %llu slot calls, %llu events, %llu camera frames dropped so far (the writer fell "
+        "behind the %llu-byte queue: a larger queue=, or frames=every:N, keeps more)",
+        said->first ? "the recording drops records" : "the recording still drops records",
+        static_cast<unsigned long long>(d.dropped_slot_calls),
+        static_cast<unsigned long long>(d.dropped_events),
+        static_cast<unsigned long long>(d.dropped_camera_frames),
+        static_cast<unsigned long long>(queue));
+    said->first = false;
+    said->last_ns = now;
+  };
+}
+
+}  // namespace
+
 RecordingObserver::RecordingObserver(const capture::Settings& settings, bool on_device)
     : settings_(settings), on_device_(on_device) {}
 
@@ -66,7 +97,7 @@ void RecordingObserver::OnEnvironment(const SessionView& session) {
   if (session.runtime_info != nullptr) info.runtime_info = *session.runtime_info;
   if (session.table != nullptr) info.filled_slots = capture::FilledSlots(*session.table);
   std::string error;
-  owned_ = capture::Recorder::Open(path, settings_, info, &error);
+  owned_ = capture::Recorder::Open(path, settings_, info, &error, LogDrops(settings_));
   if (owned_ == nullptr) return Fail(error);
   status_.state = State::kRecording;
   recorder_.store(owned_.get(), std::memory_order_release);

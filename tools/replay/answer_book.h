@@ -23,6 +23,7 @@ namespace kavro::replay {
 struct RecordedAnswer {
   capture::Value result;                 // kind kNone for a slot without result
   std::vector<capture::Output> outputs;  // what the runtime wrote through pointer arguments
+  int64_t duration_ns = 0;               // how long the recorded call took
 };
 
 // The key of what a call of the slot asks: its integers, floats (by their

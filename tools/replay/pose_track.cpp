@@ -37,24 +37,49 @@ RuntimePose InterpolatePose(const RuntimePose& a, const RuntimePose& b, double f
   return out;
 }
 
-void PoseTrack::Add(int64_t stamp, const RuntimePose& pose, int32_t result) {
-  entries_.push_back(Entry{stamp, pose, result});
+void PoseTrack::Add(int64_t stamp, const RuntimePose& pose, int32_t result, uint32_t segment,
+                    int64_t duration_ns) {
+  entries_.push_back(Entry{segment, stamp, pose, result, duration_ns});
 }
 
 void PoseTrack::Finish() {
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const Entry& a, const Entry& b) { return a.stamp < b.stamp; });
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.segment != b.segment ? a.segment < b.segment : a.stamp < b.stamp;
+  });
   asked_.assign(entries_.size(), 0);
 }
 
-PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result) {
+std::pair<PoseTrack::Iterator, PoseTrack::Iterator> PoseTrack::Segment(uint32_t segment) const {
+  const auto begin = std::lower_bound(entries_.begin(), entries_.end(), segment,
+                                      [](const Entry& e, uint32_t s) { return e.segment < s; });
+  const auto end = std::upper_bound(begin, entries_.end(), segment,
+                                    [](uint32_t s, const Entry& e) { return s < e.segment; });
+  return {begin, end};
+}
+
+int64_t PoseTrack::first_stamp(uint32_t segment) const {
+  const auto [begin, end] = Segment(segment);
+  return begin == end ? 0 : begin->stamp;
+}
+
+int64_t PoseTrack::last_stamp(uint32_t segment) const {
+  const auto [begin, end] = Segment(segment);
+  return begin == end ? 0 : (end - 1)->stamp;
+}
+
+PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result, uint32_t segment,
+                            int64_t* duration_ns) {
+  int64_t scratch = 0;
+  if (duration_ns == nullptr) duration_ns = &scratch;
   if (entries_.empty()) return PoseMatch::kNone;
+  const auto [begin, end] = Segment(segment);
+  if (begin == end) return PoseMatch::kEmptySegment;
   const auto by_stamp = [](const Entry& e, int64_t t) { return e.stamp < t; };
-  const auto first = std::lower_bound(entries_.begin(), entries_.end(), stamp, by_stamp);
-  if (first != entries_.end() && first->stamp == stamp) {
+  const auto first = std::lower_bound(begin, end, stamp, by_stamp);
+  if (first != end && first->stamp == stamp) {
     // The stamp's answers run from first to the last entry of that stamp.
-    const auto end = std::upper_bound(first, entries_.end(), stamp,
-                                      [](int64_t t, const Entry& e) { return t < e.stamp; });
+    const auto last =
+        std::upper_bound(first, end, stamp, [](int64_t t, const Entry& e) { return t < e.stamp; });
     const size_t at = static_cast<size_t>(first - entries_.begin());
     size_t ordinal;
     {
@@ -62,19 +87,22 @@ PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result) {
       ordinal = asked_[at]++;
     }
     const auto chosen = first + static_cast<std::ptrdiff_t>(std::min<size_t>(
-                                    ordinal, static_cast<size_t>(end - first) - 1));
+                                    ordinal, static_cast<size_t>(last - first) - 1));
     *pose = chosen->pose;
     *result = chosen->result;
+    *duration_ns = chosen->duration_ns;
     return PoseMatch::kExact;
   }
-  if (first == entries_.begin()) {
+  if (first == begin) {
     *pose = first->pose;
     *result = first->result;
+    *duration_ns = first->duration_ns;
     return PoseMatch::kBefore;
   }
-  if (first == entries_.end()) {
-    *pose = entries_.back().pose;
-    *result = entries_.back().result;
+  if (first == end) {
+    *pose = (end - 1)->pose;
+    *result = (end - 1)->result;
+    *duration_ns = (end - 1)->duration_ns;
     return PoseMatch::kAfter;
   }
   // The latest answer before the stamp, and the earliest after it.
@@ -83,6 +111,7 @@ PoseMatch PoseTrack::Answer(int64_t stamp, RuntimePose* pose, int32_t* result) {
   const double f = Span(before.stamp, stamp) / Span(before.stamp, after.stamp);
   *pose = InterpolatePose(before.pose, after.pose, f);
   *result = before.result;
+  *duration_ns = before.duration_ns;
   return PoseMatch::kInterpolated;
 }
 

@@ -12,6 +12,10 @@ void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) 
   if (call.slot >= KAVRO_RUNTIME_SLOT_COUNT) return;
   const int slot = static_cast<int>(call.slot);
   ++session->calls[slot];
+  // The answers after it are the next segment's (in the file's order: the
+  // order the calls returned in).
+  const int split = SplitGroupOf(slot);
+  if (split >= 0) ++session->splits[split];
   const tools::SlotShape& shape = tools::kSlotShapes[slot];
   if (shape.TimedPose()) {
     // The stamp, and the record the runtime left in the caller's pose.
@@ -31,12 +35,13 @@ void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) 
       const int32_t result = call.result.kind == capture::ValueKind::kInteger
                                  ? static_cast<int32_t>(call.result.integer)
                                  : 0;
-      session->poses[slot].Add(call.arguments[stamp].integer, pose, result);
+      session->poses[slot].Add(call.arguments[stamp].integer, pose, result,
+                               session->splits[PoseGroupOf(slot)], call.duration_ns);
     }
     return;
   }
   session->answers.Add(slot, ArgumentKey(slot, call.arguments),
-                       RecordedAnswer{call.result, call.outputs});
+                       RecordedAnswer{call.result, call.outputs, call.duration_ns});
 }
 
 // Epoch k of a kind: after the k-th opening call began (deliveries before
@@ -49,6 +54,16 @@ void AssignEpochs(std::vector<int64_t> openings, std::vector<Delivery>* deliveri
     delivery.epoch = std::max<int32_t>(0, after);
     delivery.after_opening_ns = after >= 0 ? delivery.time_ns - openings[after] : 0;
   }
+}
+
+double VsyncRate(const std::vector<int64_t>& stamps) {
+  std::vector<int64_t> intervals;
+  for (size_t i = 1; i < stamps.size(); ++i) {
+    if (stamps[i] > stamps[i - 1]) intervals.push_back(stamps[i] - stamps[i - 1]);
+  }
+  if (intervals.empty()) return 0;
+  std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+  return 1e9 / static_cast<double>(intervals[intervals.size() / 2]);
 }
 
 }  // namespace
@@ -76,6 +91,7 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
   session->header = reader->header();
   session->last_time_ns = session->header.boot_time_ns;
   std::vector<int64_t> openings[KAVRO_RUNTIME_SLOT_COUNT];
+  std::vector<int64_t> vsync_stamps;
   capture::Record record;
   const auto later = [&session](int64_t time_ns) {
     session->last_time_ns = std::max(session->last_time_ns, time_ns);
@@ -85,6 +101,9 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
       case capture::RecordKind::kSlotCall: {
         const capture::SlotCallRecord& call = record.slot_call;
         AddSlotCall(call, session.get());
+        if (call.slot == KAVRO_SLOT_getVsyncData &&
+            call.result.kind == capture::ValueKind::kInteger)
+          vsync_stamps.push_back(call.result.integer);
         if (call.slot < KAVRO_RUNTIME_SLOT_COUNT) openings[call.slot].push_back(call.begin_ns);
         later(call.begin_ns + call.duration_ns);
         break;
@@ -123,6 +142,7 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
         break;  // a kind of a later minor version
     }
   }
+  session->vsync_hz = VsyncRate(vsync_stamps);
   session->ending = reader->ending();
   session->ending_offset = reader->ending_offset();
   session->ending_message = reader->ending_message();

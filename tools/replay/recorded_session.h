@@ -17,6 +17,7 @@
 #include "tools/capture/capture_reader.h"
 #include "tools/capture/capture_records.h"
 #include "tools/replay/answer_book.h"
+#include "tools/replay/pose_splits.h"
 #include "tools/replay/pose_track.h"
 #include "tools/replay/stream_player.h"
 
@@ -40,9 +41,14 @@ struct RecordedSession {
   capture::DropsRecord drops;                   // the sums of the Drops records
   size_t calls[KAVRO_RUNTIME_SLOT_COUNT] = {};  // slot calls recorded, per slot
   PoseTrack poses[KAVRO_RUNTIME_SLOT_COUNT];    // the pose slots that take a time stamp
+  uint32_t splits[kPoseGroups] = {};            // the calls recorded that split each group
   AnswerBook answers;                           // every other slot
   std::vector<Delivery> deliveries[tools::kEventKinds];
   std::vector<RecordedFrame> frames;  // the camera deliveries' frames, in file order
+  // The recorded display's rate: 1 s over the median interval between
+  // successive different vsync stamps the runtime answered (0: fewer than
+  // two).
+  double vsync_hz = 0;
 };
 
 // The slot whose k-th call opens epoch k of a kind of delivery.

@@ -13,8 +13,9 @@
  *   minus the recording's start (the header's boot time, taken at the
  *   recorded environment call).
  * - Pose slots that take a time stamp answer for the asked stamp less the
- *   shift: a recorded stamp gives its recorded pose bit for bit, any other
- *   stamp the pose interpolated between the recorded neighbours (linear
+ *   shift, from the answers recorded between the same recentres and
+ *   tracker changes as the read (never blended across one): a recorded stamp gives its recorded
+ * pose bit for bit, any other stamp the pose interpolated between the recorded neighbours (linear
  *   position, normalised linear blend of the orientations), a stamp outside
  *   the recorded ones the first or last pose.
  * - Every other slot answers in recorded call order per slot and per the
@@ -51,16 +52,31 @@
  *                                        replays up to the cut
  *   capture.ending_offset N              cut or corrupt: where the unreadable rest begins
  *   capture.ending_message TEXT          cut or corrupt: what was found there
+ *   capture.vsync_hz N                   the recorded display's rate: 1 s over the median
+ *                                        interval of the recorded vsync stamps (only
+ *                                        with two or more)
+ *   capture.frame_size WxH               the first recorded camera frame's size (only
+ *                                        with frames)
  *   capture.dropped CALLS EVENTS FRAMES  records the recorder's full queue dropped
  *   clock.shift_ns N                     once the environment call fixed it
+ *   timing.source capture|replay         capture: each call takes as long as its
+ *                                        recorded call did (KAVRO_REPLAY_TIMING unset),
+ *                                        so timing checks judge the recorded runtime;
+ *                                        replay: calls answer at once
  *   slots.filled N                       callable slots the replay filled
  *   slot INDEX NAME RECORDED ASKED       every slot the capture recorded or the
  *                                        replay was asked: calls recorded, calls asked
- *   stream KIND RECORDED DELIVERED SKIPPED
+ *   stream KIND RECORDED DELIVERED SKIPPED DUE
  *                                        usb_status, brightness, sensor, rotation,
  *                                        camera_frames: deliveries recorded, delivered,
- *                                        and passed over (their epoch was over, or no
- *                                        handler was registered, when their time came)
+ *                                        passed over, and still to come in the open
+ *                                        epoch (the one in flight included), so that
+ *                                        RECORDED = DELIVERED + SKIPPED + DUE at any
+ *                                        moment. Skipped: an epoch that is over or not
+ *                                        opened (yet), no handler registered when its
+ *                                        time came, a frame whose bytes do not read.
+ *                                        Once the session cleared its handlers and
+ *                                        stopped the preview, DUE is 0.
  *   miss WHAT INDEX NAME COUNT TEXT      where the replay asked for what the capture
  *                                        does not hold, per kind and slot, with the
  *                                        first such call in words:
@@ -71,7 +87,10 @@
  *                                          arguments_not_recorded: arguments (a key, a
  *                                            hand) never recorded (zero answer)
  *                                          pose_outside_range: a time stamp before or
- *                                            after the recorded ones (clamped)
+ *                                            after the recorded ones of its segment
+ *                                            (clamped), or a segment without answers
+ *                                            (nothing written): a recentre or a
+ *                                            tracker change splits the pose tracks
  *   end
  */
 #ifndef KAVRO_REPLAY_REPLAY_REPORT_H

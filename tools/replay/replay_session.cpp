@@ -3,12 +3,16 @@
 #include <android/log.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
+#include "tools/foundation/boot_clock.h"
 #include "tools/foundation/report_writing.h"
 #include "tools/foundation/slot_model.h"
+#include "tools/replay/pose_splits.h"
 #include "tools/replay/replay_slots.h"
 
 namespace kavro::replay {
@@ -41,6 +45,17 @@ const char* EndingName(capture::Ending ending) {
 
 const char* SlotName(int slot) { return tools::FindSlot(slot)->name; }
 
+// The replay takes as long as the recorded calls took unless
+// KAVRO_REPLAY_TIMING=replay.
+bool RecordedTimingOn() {
+  const char* setting = std::getenv(kReplayTimingVariable);
+  return setting == nullptr || std::strcmp(setting, "replay") != 0;
+}
+
+// Longer than this a recorded call is not waited for again: a call the
+// recording's process was stopped in (a debugger) would hold the replay.
+constexpr int64_t kLongestRecordedWaitNs = 10000000000;
+
 }  // namespace
 
 std::unique_ptr<Session> Session::FromFile(const std::string& path) {
@@ -53,6 +68,7 @@ Session::Session(std::string path, std::unique_ptr<RecordedSession> recorded, st
     : path_(std::move(path)),
       recorded_(std::move(recorded)),
       error_(std::move(error)),
+      recorded_timing_(RecordedTimingOn()),
       frame_source_(path_) {}
 
 Session::~Session() {
@@ -139,14 +155,43 @@ bool Session::Deliver(tools::EventKind kind, size_t index, const Delivery& deliv
 
 void Session::NoteAsked(int slot) { asked_[slot].fetch_add(1, std::memory_order_relaxed); }
 
-bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* result) {
+void Session::NoteSplit(int slot) {
+  const int group = SplitGroupOf(slot);
+  if (group >= 0) splits_[group].fetch_add(1, std::memory_order_acq_rel);
+}
+
+void Session::TakeRecordedTime(int64_t begin_ns, int64_t duration_ns) const {
+  if (!recorded_timing_ || duration_ns <= 0) return;
+  const int64_t until = begin_ns + std::min(duration_ns, kLongestRecordedWaitNs);
+  for (;;) {
+    const int64_t left = until - tools::BootTimeNs();
+    if (left <= 0) return;
+    // Sleep the bulk, spin the last 200 us: a sleep overshoots by tens of us.
+    if (left > 300000) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(left - 200000));
+    }
+  }
+}
+
+bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* result,
+                         int64_t* duration_ns) {
   if (recorded_ == nullptr) return false;
   const int64_t recorded_stamp = Plus(stamp, -shift_ns_);
   PoseTrack& track = recorded_->poses[slot];
-  const PoseMatch match = track.Answer(recorded_stamp, pose, result);
+  const uint32_t segment = splits_[PoseGroupOf(slot)].load(std::memory_order_acquire);
+  const PoseMatch match = track.Answer(recorded_stamp, pose, result, segment, duration_ns);
   if (match == PoseMatch::kNone) {
     misses_.Note(MissKind::kSlotNotRecorded, slot, [&] {
       return std::string(SlotName(slot)) + "(" + std::to_string(stamp) + ", pose)";
+    });
+    return false;
+  }
+  const std::string of_segment = segment != 0 ? " of segment " + std::to_string(segment) : "";
+  if (match == PoseMatch::kEmptySegment) {
+    misses_.Note(MissKind::kPoseOutsideRange, slot, [&] {
+      return std::string(SlotName(slot)) + "(" + std::to_string(stamp) +
+             ", pose): no pose recorded in segment " + std::to_string(segment) + " (after " +
+             std::to_string(segment) + " recentres or tracker changes)";
     });
     return false;
   }
@@ -155,7 +200,8 @@ bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* re
       return std::string(SlotName(slot)) + "(" + std::to_string(stamp) +
              ", pose): recording clock " + std::to_string(recorded_stamp) +
              (match == PoseMatch::kBefore ? ", before " : ", after ") + "the recorded " +
-             std::to_string(track.first_stamp()) + " to " + std::to_string(track.last_stamp());
+             std::to_string(track.first_stamp(segment)) + " to " +
+             std::to_string(track.last_stamp(segment)) + of_segment;
     });
   }
   return true;
@@ -206,11 +252,16 @@ std::string Session::Report() const {
                static_cast<unsigned long long>(r.ending_offset));
     AppendTextLine(&out, "capture.ending_message", r.ending_message);
   }
+  if (r.vsync_hz > 0) AppendLine(&out, "capture.vsync_hz %.2f", r.vsync_hz);
+  if (!r.frames.empty()) {
+    AppendLine(&out, "capture.frame_size %ux%u", r.frames.front().width, r.frames.front().height);
+  }
   AppendLine(&out, "capture.dropped %llu %llu %llu",
              static_cast<unsigned long long>(r.drops.slot_calls),
              static_cast<unsigned long long>(r.drops.events),
              static_cast<unsigned long long>(r.drops.camera_frames));
   if (started()) AppendLine(&out, "clock.shift_ns %lld", static_cast<long long>(shift_ns_));
+  AppendLine(&out, "timing.source %s", recorded_timing_ ? "capture" : "replay");
   int filled = 0;
   for (uint32_t slot : h.filled_slots) {
     const tools::SlotShape* info = tools::FindSlot(static_cast<int>(slot));
@@ -226,9 +277,14 @@ std::string Session::Report() const {
   }
   for (int kind = 0; kind < tools::kEventKinds; ++kind) {
     const size_t recorded = r.deliveries[kind].size();
-    const size_t delivered = started() ? players_[kind]->delivered() : 0;
-    const size_t skipped = started() ? players_[kind]->skipped() : 0;
-    AppendLine(&out, "stream %s %zu %zu %zu", kStreamNames[kind], recorded, delivered, skipped);
+    StreamPlayer::Counts counts;
+    if (started()) {
+      counts = players_[kind]->counts();
+    } else {
+      counts.skipped = recorded;  // nothing can come before the environment call
+    }
+    AppendLine(&out, "stream %s %zu %zu %zu %zu", kStreamNames[kind], recorded, counts.delivered,
+               counts.skipped, counts.due);
   }
   for (const Misses::Entry& miss : misses_.Entries()) {
     const std::string head =

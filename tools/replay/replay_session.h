@@ -32,6 +32,8 @@
 namespace kavro::replay {
 
 inline constexpr char kReplayCaptureVariable[] = "KAVRO_REPLAY_CAPTURE";
+// "replay": the replay's calls take only their own time, not the recorded.
+inline constexpr char kReplayTimingVariable[] = "KAVRO_REPLAY_TIMING";
 
 class Session {
  public:
@@ -58,9 +60,21 @@ class Session {
 
   // ---- For the slot functions (any thread).
   void NoteAsked(int slot);
-  // The pose for a stamp on the replay's clock; false when the slot holds
-  // no recorded pose (the caller's record is then left as it is).
-  bool AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* result);
+  // A call of the slot begins: one that splits a group of pose tracks
+  // moves the group's later reads to its next segment.
+  void NoteSplit(int slot);
+  // The pose for a stamp on the replay's clock, from the segment of the
+  // splitting calls asked so far; false when the slot's segment holds no
+  // recorded pose (the caller's record is then left as it is).
+  bool AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* result,
+                  int64_t* duration_ns = nullptr);
+  // Returns once the call that began at begin_ns has taken as long as the
+  // recorded call it answered from (duration_ns), so that whoever times the
+  // replay's calls (the inspector's timing checks) times the recorded
+  // runtime's; at once when the recorded timing is off
+  // (KAVRO_REPLAY_TIMING=replay) or the call took longer already.
+  void TakeRecordedTime(int64_t begin_ns, int64_t duration_ns) const;
+  bool recorded_timing() const { return recorded_timing_; }
   // The recorded answer of the next call with these arguments; null when
   // the capture holds none. describe() names the call for the report.
   template <typename Describe>
@@ -85,9 +99,11 @@ class Session {
   const std::string path_;
   const std::unique_ptr<RecordedSession> recorded_;
   const std::string error_;
+  const bool recorded_timing_;
   int64_t shift_ns_ = 0;
   std::atomic<bool> started_{false};
   std::atomic<uint64_t> asked_[KAVRO_RUNTIME_SLOT_COUNT] = {};
+  std::atomic<uint32_t> splits_[kPoseGroups] = {};  // the splitting calls asked, per group
   mutable Misses misses_;
   // The camera player's own: the frame read for the next delivery.
   FrameSource frame_source_;

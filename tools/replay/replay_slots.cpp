@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tools/capture/slot_call.h"
+#include "tools/foundation/boot_clock.h"
 #include "tools/foundation/slot_model.h"
 #include "tools/replay/replay_session.h"
 
@@ -52,16 +53,20 @@ struct ReplaySlot<Index, R (*)(A...)> {
   static R Call(A... args) {
     Session* session = CurrentSession();
     if (session == nullptr) return Zero();
+    const int64_t begin_ns = tools::BootTimeNs();
     session->NoteAsked(Index);
+    session->NoteSplit(Index);
     const Values values(args...);
     Steer(session, values);
     if constexpr (kShape.TimedPose()) {
       RuntimePose pose;
       int32_t result = 0;
-      if (session->AnswerPose(Index, std::get<0>(values), &pose, &result) &&
+      int64_t duration_ns = 0;
+      if (session->AnswerPose(Index, std::get<0>(values), &pose, &result, &duration_ns) &&
           std::get<1>(values) != nullptr) {
         *std::get<1>(values) = pose;
       }
+      session->TakeRecordedTime(begin_ns, duration_ns);
       return result;
     } else {
       // Keyed as the recorder recorded them.
@@ -72,6 +77,7 @@ struct ReplaySlot<Index, R (*)(A...)> {
       for (const capture::Output& output : answer->outputs) {
         if (output.recorded) Write(values, output, std::index_sequence_for<A...>());
       }
+      session->TakeRecordedTime(begin_ns, answer->duration_ns);
       return Result(session, answer->result);
     }
   }

@@ -53,18 +53,22 @@ void StreamPlayer::Close() {
   changed_.wait(lock, [this] { return !in_flight_; });
 }
 
-size_t StreamPlayer::delivered() const {
+StreamPlayer::Counts StreamPlayer::counts() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return delivered_;
-}
-
-size_t StreamPlayer::skipped() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return skipped_;
+  Counts counts;
+  counts.delivered = delivered_;
+  // A delivery in flight while its epoch closes is still to come.
+  counts.due = open_ ? DueLocked() : in_flight_ ? 1 : 0;
+  counts.skipped = deliveries_.size() - counts.delivered - counts.due;
+  return counts;
 }
 
 size_t StreamPlayer::due() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  return DueLocked();
+}
+
+size_t StreamPlayer::DueLocked() const {
   if (!open_) return 0;
   size_t due = in_flight_ ? 1 : 0;
   // As Run plays them: the open epoch's deliveries up to the first one of a
@@ -85,8 +89,7 @@ void StreamPlayer::Run() {
     }
     const Delivery& delivery = deliveries_[next_];
     if (delivery.epoch < epoch_ || (!open_ && delivery.epoch == epoch_)) {
-      ++next_;  // its epoch is over
-      ++skipped_;
+      ++next_;  // its epoch is over: skipped
       continue;
     }
     if (!open_ || delivery.epoch > epoch_) {
@@ -112,18 +115,15 @@ void StreamPlayer::Run() {
       continue;
     }
     const size_t index = next_++;
-    if (handler_ == nullptr) {
-      ++skipped_;  // nobody to receive it
-      continue;
-    }
+    if (handler_ == nullptr) continue;  // nobody to receive it: skipped
     const AnyHandler handler = handler_;
     void* const user_data = user_data_;
     in_flight_ = true;
     lock.unlock();
-    deliver_(index, deliveries_[index], handler, user_data);
+    const bool delivered = deliver_(index, deliveries_[index], handler, user_data);
     lock.lock();
     in_flight_ = false;
-    ++delivered_;
+    if (delivered) ++delivered_;
     changed_.notify_all();
   }
 }

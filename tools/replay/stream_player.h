@@ -51,8 +51,10 @@ using AnyHandler = void (*)();
 
 class StreamPlayer {
  public:
-  // Calls the handler with the index-th delivery, on the player's thread.
-  using Deliver = std::function<void(size_t index, const Delivery& delivery, AnyHandler handler,
+  // Calls the handler with the index-th delivery, on the player's thread;
+  // false when it could not (a frame whose bytes cannot be read): counted
+  // as skipped.
+  using Deliver = std::function<bool(size_t index, const Delivery& delivery, AnyHandler handler,
                                      void* user_data)>;
   // Runs before the wait for the index-th delivery's time, on the player's
   // thread (the camera reads the frame's bytes there).
@@ -74,8 +76,19 @@ class StreamPlayer {
   void Close();
 
   size_t recorded() const { return deliveries_.size(); }
-  size_t delivered() const;
-  size_t skipped() const;
+  // The deliveries so far, taken at one moment so that they add up:
+  // recorded = delivered + skipped + due. Skipped: every delivery neither
+  // delivered nor due (due(): to come in the open epoch, the one in flight
+  // included), so those of an epoch that is over or not open (yet), and
+  // those that found no handler or could not be delivered.
+  struct Counts {
+    size_t delivered = 0;
+    size_t skipped = 0;
+    size_t due = 0;
+  };
+  Counts counts() const;
+  size_t delivered() const { return counts().delivered; }
+  size_t skipped() const { return counts().skipped; }
   // The deliveries of the open epoch still to come: not yet delivered or
   // skipped, a delivery in flight included (its handler has not returned).
   // 0 while no epoch is open: the closed one's rest is skipped.
@@ -83,6 +96,7 @@ class StreamPlayer {
 
  private:
   void Run();
+  size_t DueLocked() const;
 
   const std::vector<Delivery> deliveries_;
   const int64_t shift_ns_;
@@ -100,7 +114,6 @@ class StreamPlayer {
   bool stop_ = false;
   size_t next_ = 0;
   size_t delivered_ = 0;
-  size_t skipped_ = 0;
   std::thread thread_;  // last: starts once the members above exist
 };
 

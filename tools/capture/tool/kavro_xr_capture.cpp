@@ -1,45 +1,60 @@
-// kavro-xr-capture: prints what a capture file holds.
+// kavro-xr-capture: what people do with a capture file.
 //
-//   kavro-xr-capture info FILE
+//   kavro-xr-capture info [FILE]
+//   kavro-xr-capture export poses|events|frames|calls [--csv|--json] [FILE]
+//   kavro-xr-capture diff A B
+//   kavro-xr-capture trim [--from SECONDS] [--to SECONDS] [IN] OUT
+//   kavro-xr-capture verify [FILE]
 //
-// Prints the recording's start and duration, the runtime's identity and the
-// slots it filled, the settings, the slot calls per slot (by name), the
-// events per kind, the camera frames (count, sizes, stored bytes), the
-// drops, and how the file ended.
+// Each reads a file, or standard input for "-" or when FILE (IN) is left
+// out; docs/capture-tool.md describes the verbs and what they print.
 //
-// Exit codes: 0 the capture ended cleanly; 1 the file cannot be read as a
-// capture (missing, not a capture, a newer format); 2 bad usage; 3 the
-// capture was cut off (every record before the cut was read and counted);
-// 4 the capture holds a corrupt record (every record before it was counted).
+// Exit codes: 0 the capture ended cleanly (diff: and the two are alike);
+// 1 the file cannot be read as a capture (missing, not a capture, a newer
+// format), or trim's output cannot be written; 2 bad usage; 3 the capture
+// was cut off (every record before the cut was read); 4 the capture holds a
+// corrupt record (every record before it was read); 5 diff: the captures
+// differ.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "tools/capture/capture_reader.h"
+#include "tools/capture/tool/diff.h"
+#include "tools/capture/tool/export.h"
+#include "tools/capture/tool/tool_input.h"
+#include "tools/capture/tool/trim.h"
+#include "tools/capture/tool/verify.h"
 #include "tools/foundation/slot_model.h"
 
 namespace {
 
-using namespace kavro::capture;  // NOLINT: the tool is all about captures
+using namespace kavro::capture;        // NOLINT: the tool is all about captures
+using namespace kavro::capture::tool;  // NOLINT
 
-constexpr int kExitClean = 0;
-constexpr int kExitUnreadable = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitCut = 3;
-constexpr int kExitCorrupt = 4;
+constexpr char kUsage[] =
+    "usage: kavro-xr-capture info [FILE]\n"
+    "       kavro-xr-capture export poses|events|frames|calls [--csv|--json] [FILE]\n"
+    "       kavro-xr-capture diff A B\n"
+    "       kavro-xr-capture trim [--from SECONDS] [--to SECONDS] [IN] OUT\n"
+    "       kavro-xr-capture verify [FILE]\n"
+    "FILE, IN, A or B \"-\" (or FILE, IN left out) read standard input; OUT \"-\" writes\n"
+    "standard output. Exit codes: 0 ended cleanly (diff: and alike), 1 not readable\n"
+    "as a capture, 2 bad usage, 3 cut off, 4 a corrupt record, 5 diff: different.\n";
 
 int Usage(std::FILE* to, int code) {
-  std::fprintf(to,
-               "usage: kavro-xr-capture info FILE\n"
-               "Prints what a capture file holds. Exit codes: 0 ended cleanly, 1 not readable\n"
-               "as a capture, 2 bad usage, 3 cut off, 4 a corrupt record.\n");
+  std::fputs(kUsage, to);
   return code;
 }
 
@@ -68,11 +83,6 @@ std::string Quoted(const std::string& bytes) {
     }
   }
   return text + "\"";
-}
-
-std::string SlotName(uint32_t slot) {
-  const kavro::tools::SlotShape* info = kavro::tools::FindSlot(static_cast<int>(slot));
-  return info != nullptr ? info->name : "slot " + std::to_string(slot) + " (no such slot)";
 }
 
 const char* EventName(EventKind kind) {
@@ -180,7 +190,10 @@ void PrintSummary(const HeaderRecord& h, const Summary& s) {
 
   std::printf("Slots seen  %zu\n", s.calls.size());
   for (const auto& [slot, count] : s.calls) {
-    std::printf("  %3u %-42s %10" PRIu64 "\n", slot, SlotName(slot).c_str(), count);
+    const std::string name = kavro::tools::FindSlot(static_cast<int>(slot)) != nullptr
+                                 ? SlotName(slot)
+                                 : SlotName(slot) + " (no such slot)";
+    std::printf("  %3u %-42s %10" PRIu64 "\n", slot, name.c_str(), count);
   }
   std::printf("Events");
   if (s.events.empty()) std::printf("      none");
@@ -215,13 +228,10 @@ void PrintSummary(const HeaderRecord& h, const Summary& s) {
 }
 
 int Info(const std::string& path) {
-  std::string error;
-  std::unique_ptr<CaptureReader> reader = CaptureReader::OpenFile(path, &error);
-  if (reader == nullptr) {
-    std::fprintf(stderr, "kavro-xr-capture: %s\n", error.c_str());
-    return kExitUnreadable;
-  }
-  PrintHeader(path, *reader);
+  std::unique_ptr<Input> input = Input::Open(path);
+  if (input == nullptr) return kExitUnreadable;
+  CaptureReader* reader = &input->reader();
+  PrintHeader(input->name(), *reader);
   Summary summary;
   Record record;
   while (reader->Next(&record)) summary.Add(record);
@@ -248,12 +258,84 @@ int Info(const std::string& path) {
   }
 }
 
+// Seconds as nanoseconds; false for what is no finite number.
+bool Seconds(const char* text, int64_t* ns) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(seconds) || std::fabs(seconds) > 9e9) {
+    return false;
+  }
+  *ns = static_cast<int64_t>(std::llround(seconds * 1e9));
+  return true;
+}
+
+// The input a verb reads: its argument, or standard input when it is left
+// out and standard input is no terminal.
+bool InputOf(const std::vector<std::string>& rest, size_t index, std::string* path) {
+  if (index < rest.size()) {
+    *path = rest[index];
+    return true;
+  }
+  *path = "-";
+  return isatty(STDIN_FILENO) == 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage(stderr, kExitUsage);
+  const std::string& verb = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::string path;
+  if (verb == "--help" || verb == "-h") return Usage(stdout, kExitClean);
+  if (verb == "info" || verb == "verify") {
+    if (rest.size() > 1 || !InputOf(rest, 0, &path)) return Usage(stderr, kExitUsage);
+    return verb == "info" ? Info(path) : Verify(path);
+  }
+  if (verb == "export") {
+    if (rest.empty() || !IsExportKind(rest[0])) return Usage(stderr, kExitUsage);
+    const std::string what = rest[0];
+    bool json = false;
+    std::vector<std::string> files;
+    for (size_t i = 1; i < rest.size(); ++i) {
+      if (rest[i] == "--json" || rest[i] == "--csv") {
+        json = rest[i] == "--json";
+      } else {
+        files.push_back(rest[i]);
+      }
+    }
+    if (files.size() > 1 || !InputOf(files, 0, &path)) return Usage(stderr, kExitUsage);
+    return Export(what, json, path);
+  }
+  if (verb == "diff") {
+    if (rest.size() != 2) return Usage(stderr, kExitUsage);
+    return Diff(rest[0], rest[1]);
+  }
+  if (verb == "trim") {
+    int64_t from = INT64_MIN, to = INT64_MAX;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == "--from" || rest[i] == "--to") {
+        if (i + 1 >= rest.size() ||
+            !Seconds(rest[i + 1].c_str(), rest[i] == "--from" ? &from : &to)) {
+          std::fprintf(stderr, "kavro-xr-capture: %s takes seconds from the recording's start\n",
+                       rest[i].c_str());
+          return kExitUsage;
+        }
+        ++i;
+      } else {
+        files.push_back(rest[i]);
+      }
+    }
+    if (files.empty() || files.size() > 2 || from > to) return Usage(stderr, kExitUsage);
+    const std::string output = files.back();
+    files.pop_back();
+    if (!InputOf(files, 0, &path)) return Usage(stderr, kExitUsage);
+    if (path == "-" && output == "-" && isatty(STDOUT_FILENO) != 0)
+      return Usage(stderr, kExitUsage);
+    return Trim(path, from, to, output);
+  }
+  return Usage(stderr, kExitUsage);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    return Usage(stdout, kExitClean);
-  }
-  if (argc != 3 || std::strcmp(argv[1], "info") != 0) return Usage(stderr, kExitUsage);
-  return Info(argv[2]);
-}
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "tools/capture/float_text.h"
 #include "tools/sim/host/output_files.h"
 
 namespace kavro::simhost {
@@ -37,12 +38,16 @@ bool WriteRenderPosesCsv(const SessionRecord& record, const std::string& path, s
   return WriteTextFile(path, error, [&](std::FILE* f) {
     std::fprintf(f, "frame,display_time_ns,pose_timestamp_ns,px,py,pz,qx,qy,qz,qw\n");
     for (const FrameSample& s : record.frames) {
-      // Nine significant digits tell every float from its neighbours.
-      std::fprintf(f, "%d,%lld,%lld,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", s.index,
-                   static_cast<long long>(s.display_time_ns),
-                   static_cast<long long>(s.pose_timestamp_ns), s.position.x, s.position.y,
-                   s.position.z, s.orientation.x, s.orientation.y, s.orientation.z,
-                   s.orientation.w);
+      std::fprintf(f, "%d,%lld,%lld", s.index, static_cast<long long>(s.display_time_ns),
+                   static_cast<long long>(s.pose_timestamp_ns));
+      // Every bit of each float (float_text.h).
+      for (const float value : {s.position.x, s.position.y, s.position.z, s.orientation.x,
+                                s.orientation.y, s.orientation.z, s.orientation.w}) {
+        char text[capture::kFloatTextBytes];
+        capture::FloatText(value, text);
+        std::fprintf(f, ",%s", text);
+      }
+      std::fputc('\n', f);
     }
   });
 }

@@ -26,6 +26,9 @@ std::FILE* OpenWithHeader(const std::string& path, const char* header, std::stri
     *error = "cannot write " + path;
     return nullptr;
   }
+  // Line by line to the kernel: a session killed (or crashed) keeps every
+  // line written before.
+  std::setvbuf(file, nullptr, _IOLBF, 0);
   std::fputs(header, file);
   return file;
 }

@@ -6,8 +6,10 @@
 // opens neither: they would grow with the session.
 //
 // The lines are written on the runtime's threads, inside the library's
-// handlers, by the managed callbacks: a buffered stream's write, and for a
-// frame the digest of its bytes, nothing allocated.
+// handlers, by the managed callbacks: a line-buffered stream's write, which
+// hands each line to the kernel as it ends (a session killed keeps every
+// line written), and for a frame the digest of its bytes, nothing
+// allocated.
 #ifndef KAVRO_SIM_HOST_DELIVERY_LOG_H
 #define KAVRO_SIM_HOST_DELIVERY_LOG_H
 

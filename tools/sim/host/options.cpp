@@ -114,6 +114,9 @@ std::string Usage() {
          "  --replay FILE     replay a session capture: the replay runtime answers from it\n"
          "                    in place of the runtime (give a simulator recording the\n"
          "                    recorded session's --frames, --hz, --camera and --size)\n"
+         "  --strict          with --replay: skipped deliveries, calls the capture does not\n"
+         "                    answer (misses but a pose read outside the recorded stamps)\n"
+         "                    and a cut or corrupt capture are problems (exit 3)\n"
          "  --record FILE     record the session into this capture (the inspector's\n"
          "                    recording mode), to replay it with --replay\n"
          "  --plugin PATH     hand the map to this native XR plug-in instead of the sample one\n"
@@ -133,7 +136,8 @@ std::string Usage() {
          "is no capture included); 2 bad options;\n"
          "3 the session ran and found problems (a failed conformance check, JNI warnings,\n"
          "error lines besides the USB handler's, a render pose that is not the runtime's,\n"
-         "a soak whose memory grew, a --record that recorded nothing); 4 the session\n"
+         "a soak whose memory grew, a --record that recorded nothing, with --strict a replay\n"
+         "that could not give what was recorded); 4 the session\n"
          "crashed (the report names the call in progress; the JVM's crash file is\n"
          "jvm-crash.log in the output folder).\n";
 }
@@ -195,6 +199,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         return false;
       }
       o.hz = std::atoi(v.c_str());
+      o.hz_given = true;
     } else if (arg == "--camera") {
       if (!value(&v)) return false;
       if (v == "argb") {
@@ -215,6 +220,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = "--size takes WxH with even sizes of 16 to 4096 (e.g. 640x480), not '" + v + "'";
         return false;
       }
+      o.size_given = true;
     } else if (arg == "--runtime" || arg == "--plugin" || arg == "--preload") {
       if (!value(&v)) return false;
       if (!IsFile(v)) {
@@ -250,6 +256,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         return false;
       }
       o.out_dir = v;
+    } else if (arg == "--strict") {
+      if (!flag(&o.strict)) return false;
     } else if (arg == "--terrabox") {
       if (!flag(&o.terrabox)) return false;
     } else if (arg == "--log") {
@@ -263,6 +271,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   }
   if (!o.replay.empty() && !o.runtime.empty()) {
     *error = "--replay answers from the capture in place of a runtime: leave out --runtime";
+    return false;
+  }
+  if (o.strict && o.replay.empty()) {
+    *error = "--strict judges a replay: give --replay FILE";
     return false;
   }
   if (!o.replay.empty() && !o.record.empty() && SameFile(o.replay, o.record)) {

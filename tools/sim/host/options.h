@@ -30,6 +30,13 @@ struct Options {
   // A capture to replay: the replay runtime answers from it in place of the
   // session's runtime. Empty: no replay.
   std::string replay;
+  // With --replay: what the replay could not give as recorded (deliveries
+  // skipped, calls the capture does not answer, a cut or corrupt capture)
+  // is a problem of the session, not a note (--strict).
+  bool strict = false;
+  // --hz and --size were given (a replay follows the capture's own).
+  bool hz_given = false;
+  bool size_given = false;
   // Where the inspector's recording mode writes the session's capture.
   // Empty: the capture settings of the environment (KAVRO_CAPTURE) apply.
   std::string record;

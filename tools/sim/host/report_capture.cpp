@@ -1,8 +1,11 @@
 // The report's parts about the session's capture: the replay (--replay),
 // from the replay runtime's report, and the recording (--record, or
 // KAVRO_CAPTURE), from the inspector's recording lines.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "tools/sim/host/report_lines.h"
 #include "tools/sim/host/report_sections.h"
@@ -33,6 +36,31 @@ std::string RecordCounts(const std::string& counts) {
   return Format("%lld slot calls, %lld events, %lld camera frames", calls, events, frames);
 }
 
+// What a replay cannot honour, as the option's name and a note: the
+// display's rate and the camera's frames are the capture's.
+std::vector<std::pair<std::string, std::string>> NotHonoured(const SessionRecord& r) {
+  std::vector<std::pair<std::string, std::string>> options;
+  if (r.options.replay.empty()) return options;
+  const ReplayFindings& f = r.replay;
+  const double recorded_hz = std::atof(f.Value("capture.vsync_hz", "0").c_str());
+  if (recorded_hz > 0 && std::fabs(recorded_hz - r.options.hz) > 0.5) {
+    options.emplace_back(
+        "hz", Format("%s %d Hz does not apply to a replay: the capture's vsync runs at %.2f Hz, "
+                     "and so does the replayed session",
+                     r.options.hz_given ? "--hz" : "the default", r.options.hz, recorded_hz));
+  }
+  const std::string size = Format("%ux%u", r.options.camera_width, r.options.camera_height);
+  const std::string recorded_size = f.Value("capture.frame_size", "");
+  if (!recorded_size.empty() && recorded_size != size) {
+    options.emplace_back(
+        "size", Format("%s %s does not apply to a replay: the capture's camera frames are %s, "
+                       "and so are the replayed session's",
+                       r.options.size_given ? "--size" : "the default size", size.c_str(),
+                       recorded_size.c_str()));
+  }
+  return options;
+}
+
 }  // namespace
 
 std::vector<std::string> CaptureNotes(const SessionRecord& r) {
@@ -49,6 +77,7 @@ std::vector<std::string> CaptureNotes(const SessionRecord& r) {
                  "(the Replay section's misses)",
                  static_cast<unsigned long long>(f.MissedCalls())));
     }
+    for (const auto& [option, note] : NotHonoured(r)) notes.push_back(note);
   }
   return notes;
 }
@@ -57,6 +86,32 @@ std::vector<std::string> CaptureProblems(const SessionRecord& r) {
   std::vector<std::string> problems;
   if (!r.options.replay.empty() && !r.replay.read) {
     problems.push_back("the replay runtime's report is cut");
+  }
+  if (!r.options.replay.empty() && r.options.strict) {
+    const ReplayFindings& f = r.replay;
+    if (f.EndsEarly()) {
+      problems.push_back("--strict: the capture is " + f.Value("capture.ending") + " at byte " +
+                         f.Value("capture.ending_offset"));
+    }
+    for (const ReplayStream& s : f.streams) {
+      if (s.skipped + s.due > 0) {
+        problems.push_back(Format("--strict: %llu of %llu recorded %s deliveries not delivered",
+                                  static_cast<unsigned long long>(s.skipped + s.due),
+                                  static_cast<unsigned long long>(s.recorded), s.kind.c_str()));
+      }
+    }
+    // A pose read outside the recorded stamps stays a note: reads at the
+    // session's own "now" (the phone pose, the device queries) land a
+    // little outside them by the replay's timing alone, and the rule
+    // answers them with the nearest recorded pose.
+    uint64_t missed = 0;
+    for (const ReplayMiss& m : f.misses) missed += m.what != "pose_outside_range" ? m.count : 0;
+    if (missed > 0) {
+      problems.push_back(
+          Format("--strict: the session asked %llu times for calls the capture "
+                 "does not answer (the Replay section's misses)",
+                 static_cast<unsigned long long>(missed)));
+    }
   }
   if (!r.record_file.empty()) {
     const std::string state = r.inspection.Value("recording.state", "off");
@@ -84,6 +139,12 @@ void PrintCaptureSections(const SessionRecord& r) {
         Format("records the recording dropped (calls, events, frames): %s; clock shift %s ns "
                "(the replay's boot clock less the recording's)",
                f.Value("capture.dropped", "?").c_str(), f.Value("clock.shift_ns", "?").c_str()));
+    if (f.Value("timing.source") == "capture") {
+      More(
+          "slot timings: each replayed call took as long as its recorded call did, so the "
+          "timing checks judge the recorded runtime's figures (KAVRO_REPLAY_TIMING=replay: "
+          "the replay's own)");
+    }
     More("deliveries      recorded  delivered  skipped");
     for (const ReplayStream& s : f.streams) {
       More(Format("%-14s %9llu %10llu %8llu", s.kind.c_str(),
@@ -130,6 +191,14 @@ void WriteCaptureSummary(const SessionRecord& r, std::FILE* f) {
     put("replay_capture_ending_offset", rf.Value("capture.ending_offset", "-1"));
     put("replay_capture_dropped", rf.Value("capture.dropped"));
     put("replay_clock_shift_ns", rf.Value("clock.shift_ns"));
+    put("replay_capture_vsync_hz", rf.Value("capture.vsync_hz"));
+    put("replay_capture_frame_size", rf.Value("capture.frame_size"));
+    put("replay_strict", r.options.strict ? "1" : "0");
+    put("replay_timing_source", rf.Value("timing.source"));
+    std::string not_honoured;
+    for (const auto& [option, note] : NotHonoured(r))
+      not_honoured += (not_honoured.empty() ? "" : ",") + option;
+    put("replay_not_applied", not_honoured);
     for (const ReplayStream& s : rf.streams) {
       put("replay_" + s.kind + "_recorded", std::to_string(s.recorded));
       put("replay_" + s.kind + "_delivered", std::to_string(s.delivered));

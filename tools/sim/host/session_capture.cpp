@@ -58,7 +58,8 @@ bool ParseReplayReport(const std::string& text, ReplayFindings* findings) {
         std::istringstream fields(rest);
         if (key == "stream") {
           ReplayStream stream;
-          fields >> stream.kind >> stream.recorded >> stream.delivered >> stream.skipped;
+          fields >> stream.kind >> stream.recorded >> stream.delivered >> stream.skipped >>
+              stream.due;
           findings->streams.push_back(stream);
         } else if (key == "miss") {
           ReplayMiss miss;
@@ -68,7 +69,7 @@ bool ParseReplayReport(const std::string& text, ReplayFindings* findings) {
           std::getline(fields, miss.first);
           findings->misses.push_back(miss);
         } else if (key.rfind("capture.", 0) == 0 || key.rfind("clock.", 0) == 0 ||
-                   key.rfind("slots.", 0) == 0) {
+                   key.rfind("slots.", 0) == 0 || key.rfind("timing.", 0) == 0) {
           findings->values[key] = rest;
         }
       });

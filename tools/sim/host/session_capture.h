@@ -30,7 +30,7 @@ std::string RecordingSettings(const std::string& file, bool simulated_runtime);
 // The replay runtime's report, read back.
 struct ReplayStream {
   std::string kind;  // usb_status, brightness, sensor, rotation, camera_frames
-  uint64_t recorded = 0, delivered = 0, skipped = 0;
+  uint64_t recorded = 0, delivered = 0, skipped = 0, due = 0;
 };
 struct ReplayMiss {
   std::string what;  // slot_not_recorded, beyond_recorded, ...
