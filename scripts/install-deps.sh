@@ -13,6 +13,8 @@ host_packages=(
   openjdk-17-jdk-headless
   android-liblog-dev libyuv-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The simulator's certification suite (scripts/simulate --suite).
+  python3
 )
 cross_packages=(
   g++-aarch64-linux-gnu qemu-user binutils-aarch64-linux-gnu
@@ -28,8 +30,9 @@ cross_packages=(
 # for the check of the export lists; clang-format (Debian's, which
 # scripts/format runs) checks the formatting of the sources.
 # ProGuard shrinks the Unity package's Java template under its keep rules.
-extra_packages=(clang libclang-rt-14-dev python3 clang-format mono-mcs mono-runtime valgrind
-                protobuf-compiler proguard-cli)
+# Chromium renders the certification suite's report for its test.
+extra_packages=(clang libclang-rt-14-dev clang-format mono-mcs mono-runtime valgrind
+                protobuf-compiler proguard-cli chromium)
 # npm packs the Unity package's tarball. Any npm on the PATH does (a Node.js
 # installed from elsewhere brings its own and conflicts with Debian's).
 command -v npm >/dev/null || extra_packages+=(npm)

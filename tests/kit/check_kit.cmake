@@ -5,7 +5,8 @@
 #
 # The kit as an outside author meets it: installed into a prefix and moved
 # elsewhere, the templates copied out of the tree and built against it in
-# fresh build trees, then run in the simulator. Every step that fails is
+# fresh build trees, then run in the simulator, alone and through the
+# certification suite. Every step that fails is
 # named, with its output. It all happens in a scratch folder of its own
 # under TMPDIR (or /tmp), removed at the end, pass or fail. The builds run
 # KAVRO_JOBS jobs when it is set.
@@ -176,6 +177,17 @@ if(EXISTS ${plugin})
   run("a session with the plug-in template" ran ${SIM_CHECK} kit-plugin
       ${WORK_DIR}/session-plugin ${SIM_HOST} --plugin ${plugin} --frames 90 --hz 90 --camera off)
 endif()
+
+# ---- The certification suite with each template: no configuration fails ------
+# Short sessions: the matrix is under test here, not the timing.
+foreach(template runtime plugin)
+  if(EXISTS ${${template}})
+    run("the certification suite with the ${template} template" ran
+        ${CMAKE_COMMAND} -E env KAVRO_SIM_HOST=${SIM_HOST}
+        ${SOURCE_DIR}/scripts/simulate --suite --${template} ${${template}} --frames 30
+        --out ${WORK_DIR}/suite-${template})
+  endif()
+endforeach()
 
 get_property(failures GLOBAL PROPERTY kit_failures)
 file(REMOVE_RECURSE ${WORK_DIR})

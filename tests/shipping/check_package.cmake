@@ -5,13 +5,15 @@
 # definitions and documentation; each .meta file, field by field against the
 # format the Editor writes (the library loaded on startup, for Android ARM64
 # only), and the same in every build; the keep rules' library; the tarball;
-# and every C# file of the package compiled with mcs as Unity compiles it.
+# the recording sample; and every C# file of the package compiled with mcs as
+# Unity compiles it.
 #
 #   cmake -DSOURCE_DIR=<tree> -DWORK_DIR=<dir> -DLIBRARY=<arm64 library>
 #         -DREADELF=<readelf> -DFOUR_KB_LIBRARY=<arm64 library, 4 KB pages>
 #         -DSIXTY_FOUR_KB_LIBRARY=<arm64 library, 64 KB pages>
 #         -DNDK_LIKE_LIBRARY=<arm64 library needing libc.so and libc++_shared.so>
 #         -DEXECUTABLE=<arm64 executable> -DOTHER_LIBRARY=<another arm64 library>
+#         -DRECORDING_RUNTIME=<the arm64 inspecting runtime>
 #         -DPYTHON=<python3> -P check_package.cmake
 # Prints "Unity package test skipped" (ctest's skip marker) without npm, mcs
 # or mono.
@@ -503,6 +505,82 @@ else()
   if(NOT one STREQUAL other)
     fail("the tarballs of two builds differ")
   endif()
+endif()
+
+# ---------------------------------------------------------------------------
+# The recording sample (--recording-runtime): refused as the library is, with
+# the runtime's own name; else the inspector, imported for Android ARM64 and
+# not loaded on startup (the library loads it), and the sample in the
+# manifest and the tarball.
+set(recording_refusals
+    "${FOUR_KB_LIBRARY}|--stand-in|aligned to 4096 bytes, not to 16 KB"
+    "${LIBRARY}|--stand-in|is libGfxPluginKavroXRLoader.so, not libQvsRuntime.so"
+    "${RECORDING_RUNTIME}||needs glibc's libc.so.6"
+    "${WORK_DIR}/absent.so|--stand-in|no such file")
+foreach(refusal IN LISTS recording_refusals)
+  string(REPLACE "|" ";" fields "${refusal}")
+  list(GET fields 0 runtime)
+  list(GET fields 1 option)
+  list(GET fields 2 reason)
+  # The library is accepted: the refusal is the runtime's.
+  package(${WORK_DIR}/refused ${NDK_LIKE_LIBRARY} --recording-runtime ${runtime} ${option})
+  string(FIND "${output}" "${reason}" said)
+  if(NOT status EQUAL 1 OR said EQUAL -1)
+    fail("scripts/package --recording-runtime ${runtime} ${option}: status ${status}, not a refusal saying \"${reason}\": ${output}")
+  endif()
+  if(EXISTS ${WORK_DIR}/refused/${name})
+    fail("scripts/package left a package behind after refusing the recording runtime ${runtime}")
+  endif()
+endforeach()
+package(${WORK_DIR}/recording ${LIBRARY} --stand-in --recording-runtime ${RECORDING_RUNTIME})
+if(NOT status EQUAL 0)
+  fail("scripts/package --recording-runtime ${RECORDING_RUNTIME} --stand-in failed: ${output}")
+else()
+  set(recording_root ${WORK_DIR}/recording/${name})
+  set(sample Samples~/Recording)
+  file(GLOB sample_got RELATIVE ${recording_root}/${sample} ${recording_root}/${sample}/*)
+  list(SORT sample_got)
+  if(NOT sample_got STREQUAL "libQvsRuntime.so;libQvsRuntime.so.meta")
+    fail("${sample} holds ${sample_got}")
+  endif()
+  file(SHA256 ${RECORDING_RUNTIME} given_sum)
+  file(SHA256 ${recording_root}/${sample}/libQvsRuntime.so packaged_sum)
+  if(NOT given_sum STREQUAL packaged_sum)
+    fail("${sample}/libQvsRuntime.so is not ${RECORDING_RUNTIME}")
+  endif()
+  set(runtime_meta ${recording_root}/${sample}/libQvsRuntime.so.meta)
+  file(READ ${runtime_meta} meta)
+  string(MD5 guid "${name}/${sample}/libQvsRuntime.so")
+  if(NOT meta MATCHES "^fileFormatVersion: 2\nguid: ${guid}\n")
+    fail("${sample}/libQvsRuntime.so.meta: not the GUID of its path")
+  endif()
+  plugin_settings(${runtime_meta} rt)
+  set(found "preloaded=${rt_preloaded};Android enabled=${rt_Android_enabled};CPU=${rt_Android_CPU}"
+            "type=${rt_Android_AndroidSharedLibraryType};Editor enabled=${rt_Editor_enabled}"
+            "Exclude Editor=${rt_Excludes_Exclude_Editor}")
+  list(JOIN found ";" found)
+  if(NOT found STREQUAL "preloaded=0;Android enabled=1;CPU=ARM64;type=Executable;Editor enabled=0;Exclude Editor=1")
+    fail("${sample}/libQvsRuntime.so.meta: ${found}")
+  endif()
+  file(READ ${recording_root}/package.json manifest)
+  string(JSON samples LENGTH "${manifest}" samples)
+  set(recording_paths "")
+  math(EXPR last "${samples} - 1")
+  foreach(i RANGE ${last})
+    string(JSON path GET "${manifest}" samples ${i} path)
+    list(APPEND recording_paths ${path})
+  endforeach()
+  if(NOT "Samples~/HeadAndCamera;Samples~/JavaTemplate;${sample}" STREQUAL "${recording_paths}")
+    fail("package.json with the recording sample: samples ${recording_paths}")
+  endif()
+  file(GLOB recording_tarball ${WORK_DIR}/recording/${name}-*.tgz)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${recording_tarball} OUTPUT_VARIABLE listed)
+  foreach(file libQvsRuntime.so libQvsRuntime.so.meta)
+    string(FIND "${listed}" "package/${sample}/${file}" at)
+    if(at EQUAL -1)
+      fail("the tarball lacks ${sample}/${file}")
+    endif()
+  endforeach()
 endif()
 
 if(NOT failures STREQUAL "")

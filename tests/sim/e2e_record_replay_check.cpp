@@ -15,7 +15,12 @@
 // - the cut capture replays up to the cut and its summary says so: its
 //   render poses before the cut are the recording's, its frames and events
 //   of each kind the recording's first ones;
+// - a recording killed (SIGKILL, as Android ends an app) in its frame loop
+//   leaves a capture that reads as cut at its last whole record and replays
+//   up to the cut: every render pose it holds is asked again, in order, at
+//   its recorded stamp;
 // - a recording that cannot be written is a problem of the session.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -211,6 +216,67 @@ bool PoseRecord(const std::string& capture, int frame, uint64_t* offset, uint64_
   return false;
 }
 
+// The stamps of the render poses (the frame loop's getHeadPose calls) of a
+// capture, in order, how it ended and where its unreadable rest begins.
+std::vector<int64_t> RecordedStamps(const std::string& capture, kavro::capture::Ending* ending,
+                                    uint64_t* ending_offset = nullptr) {
+  std::vector<int64_t> stamps;
+  std::string error;
+  std::unique_ptr<kavro::capture::CaptureReader> reader =
+      kavro::capture::CaptureReader::OpenFile(capture, &error);
+  if (reader == nullptr) return stamps;
+  for (kavro::capture::Record record; reader->Next(&record);) {
+    if (record.kind == kavro::capture::RecordKind::kSlotCall &&
+        record.slot_call.slot == KAVRO_SLOT_getHeadPose && !record.slot_call.arguments.empty())
+      stamps.push_back(record.slot_call.arguments[0].integer);
+  }
+  if (ending != nullptr) *ending = reader->ending();
+  if (ending_offset != nullptr) *ending_offset = reader->ending_offset();
+  return stamps;
+}
+
+// A session recorded into a capture and killed once the capture holds
+// `poses` render poses; its capture replayed.
+void CheckKilledRecording(const std::string& out_dir, const std::vector<std::string>& host,
+                          size_t poses) {
+  const std::string capture = out_dir + "/killed.kxcap";
+  const std::string killed_dir = out_dir + "/record-killed";
+  fs::remove(capture);
+  fs::remove_all(killed_dir);
+  std::vector<std::string> args = host;
+  // Frames enough that the kill lands in the frame loop, however slow.
+  for (const char* arg :
+       {"--frames", "100000", "--record", capture.c_str(), "--out", killed_dir.c_str()})
+    args.push_back(arg);
+  // Killed after 120 s at the latest, whatever the capture holds then.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const int exit_code = Run(args, "", "", {}, [&] {
+    return RecordedStamps(capture, nullptr).size() >= poses ||
+           std::chrono::steady_clock::now() > give_up;
+  });
+  e2e::ExpectExit(exit_code, 128 + 9, "the killed recording");
+  kavro::capture::Ending ending = kavro::capture::Ending::kClean;
+  uint64_t cut_at = 0;
+  const std::vector<int64_t> stamps = RecordedStamps(capture, &ending, &cut_at);
+  if (ending != kavro::capture::Ending::kCut) Fail("the killed recording's capture is not cut");
+  if (stamps.size() < poses)
+    Fail("the killed recording holds " + std::to_string(stamps.size()) + " render poses");
+
+  Session replayed;
+  if (!Play(host, out_dir, "replay-killed", {"--replay", capture}, &replayed)) return;
+  ExpectExit(replayed, 0);
+  replayed.summary.EqualsText("replay_capture_ending", "cut");
+  replayed.summary.Equals("replay_capture_ending_offset", static_cast<double>(cut_at));
+  replayed.summary.Equals("problems", 0);
+  for (size_t i = 0; i < stamps.size(); ++i) {
+    if (i >= replayed.poses.size() || replayed.poses[i].stamp_ns != stamps[i]) {
+      Fail("the killed recording's render pose " + std::to_string(i) + " at " +
+           std::to_string(stamps[i]) + " is not asked again in the replay");
+      return;
+    }
+  }
+}
+
 // A copy of the capture in which `count` render poses from frame `first`
 // on took 50 ms each.
 bool SlowPoses(const std::string& capture, const std::string& copy, int first, int count) {
@@ -380,6 +446,8 @@ int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>
   starved.summary.Equals("replay_camera_frames_delivered", 0);
   starved.summary.Equals("replay_camera_frames_skipped",
                          starved.summary.Number("replay_camera_frames_recorded"));
+
+  CheckKilledRecording(out_dir, host, static_cast<size_t>(frames / 3));
 
   // A recording that cannot be written (the capture's name is a folder's) is
   // the session's problem: the capture asked for is not there.

@@ -1,15 +1,18 @@
 #include "tests/sim/e2e_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -121,7 +124,8 @@ void Summary::AtMost(const std::string& key, double maximum) const {
 }
 
 int Run(const std::vector<std::string>& args, const std::string& capture_stderr,
-        const std::string& working_dir, const std::vector<std::string>& environment) {
+        const std::string& working_dir, const std::vector<std::string>& environment,
+        const std::function<bool()>& kill_when) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -152,7 +156,17 @@ int Run(const std::vector<std::string>& args, const std::string& capture_stderr,
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, kill_when ? WNOHANG : 0);
+    if (done == pid) break;
+    if (done != 0) return -1;
+    if (kill_when()) {
+      kill(pid, SIGKILL);
+      if (waitpid(pid, &status, 0) != pid) return -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -4,6 +4,7 @@
 #ifndef KAVRO_SIM_TESTS_E2E_SUPPORT_H
 #define KAVRO_SIM_TESTS_E2E_SUPPORT_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,9 +41,11 @@ class Summary {
 // Runs the command (spawnp: an emulator in front of the host is found on
 // the PATH) in `working_dir` when given, its error output to capture_stderr
 // when given, with `environment` added; the exit code, 128 + the signal, or
-// -1 when it did not run.
+// -1 when it did not run. With kill_when, asked every 10 ms while the
+// command runs, the command is killed (SIGKILL) once it answers true.
 int Run(const std::vector<std::string>& args, const std::string& capture_stderr = "",
-        const std::string& working_dir = "", const std::vector<std::string>& environment = {});
+        const std::string& working_dir = "", const std::vector<std::string>& environment = {},
+        const std::function<bool()>& kill_when = {});
 
 // The host with --out out_dir, run; its summary loaded (false, a failure
 // counted, when it wrote none).

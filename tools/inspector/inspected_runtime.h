@@ -5,8 +5,11 @@
 // runtime itself (found through the address of the inspector's own code,
 // whatever name the library loaded it under), or the path in the
 // environment variable KAVRO_INSPECTED_RUNTIME when that is set and not
-// empty. It is loaded once, at the first entry point call, as the library
-// loads a runtime (RTLD_LAZY), and never closed.
+// empty (on a device, the app's control class switched to recording sets
+// it, in getNativeLibPath, to where the maker installs its runtime: the
+// first entry point call brings no Java env to ask). It is loaded once, at
+// the first entry point call, as the library loads a runtime (RTLD_LAZY),
+// and never closed.
 #ifndef KAVRO_INSPECTOR_INSPECTED_RUNTIME_H
 #define KAVRO_INSPECTOR_INSPECTED_RUNTIME_H
 

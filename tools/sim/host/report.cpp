@@ -408,6 +408,17 @@ bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* 
     long long map_entries_called = 0;
     for (const InspectedCalls& entry : in.map_entries) map_entries_called += entry.calls > 0;
     num("plugin_map_entries_called", map_entries_called);
+    // Each slot and handler the runtime called: calls, median, 99th
+    // percentile and maximum in nanoseconds, and the threads (1 one, 2 several).
+    for (const auto* timings : {&in.slots, &in.handlers}) {
+      const char* kind = timings == &in.slots ? "slot." : "handler.";
+      for (const InspectedTiming& t : *timings) {
+        if (t.calls == 0) continue;
+        std::fprintf(f, "%s%s %llu %lld %lld %lld %d\n", kind, t.name.c_str(),
+                     static_cast<unsigned long long>(t.calls), static_cast<long long>(t.median_ns),
+                     static_cast<long long>(t.p99_ns), static_cast<long long>(t.max_ns), t.threads);
+      }
+    }
     for (const InspectedCheck& check : in.checks)
       put(("check." + check.name).c_str(), check.status);
     num("checks_passed", in.Count("passed"));

@@ -1,13 +1,14 @@
 package android.content;
 
 import android.content.pm.ApplicationInfo;
+import android.content.pm.PackageManager;
 import java.io.File;
 
 /**
  * The application context: the library only keeps it and asks it for the
  * app's class loader. The app's own Java code asks it for its native library
  * directory, its files folder and the power service, which the static fields
- * give (set by a test).
+ * give (set by a test), and for the package manager.
  */
 public class Context {
     public static final String POWER_SERVICE = "power";
@@ -24,6 +25,10 @@ public class Context {
         ApplicationInfo info = new ApplicationInfo();
         info.nativeLibraryDir = nativeLibraryDir;
         return info;
+    }
+
+    public PackageManager getPackageManager() {
+        return new PackageManager();
     }
 
     public File getFilesDir() {

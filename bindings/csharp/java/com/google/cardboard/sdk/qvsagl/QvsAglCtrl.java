@@ -1,6 +1,9 @@
 package com.google.cardboard.sdk.qvsagl;
 
 import android.content.Context;
+import android.content.pm.PackageManager;
+import android.system.ErrnoException;
+import android.system.Os;
 import java.io.File;
 import java.io.FileOutputStream;
 import java.io.IOException;
@@ -35,6 +38,26 @@ public class QvsAglCtrl {
      * none). The maker says which.
      */
     public static final String[] PRELOAD_LIBRARIES = {};
+
+    /**
+     * True while the app records its sessions on the glasses with the
+     * package's Recording sample, which puts the recording inspector into
+     * the app's native libraries as libQvsRuntime.so: getNativeLibPath then
+     * names the maker's runtime to the inspector (see makerRuntime) before it
+     * answers. Leave it false in a release build.
+     */
+    public static final boolean RECORD_ON_THE_GLASSES = false;
+
+    /**
+     * While recording, the folder where the maker installs its XR runtime,
+     * libQvsRuntime.so: the folder the maker's own control class names in
+     * its getNativeLibPath. Null: the native library directory of the
+     * package QVS_LAUNCHER_PKGNAME, beside the maker's XR plug-in.
+     */
+    public static String MAKER_RUNTIME_DIR = null;
+
+    /** The environment variable that names the inspected runtime to the inspector. */
+    public static final String INSPECTED_RUNTIME_VARIABLE = "KAVRO_INSPECTED_RUNTIME";
 
     /** The file name of the preload list in the app's files folder. */
     public static final String PRELOAD_LIST = "kavro-preload.txt";
@@ -92,13 +115,51 @@ public class QvsAglCtrl {
 
     /**
      * The app's native library directory, without a trailing "/": the XR
-     * runtime is loaded from it as libQvsRuntime.so. Never null.
+     * runtime (or, while recording, the inspector) is loaded from it as
+     * libQvsRuntime.so. Never null.
+     *
+     * <p>While recording, it first names the maker's runtime to the
+     * inspector, in the process environment variable
+     * KAVRO_INSPECTED_RUNTIME: the inspector loads that runtime at the
+     * library's first call to it, which brings no Java env to ask; the
+     * library makes that call on this thread, once it has loaded the
+     * inspector from the folder this method names.
      */
     public static String getNativeLibPath() {
         Context context = appContext;
         if (context == null) return "";
+        if (RECORD_ON_THE_GLASSES) {
+            String maker = makerRuntime(context);
+            if (maker != null) {
+                try {
+                    Os.setenv(INSPECTED_RUNTIME_VARIABLE, maker, true);
+                } catch (ErrnoException e) {
+                    // The inspector then looks beside itself and logs where.
+                }
+            }
+        }
         String dir = context.getApplicationInfo().nativeLibraryDir;
         return dir == null ? "" : dir;
+    }
+
+    /**
+     * The path of the maker's runtime: libQvsRuntime.so in MAKER_RUNTIME_DIR,
+     * else in the launcher package's native library directory; null when
+     * that package is not installed.
+     */
+    static String makerRuntime(Context context) {
+        String dir = MAKER_RUNTIME_DIR;
+        if (dir == null) {
+            PackageManager packages = context.getPackageManager();
+            if (packages == null) return null;
+            try {
+                dir = packages.getApplicationInfo(QVS_LAUNCHER_PKGNAME, 0).nativeLibraryDir;
+            } catch (PackageManager.NameNotFoundException e) {
+                return null;
+            }
+            if (dir == null) return null;
+        }
+        return dir + "/libQvsRuntime.so";
     }
 
     /**

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The certification suite with the real host: the clean build (the
+simulated runtime and the sample plug-in) passes the whole matrix; a
+runtime that breaks one contract fails that check in every configuration
+and nothing else; a runtime whose slot crashes fails each configuration on
+its crash while the suite goes on to the end; the report and the bundle are
+written from the sessions' own files. Short sessions: the matrix, not the
+timing, is under test.
+
+  suite_sessions_test.py HOST WELL_BEHAVED_RUNTIME WRONG_FRAME_SIZE_RUNTIME CRASHING_RUNTIME
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIMULATE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "simulate")
+HOST, WELL_BEHAVED, WRONG_FRAME_SIZE, CRASHING = sys.argv[1:5]
+del sys.argv[1:5]
+
+
+class SuiteSessionsTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="kavro-suite-sessions-")
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def suite(self, name, *args):
+        out = os.path.join(self.scratch, name)
+        run = subprocess.run([SIMULATE, "--suite", "--out", out, "--frames", "30"] + list(args),
+                             env=dict(os.environ, KAVRO_SIM_HOST=HOST), capture_output=True,
+                             text=True, timeout=600)
+        with open(os.path.join(out, "suite.json")) as f:
+            return run, json.load(f)
+
+    def test_the_clean_build_passes_the_whole_matrix(self):
+        bundle = os.path.join(self.scratch, "clean.tgz")
+        run, suite = self.suite("clean", "--bundle", bundle)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(len(suite["configurations"]), 36)
+        for c in suite["configurations"]:
+            self.assertEqual((c["name"], c["verdict"], c["failures"]), (c["name"], "passed", []))
+            self.assertEqual(c["frames_rendered"], "30")
+            slots = {t["name"] for t in c["timings"] if t["kind"] == "slot"}
+            self.assertTrue({"getHeadPose", "getVsyncData"} <= slots, c["name"])
+        # The rate each session ran at is the one its configuration asked.
+        by_name = {c["name"]: c for c in suite["configurations"]}
+        self.assertAlmostEqual(float(by_name["app-nv21-90hz-640x480"]["vsync_measured_hz"]), 90,
+                               delta=1)
+        self.assertEqual(by_name["terrabox-argb-72hz-1920x1080"]["frame_sizes"], ["1920x1080"])
+        with open(os.path.join(self.scratch, "clean", "report.html")) as f:
+            self.assertRegex(f.read(), r">app-direct-72hz-640x480</a>.*<td class=\"num\">72\.0\d Hz"
+                                       r"</td><td>640x480</td>")
+        with tarfile.open(bundle) as tar:
+            names = tar.getnames()
+            digests = tar.extractfile("kavro-xr-suite/sha256.txt").read().decode()
+        self.assertIn("kavro-xr-suite/configurations/terrabox-direct-72hz-1920x1080/"
+                      "conformance.xml", names)
+        self.assertIn("preloaded libQvsSimDsp.so\t", digests)
+
+    def test_a_broken_contract_and_a_crash_fail_their_configurations(self):
+        run, suite = self.suite("broken", "--runtime", WRONG_FRAME_SIZE)
+        self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
+        self.assertEqual(len(suite["configurations"]), 6)
+        for c in suite["configurations"]:
+            checks = sorted(f["check"] for f in c["failures"])
+            self.assertEqual((c["name"], checks[0]), (c["name"], "camera.frame_size"))
+            self.assertEqual(c["verdict"], "failed")
+        run, suite = self.suite("crashing", "--runtime", CRASHING)
+        self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
+        self.assertEqual(len(suite["configurations"]), 6)
+        for c in suite["configurations"]:
+            self.assertEqual([f["check"] for f in c["failures"]], ["session.crash"], c["name"])
+            self.assertIn("getGlassSn", c["failures"][0]["text"])
+        run, suite = self.suite("well-behaved", "--runtime", WELL_BEHAVED)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(sorted(c["verdict"] for c in suite["configurations"]), ["passed"] * 6)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
