@@ -167,7 +167,17 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
  * The per-hand slots take the app's hand index unchanged; the buffer slots
  * take the app's own buffer pointer unchanged, whose size and layout are
  * agreed between the runtime and the app. Results are returned to the app
- * unchanged. */
+ * unchanged.
+ *
+ * How long a slot may take, as the simulator's conformance check judges it:
+ * the slots the library calls every frame (3, 70, 41, 13, 14, 19, 26) at
+ * most 1 ms at the 99th percentile and one display period at most; the
+ * lifecycle slots, which the app calls on its main thread, have a warning
+ * level (above it the check notes the time) and a failure level:
+ *   trackers' open and close (1, 2, 5, 6, 11, 12)      100 ms, 500 ms
+ *   the camera preview's start and stop (36, 37)       200 ms, 1 s
+ *   handler registrations and clears (0, 32, 33, 38, 79, 80)
+ *                                                      10 ms, 100 ms */
 // clang-format off
 #define KAVRO_RUNTIME_SLOTS(SLOT, RESERVED)                                                        \
   /* Registers the USB status handler. No slot unregisters it. */                                  \
@@ -216,7 +226,8 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   SLOT(22, getTrackingHandSkeletonNum, int32_t, (void))                                            \
   /* Write one hand's data into the app's buffer: its vertices and skeleton points in normalised   \
    * device (NDC) or camera (CAM) coordinates, its root rotation (as is, as Euler angles, as       \
-   * axes) and a stable anchor point. */                                                           \
+   * axes) and a stable anchor point. For slot 26 the sample XR plug-in passes three floats        \
+   * (12 bytes) per skeleton point of slot 22's count (at most 64 points): write no more. */       \
   SLOT(23, getTrackingHandVertsNDC, void, (int32_t hand, void* buffer))                            \
   SLOT(24, getTrackingHandVertsCAM, void, (int32_t hand, void* buffer))                            \
   SLOT(25, getTrackingHandSkeletonNDC, void, (int32_t hand, void* buffer))                         \
@@ -227,7 +238,9 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   SLOT(30, getTrackingHandStableAnchorPoint, void, (int32_t hand, void* buffer))                   \
   RESERVED(31, reserved31)                                                                         \
   /* Registers the sensor and the rotation handler at once: the app's rotation callback gets       \
-   * events only while this registration is in place. */                                           \
+   * events only while this registration is in place. Deliver each stream's first sample within    \
+   * 400 ms plus two sample periods of the registration, as Android does for a sensor listener     \
+   * (the conformance check takes the period from the stream's median step). */                    \
   SLOT(32, setOnSensorUpdate, void,                                                                \
        (KavroSensorHandler sensor, KavroRotationHandler rotation, void* user_data))                \
   /* Unregisters both. Without this slot the app's sensor callback stays registered. */            \
@@ -239,7 +252,9 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
    * the text, except for "ag_calib", whose buffer it hands to the app as a NUL-terminated text    \
    * and whose count it only logs. */                                                              \
   SLOT(35, getConfigByName, int32_t, (const char* key, char* buffer, int32_t capacity))            \
-  /* The camera preview, started and stopped at the app's request. */                              \
+  /* The camera preview, started and stopped at the app's request. Deliver the first frame         \
+   * within 1 s plus two frame periods of the call of startCameraPreview (the conformance check    \
+   * takes the period from the frames' median step). */                                            \
   SLOT(36, startCameraPreview, void, (void))                                                       \
   SLOT(37, stopCameraPreview, void, (void))                                                        \
   /* Registers the camera frame handler. No slot unregisters it: while the app has no frame        \
@@ -253,7 +268,9 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
    * (the boot-time clock), or 0 while there is none. The XR plug-in asks for it each frame:       \
    * answer the latest vsync that happened. The library estimates the refresh period from          \
    * successive stamps; a gap over 19999999 ns (a skipped vsync) or a stamp that does not move     \
-   * forward leaves the estimate as it was. */                                                     \
+   * forward leaves the estimate as it was. The simulator's conformance check fails a stamp         \
+   * later than the call's return, one more than three periods before the call (not the latest     \
+   * vsync: another clock, milliseconds), and stamps that never advance. */                        \
   SLOT(41, getVsyncData, int64_t, (void))                                                          \
   /* The glasses' texts: write a NUL-terminated text into buffer (capacity 50) and return its      \
    * length, which the library only logs. Called only while the app's render surface exists. */    \
@@ -282,7 +299,9 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   /* The derived head pose at time_ns from the runtime's history. */                               \
   SLOT(56, getHistoryHeadPosePysRHS, int32_t, (int64_t time_ns, RuntimePose* pose))                \
   /* Camera parameters written into the app's buffer, whose element types and counts are           \
-   * agreed between the runtime and the app. */                                                    \
+   * agreed between the runtime and the app. The simulator's app passes 256 bytes (64 floats)      \
+   * to slots 57, 58 and 60 (and 68), and 64 bytes (16 int32) to slot 59: write no more than       \
+   * the count agreed with the app. */                                                             \
   SLOT(57, getFocalLength, void, (void* buffer))                                                   \
   SLOT(58, getPrincipalPoint, void, (void* buffer))                                                \
   SLOT(59, getImageDimensions, void, (void* buffer))                                               \
@@ -360,7 +379,9 @@ KAVRO_PEER_EXPORT int32_t getKavroXRAPIVersion(void);
 /* Fills the zero-filled description. */
 KAVRO_PEER_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info);
 /* The environment call: fill table. java_env is the Java environment record.
- * a and b are always 1 and 12; their meaning is the runtime's. */
+ * a and b are always 1 and 12; their meaning is the runtime's. Return with no
+ * Java exception pending on java_env->env (clear what your JNI calls throw):
+ * one left pending reaches the app's Java caller. */
 KAVRO_PEER_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env, int32_t a,
                                               int32_t b);
 

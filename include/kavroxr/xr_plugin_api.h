@@ -33,6 +33,21 @@
 // its functions then answer as without a runtime (getJNIEnv gives null, the
 // poses are the identity, the texts null). Read what the runtime provides
 // when it is needed, not only in LoadXrSubsystems.
+//
+// The frames. The head tracker is the plug-in's to open: call
+// openHeadTracker through the map in LoadXrSubsystems (and closeHeadTracker
+// in UnLoadXrSubsystems); nothing else in a session opens it, and while it
+// is closed the library asks the runtime for no head pose. Render poses
+// flow only from the plug-in: in each frame read the vsync
+// (getVsyncData), predict the frame's display time a whole number of
+// periods after the latest vsync (at most three, on the vsync record's
+// period) and fetch the head pose for that time with getHeadPoseWithFlag
+// and flag 1, which makes it the render pose the app's scripts read. Time
+// stamps are nanoseconds on the boot-time clock. The simulator's
+// conformance check fails a plug-in that renders frames without opening
+// the head tracker, without asking a render pose, or with display times
+// before the vsync, more than three periods after it, or (in more than a
+// tenth of its frames) not whole periods ahead.
 #ifndef KAVROXR_XR_PLUGIN_API_H
 #define KAVROXR_XR_PLUGIN_API_H
 

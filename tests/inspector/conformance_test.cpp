@@ -83,6 +83,27 @@ const Case kCases[] = {
      "empty: prepareTrackingHandNum, getTrackingHandNum, getTrackingHandPinchState, "
      "getTrackingHandSkeletonCAM",
      Plus(kTestRuntimeEmptyPoses, kTestRuntimeHandTimings)},
+    // Stamps that are no vsyncs of the boot clock show no rate either.
+    {"vsync_ahead", "vsync.clock", "lie after their call returned, no vsync that happened", nullptr,
+     nullptr, Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
+    {"vsync_milliseconds", "vsync.clock",
+     "stamps lie more than three periods (100.000 ms, of 30 Hz, the slowest rate allowed", nullptr,
+     nullptr, Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
+    {"stale_vsync", "vsync.clock", "lie more than three periods (33.333 ms, of the 90.00 Hz",
+     nullptr, nullptr, Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
+    {"frozen_vsync", "vsync.clock", "the stamps never advanced", nullptr, nullptr,
+     Plus(kTestRuntimeEmptyPoses, {"vsync.rate"})},
+    // A lifecycle slot above its failure level, and one above its warning
+    // level only.
+    {"slow_registration", "timing.setOnSensorUpdate", "maximum above 100.0 ms: maximum 1", nullptr,
+     nullptr, kTestRuntimeEmptyPoses},
+    {"slow_tracker_open", nullptr, nullptr, "timing.openHeadTracker",
+     "maximum above the warning level of 100.0 ms: maximum 1", kTestRuntimeEmptyPoses},
+    {"unterminated_calibration", "config",
+     "1 of 4 answers; first: getConfigByName(\"ag_calib\") answered 12 and filled all 3000 bytes "
+     "without a terminator: the library hands the calibration file on as a C text and keeps its "
+     "first 2999 bytes",
+     nullptr, nullptr, kTestRuntimeEmptyPoses},
 };
 
 // Without usable entry points nothing else applies.
@@ -173,7 +194,9 @@ TEST(InspectorConformance, TheCaseFailsOnlyTheCheckItBreaks) {
     if (c->failed != nullptr && check == c->failed) {
       EXPECT_EQ(line.status, "failed");
       EXPECT_NE(line.text.find(c->failure), std::string::npos);
-    } else if (WithoutEntryPoints(*c) || not_applicable.count(check) > 0) {
+    } else if (WithoutEntryPoints(*c) || not_applicable.count(check) > 0 ||
+               check == "java.pending_exception") {
+      // (The library side here has no Java VM: its env is null.)
       EXPECT_EQ(line.status, "not_applicable");
     } else {
       EXPECT_EQ(line.status, "passed");

@@ -5,26 +5,34 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kavroxr/runtime_api.h"
+#include "tools/foundation/boot_clock.h"
 #include "tools/foundation/elf_symbols.h"
 #include "tools/foundation/text_escape.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/call_statistics.h"
 #include "tools/inspector/check_list.h"
 #include "tools/inspector/contract_checks.h"
+#include "tools/inspector/event_timing.h"
 #include "tools/inspector/handler_wrappers.h"
 #include "tools/inspector/inspector_report.h"
 #include "tools/inspector/session_observer.h"
 #include "tools/inspector/slot_wrappers.h"
+#include "tools/inspector/vsync_clock.h"
 #include "tools/inspector/vsync_rate.h"
 
 namespace {
@@ -101,6 +109,32 @@ std::vector<int64_t> Every(double interval, int n, int64_t start = 3000000) {
   return times;
 }
 
+// The first event's bound, exactly at it and a nanosecond past it, across a
+// second start (the stream's state starts again; the latest wait counts).
+// Runs before any test here that calls a handler wrapper: it reads the
+// process's findings.
+TEST(EventTiming, TheFirstSampleBoundAtAndOneStepPast) {
+  using kavro::tools::kSensorEvent;
+  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kSensorEvent, 0), 400000000);
+  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kSensorEvent, 5000000), 410000000);
+  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kavro::tools::kCameraEvent, 33333333), 1066666666);
+  EXPECT_EQ(kavro::inspector::JudgeFirstSamples().status,
+            kavro::inspector::CheckStatus::kNotApplicable);
+  // One event per start: no steps, so the bound is the base alone.
+  kavro::inspector::NoteStreamStart(kSensorEvent, 1000000000);
+  kavro::inspector::NoteStreamEvent(kSensorEvent, 1400000000);
+  kavro::inspector::CheckOutcome out = kavro::inspector::JudgeFirstSamples();
+  EXPECT_EQ(out.status, kavro::inspector::CheckStatus::kPassed) << out.text;
+  kavro::inspector::NoteStreamStart(kSensorEvent, 3000000000);
+  kavro::inspector::NoteStreamEvent(kSensorEvent, 3400000001);
+  out = kavro::inspector::JudgeFirstSamples();
+  EXPECT_EQ(out.status, kavro::inspector::CheckStatus::kFailed) << out.text;
+  EXPECT_NE(out.text.find("a first sensor sample came 400.0 ms after its registration at "
+                          "3000000000, past the bound of 400.0 ms"),
+            std::string::npos)
+      << out.text;
+}
+
 TEST(VsyncRateFromStamps, Cases) {
   const double p90 = 1e9 / 90;
   std::vector<int64_t> skipping = Every(p90, 100, 5000000);
@@ -129,7 +163,9 @@ TEST(VsyncRateFromStamps, Cases) {
       {"60 Hz asked exactly every third vsync", Sample(1e9 / 60, Every(50e6, 40)),
        VsyncRate::Outcome::kTooSeldom, 20.0},
       {"no grid", Stamps{random_steps, {}}, VsyncRate::Outcome::kIrregular, 0.0},
+      // 8 calls give 7 steps, one short of kFewestVsyncSteps; 9 give 8.
       {"too few", Sample(p90, Every(p90, 8, 5000000)), VsyncRate::Outcome::kTooFew, 0.0},
+      {"just enough", Sample(p90, Every(p90, 9, 5000000)), VsyncRate::Outcome::kMeasured, 90.0},
   };
   for (const auto& c : cases) {
     const VsyncRate rate = MeasureVsyncRate(c.stamps.steps, c.stamps.gaps);
@@ -445,6 +481,128 @@ TEST(CallInProgress, NamesTheInnermostCallAndEndsWithIt) {
   EXPECT_EQ(g_seen_call.name, "(none)");
 }
 
+// A thread's line of the table other threads read: "RETURNS KIND NAME", or
+// "" when the thread has none.
+std::string ThreadCallLine(long tid) {
+  char text[8192];
+  kavroInspectorCallsInProgress(text, sizeof(text));
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    long row_tid = 0;
+    unsigned long long returns = 0;
+    int kind = 0;
+    long long since = 0;
+    std::string name;
+    fields >> row_tid >> returns >> kind >> since >> name;
+    if (row_tid == tid) return std::to_string(returns) + " " + std::to_string(kind) + " " + name;
+  }
+  return "";
+}
+
+TEST(CallInProgress, AnotherThreadSeesEveryThreadsInnermostCallAndItsReturns) {
+  using kavro::inspector::CallInProgress;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int step = 0, seen = 0;
+  long tid = 0;
+  // The caller's thread goes one step at a time; this thread reads between.
+  auto go_to = [&](int wanted) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return seen == wanted; });
+  };
+  auto done = [&](int now) {
+    std::lock_guard<std::mutex> lock(mutex);
+    step = now;
+    changed.notify_all();
+  };
+  std::thread caller([&] {
+    tid = static_cast<long>(syscall(SYS_gettid));
+    {
+      const CallInProgress outer(kavro::inspector::kHandlerCall, "onSensorUpdate");
+      {
+        const CallInProgress inner(kavro::inspector::kSlotCall, "getHeadPose");
+        done(1);
+        go_to(1);
+      }
+      done(2);
+      go_to(2);
+    }
+    done(3);
+    go_to(3);
+  });
+  const std::string expected[] = {"0 1 getHeadPose", "1 2 onSensorUpdate", "2 0 -"};
+  for (int i = 1; i <= 3; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return step == i; });
+    }
+    EXPECT_EQ(ThreadCallLine(tid), expected[i - 1]) << "step " << i;
+    std::lock_guard<std::mutex> lock(mutex);
+    seen = i;
+    changed.notify_all();
+  }
+  caller.join();
+  // The thread ended: its row is free again.
+  EXPECT_EQ(ThreadCallLine(tid), "");
+}
+
+// The vsync clock's bounds: a stamp up to the call's return, and up to three
+// periods (of the measured rate, or of 30 Hz without one in range) before
+// its call; stamps that never move over calls more than that apart.
+TEST(VsyncClock, BoundsAtAndOneStepEachSide) {
+  using kavro::inspector::JudgeVsyncClock;
+  using kavro::inspector::NoteVsyncClock;
+  using kavro::inspector::VsyncClockLog;
+  VsyncRate at_90{};
+  at_90.outcome = VsyncRate::Outcome::kMeasured;
+  at_90.period_ns = 11111111.0;
+  at_90.rate_hz = 90.0;
+  const VsyncRate none{};
+  constexpr int64_t kBegin = 7000000000, kEnd = kBegin + 20000;
+  constexpr int64_t k90 = 33333333, k30 = 100000000;  // three periods
+  const struct {
+    const char* what;
+    int64_t stamp;
+    const VsyncRate& rate;
+    const char* status;
+    const char* text;
+  } cases[] = {
+      {"at the return", kEnd, at_90, "passed", ""},
+      {"a nanosecond after it", kEnd + 1, at_90, "failed", "1 of 1 stamps lie after their call"},
+      {"three periods before the call", kBegin - k90, at_90, "passed", ""},
+      {"a nanosecond more", kBegin - k90 - 1, at_90, "failed", "not the latest vsync: 1 of the"},
+      {"three periods of 30 Hz", kBegin - k30, none, "passed", ""},
+      {"a nanosecond more at 30 Hz", kBegin - k30 - 1, none, "failed", "of 30 Hz, the slowest"},
+      {"in milliseconds", kBegin / 1000000, at_90, "failed", "not the latest vsync"},
+  };
+  for (const auto& c : cases) {
+    VsyncClockLog log;
+    NoteVsyncClock(&log, c.stamp, kBegin, kEnd);
+    const auto out = JudgeVsyncClock(log, c.rate);
+    EXPECT_STREQ(kavro::inspector::StatusName(out.status), c.status) << c.what << ": " << out.text;
+    EXPECT_NE(out.text.find(c.text), std::string::npos) << c.what << ": " << out.text;
+  }
+  // Zero is no vsync yet: not judged.
+  VsyncClockLog zero;
+  NoteVsyncClock(&zero, 0, kBegin, kEnd);
+  EXPECT_EQ(JudgeVsyncClock(zero, at_90).status, kavro::inspector::CheckStatus::kNotApplicable);
+  // One stamp for calls three periods apart passes; a nanosecond further, it
+  // never advanced.
+  for (const int64_t span : {k90, k90 + 1}) {
+    VsyncClockLog frozen;
+    NoteVsyncClock(&frozen, kBegin, kBegin, kEnd);
+    NoteVsyncClock(&frozen, kBegin, kBegin + span / 2, kBegin + span / 2);
+    NoteVsyncClock(&frozen, kBegin, kBegin + span, kBegin + span);
+    const auto out = JudgeVsyncClock(frozen, at_90);
+    // The last call's stamp lies span before it: the lag bound is the same.
+    EXPECT_EQ(out.status == kavro::inspector::CheckStatus::kFailed, span > k90) << out.text;
+    if (span > k90) {
+      EXPECT_NE(out.text.find("never advanced"), std::string::npos) << out.text;
+    }
+  }
+}
+
 TEST(CallInProgress, TheWrappersMarkTheSlotAndTheLibrarysHandler) {
   // A slot no other test here calls: its wrapper now reaches this one.
   static RuntimeApi table{};
@@ -475,13 +633,18 @@ kavro::inspector::CheckOutcome Evaluated(const std::string& name) {
   return {};
 }
 
-TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
-  using kavro::inspector::CheckStatus;
-  // The echo runtime fills every slot.
+// The inspector's environment call with the echo runtime, which fills every
+// slot (once per process: later calls find the same runtime).
+void EnvironmentOfTheEchoRuntime() {
   setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
   static RuntimeApi table{};
   static JavaEnvInfo java_env{};
   getKavroXREnvironment2(&table, &java_env, 1, 12);
+}
+
+TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
+  using kavro::inspector::CheckStatus;
+  EnvironmentOfTheEchoRuntime();
   kavro::inspector::Findings& found = kavro::inspector::Found();
   // 200 calls of 2 ms: the 99th percentile is above 1 ms.
   for (int i = 0; i < 200; ++i) found.slot_time[KAVRO_SLOT_getTrackingHandNum].Add(2000000, 1);
@@ -503,6 +666,112 @@ TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
   EXPECT_EQ(few.note,
             "no vsync rate measured: the maximum is not judged; fewer than 100 calls: the 99th "
             "percentile is not judged");
+}
+
+// A lifecycle slot's levels, exactly at each and one nanosecond past: at the
+// warning level nothing is noted, past it a note; at the failure level it
+// passes, past it it fails, whatever KAVRO_INSPECTOR_TIMING says.
+TEST(TimingChecks, LifecycleLevelsAtAndOneStepPast) {
+  using kavro::inspector::CheckStatus;
+  EnvironmentOfTheEchoRuntime();
+  kavro::inspector::Findings& found = kavro::inspector::Found();
+  const struct {
+    int slot;
+    const char* check;
+    int64_t max_ns;
+    CheckStatus status;
+    bool noted;
+  } cases[] = {
+      {KAVRO_SLOT_openGestureTracker, "timing.openGestureTracker", 100000000, CheckStatus::kPassed,
+       false},
+      {KAVRO_SLOT_closeGestureTracker, "timing.closeGestureTracker", 100000001,
+       CheckStatus::kPassed, true},
+      {KAVRO_SLOT_openPhoneTracker, "timing.openPhoneTracker", 500000000, CheckStatus::kPassed,
+       true},
+      {KAVRO_SLOT_closePhoneTracker, "timing.closePhoneTracker", 500000001, CheckStatus::kFailed,
+       false},
+  };
+  setenv("KAVRO_INSPECTOR_TIMING", "note", 1);
+  for (const auto& c : cases) {
+    found.slot_time[c.slot].Add(c.max_ns, 1);
+    const kavro::inspector::CheckOutcome out = Evaluated(c.check);
+    EXPECT_EQ(out.status, c.status) << c.check << ": " << out.text;
+    EXPECT_EQ(!out.note.empty(), c.noted) << c.check << ": " << out.note;
+  }
+  unsetenv("KAVRO_INSPECTOR_TIMING");
+  EXPECT_EQ(Evaluated("timing.closePhoneTracker").text.rfind("maximum above 500.0 ms: ", 0), 0u);
+}
+
+// The per-answer checks' bounds, at them and one step each side: a text's
+// terminator in its last byte, a configuration length equal to the
+// capacity, the calibration file's terminator in its last byte, the unit
+// length's tolerance. Counted as changes of the process's records.
+TEST(ContractBoundaries, TextsConfigurationAndUnitLength) {
+  kavro::inspector::Findings& found = kavro::inspector::Found();
+  const auto failures_of = [&](int slot) { return found.answers[slot].failures(); };
+  const auto fails = [&](int slot, const std::function<void()>& answer) {
+    const uint64_t before = failures_of(slot);
+    answer();
+    return failures_of(slot) > before;
+  };
+  const int text = KAVRO_SLOT_getGlassSeed;
+  char last_byte[8] = {'1', '2', '3', '4', '5', '6', '7', '\0'};
+  char none[8] = {'1', '2', '3', '4', '5', '6', '7', '8'};
+  EXPECT_FALSE(fails(text, [&] { kavro::inspector::CheckTextAnswer(text, last_byte, 8, 7); }));
+  EXPECT_TRUE(fails(text, [&] { kavro::inspector::CheckTextAnswer(text, none, 8, 8); }));
+
+  const int config = KAVRO_SLOT_getConfigByName;
+  using kavro::inspector::CheckConfigAnswer;
+  EXPECT_FALSE(fails(config, [&] { CheckConfigAnswer("yy_ost", none, 8, 8); }));
+  EXPECT_TRUE(fails(config, [&] { CheckConfigAnswer("yy_ost", none, 8, 9); }));
+  EXPECT_FALSE(fails(config, [&] { CheckConfigAnswer("ag_calib", last_byte, 8, 8); }));
+  EXPECT_TRUE(fails(config, [&] { CheckConfigAnswer("ag_calib", none, 8, 8); }));
+  EXPECT_FALSE(fails(config, [&] { CheckConfigAnswer("ag_calib", none, 8, 0); }))
+      << "no text: nothing handed on";
+
+  const int pose = KAVRO_SLOT_getPhonePose;
+  const RuntimePose untouched{{0, 0, 0, 0}, {0, 0, 0}};
+  for (const auto& [w, bad] : {std::pair<float, bool>{1.0009f, false},
+                               {1.0011f, true},
+                               {0.9991f, false},
+                               {0.9989f, true}}) {
+    const RuntimePose answer{{0, 0, 0, w}, {0, 0, 0}};
+    const int64_t t = 1;
+    EXPECT_EQ(fails(pose, [&] { kavro::inspector::CheckPoseAnswer(pose, &t, untouched, answer); }),
+              bad)
+        << "w " << w;
+  }
+}
+
+// The 99th percentile is judged from exactly 100 calls on.
+TEST(TimingChecks, TheNinetyNinthPercentileFromExactlyAHundredCalls) {
+  EnvironmentOfTheEchoRuntime();
+  kavro::inspector::Findings& found = kavro::inspector::Found();
+  for (int i = 0; i < 100; ++i)
+    found.slot_time[KAVRO_SLOT_getTrackingHandPinchState].Add(2000000, 1);
+  EXPECT_EQ(Evaluated("timing.getTrackingHandPinchState").status,
+            kavro::inspector::CheckStatus::kFailed);
+}
+
+void BrightnessHandler(int32_t, void*) {}
+
+// The state a check keeps per handler kind across a clear and a new
+// registration: an event after the clear is noted, one after registering
+// again is not.
+TEST(HandlerState, ARegistrationAfterAClearStartsAfresh) {
+  using kavro::tools::kBrightnessEvent;
+  kavro::inspector::HandlerLog& log = kavro::inspector::Found().handlers[kBrightnessEvent];
+  const KavroGlassBrightHandler wrapped =
+      kavro::inspector::WrapBrightnessHandler(&BrightnessHandler);
+  const uint64_t before = log.calls_after_clear.load();
+  wrapped(10, nullptr);
+  EXPECT_EQ(log.calls_after_clear.load(), before);
+  kavro::inspector::NoteCleared(kBrightnessEvent, kavro::tools::BootTimeNs());
+  wrapped(20, nullptr);
+  EXPECT_EQ(log.calls_after_clear.load(), before + 1);
+  kavro::inspector::WrapBrightnessHandler(&BrightnessHandler);
+  wrapped(30, nullptr);
+  EXPECT_EQ(log.calls_after_clear.load(), before + 1);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ constexpr int64_t kLargestGapNs = 19999999;
 constexpr int64_t kWakeMarginNs = 500000;
 // What a frame takes at the least (the rendering), when the vsync is late.
 constexpr int64_t kShortestFrameNs = 10000000;
+constexpr int64_t kLongestFrameNs = 50000000;
 constexpr size_t kHandBufferBytes = 8192;
 
 uint64_t Digest(const void* bytes, size_t size) {
@@ -310,6 +311,9 @@ void LibrarySide::FrameLoop(const Script& script) {
       if (t.getVsyncData != nullptr) {
         target = std::max(target, Plus(previous, static_cast<int64_t>(period) + kWakeMarginNs));
       }
+      // Never longer than the simulator's frame loop waits, whatever a
+      // stamp says.
+      target = std::min(target, frame_start + kLongestFrameNs);
       if (target > BootTimeNs()) SleepUntil(target);
     }
   }

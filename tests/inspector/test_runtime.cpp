@@ -13,14 +13,21 @@
 // rotation events come at 200 Hz while registered, and USB and brightness
 // events come from threads of the runtime's own. testRuntimeSettle waits
 // for every thread the runtime started.
+#include <pthread.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "kavroxr/runtime_api.h"
+
+#if defined(TEST_RUNTIME_LOGS)
+#include <android/log.h>
+#endif
 #include "tests/inspector/kept_handlers.h"
 #include "tests/inspector/test_clock.h"
 
@@ -53,7 +60,23 @@ enum class Variant {
   kEventOnRegisteringThread,  // the USB state comes at once, inside the registration
   kTextLengthDisagrees,       // getGlassSn counts the terminator in its length
   kWithoutHands,              // no hand tracking: the per-frame hand slots stay empty
+  kVsyncAhead,                // vsync stamps an hour ahead of the boot clock
+  kVsyncMilliseconds,         // vsync stamps in milliseconds of the boot clock
+  kStaleVsync,                // the vsync four periods before the latest
+  kFrozenVsync,               // the first vsync's stamp, for ever
+  kUnterminatedCalibration,   // ag_calib fills its whole buffer, answering 12
+  kPendingException,          // the environment call leaves a Java exception pending
+  kSlowRegistration,          // setOnSensorUpdate takes 150 ms
+  kSlowTrackerOpen,           // openHeadTracker takes 150 ms
+  kLateFirstSample,           // the sensor and rotation streams begin 450 ms after registering
+  kLateFirstFrame,            // the preview's first frame comes 1.2 s after its start
   kCrashingSlot,              // getGlassSn writes through a null pointer
+  kCrashOnEventThread,        // the brightness thread delivers, then writes through null
+  kJniMisuse,                 // the environment call uses a local reference it deleted
+  kJniWarning,                // the environment call makes a JNI call with an exception pending
+  kOneErrorLine,              // the environment call logs one line at error priority
+  kBlockingSlot,              // getGlassFirmwareVersion never returns
+  kAbortingSlot,              // getGlassSeed calls abort()
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -147,6 +170,7 @@ int32_t GetPhonePose(int64_t t, RuntimePose* pose) {
 }
 
 void OpenHeadTracker() {
+  if (kVariant == Variant::kSlowTrackerOpen) SleepNs(150000000);
   std::lock_guard<std::mutex> lock(S().mutex);
   S().head_open = true;
 }
@@ -163,8 +187,12 @@ int64_t GetVsyncData() {
   const int64_t now = BootTimeNs();
   int64_t stamp = s.epoch_ns + (now - s.epoch_ns) / kVsyncPeriodNs * kVsyncPeriodNs;
   if (kVariant == Variant::kDecreasingVsync && ++s.vsync_calls % 10 == 0) {
-    stamp = s.last_vsync - 3 * kVsyncPeriodNs;
+    stamp = s.last_vsync - kVsyncPeriodNs;
   }
+  if (kVariant == Variant::kVsyncAhead) stamp += 3600000000000;
+  if (kVariant == Variant::kVsyncMilliseconds) stamp /= 1000000;
+  if (kVariant == Variant::kStaleVsync) stamp -= 4 * kVsyncPeriodNs;
+  if (kVariant == Variant::kFrozenVsync) stamp = s.last_vsync != 0 ? s.last_vsync : stamp;
   s.last_vsync = stamp;
   return stamp;
 }
@@ -205,7 +233,10 @@ int32_t GetGlassName(char* buffer, int32_t capacity) {
 int32_t GetGlassTypeId(char* buffer, int32_t capacity) {
   return CopyText("TG-1", buffer, capacity);
 }
-int32_t GetGlassSeed(char* buffer, int32_t capacity) { return CopyText("seed", buffer, capacity); }
+int32_t GetGlassSeed(char* buffer, int32_t capacity) {
+  if (kVariant == Variant::kAbortingSlot) std::abort();
+  return CopyText("seed", buffer, capacity);
+}
 int32_t GetGlassSn(char* buffer, int32_t capacity) {
   if (kVariant == Variant::kCrashingSlot) {
     volatile int* nowhere = nullptr;
@@ -215,6 +246,7 @@ int32_t GetGlassSn(char* buffer, int32_t capacity) {
   return kVariant == Variant::kTextLengthDisagrees ? length + 1 : length;
 }
 int32_t GetGlassFirmwareVersion(char* buffer, int32_t capacity) {
+  while (kVariant == Variant::kBlockingSlot) SleepNs(1000000000);
   return CopyText("fw 1.0", buffer, capacity);
 }
 int32_t GetDebugInfo(char* buffer, int32_t capacity) {
@@ -226,6 +258,10 @@ int32_t GetConfigByName(const char* key, char* buffer, int32_t capacity) {
   if (std::strcmp(key, "yy_ost") != 0 && std::strcmp(key, "zq_ost") != 0 &&
       std::strcmp(key, "ez_calib") != 0 && std::strcmp(key, "ag_calib") != 0) {
     return 0;
+  }
+  if (kVariant == Variant::kUnterminatedCalibration && std::strcmp(key, "ag_calib") == 0) {
+    std::memset(buffer, 'C', static_cast<size_t>(capacity));
+    return 12;
   }
   const int32_t length = CopyText("{\"config\": 1}", buffer, capacity);
   return kVariant == Variant::kHugeConfig ? 0x7fffffff : length;
@@ -253,7 +289,14 @@ void SetGlassBrightness(int32_t value) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().brightness = value;
   }
-  Later([value] { DeliverBrightness(value); });
+  Later([value] {
+    if (kVariant == Variant::kCrashOnEventThread) pthread_setname_np(pthread_self(), "TestBright");
+    DeliverBrightness(value);
+    if (kVariant == Variant::kCrashOnEventThread) {
+      volatile int* nowhere = nullptr;
+      *nowhere = 2;
+    }
+  });
 }
 
 void SetOnGlassBrightUpdate(KavroGlassBrightHandler handler, void* user) {
@@ -300,6 +343,7 @@ void SetOnUsbStatusUpdate(KavroUsbStatusHandler handler, void* user) {
 void StreamLoop() {
   State& s = S();
   int64_t sequence = 0;
+  if (kVariant == Variant::kLateFirstSample) SleepNs(450000000);
   while (s.streaming.load()) {
     KavroSensorHandler sensor;
     KavroRotationHandler rotation;
@@ -318,6 +362,7 @@ void StreamLoop() {
 }
 
 void SetOnSensorUpdate(KavroSensorHandler sensor, KavroRotationHandler rotation, void* user) {
+  if (kVariant == Variant::kSlowRegistration) SleepNs(150000000);
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.sensor = sensor;
@@ -358,6 +403,7 @@ void SendFrame(uint8_t* frame) {
 void PreviewLoop() {
   std::vector<uint8_t> frame(kFrameBytes, 0x80);
   uint32_t index = 0;
+  if (kVariant == Variant::kLateFirstFrame) SleepNs(1200000000);
   while (S().previewing.load()) {
     // A luma ramp that moves from frame to frame: every frame's bytes differ,
     // and so do its ARGB pixels.
@@ -415,7 +461,27 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
   CopyText("kavro tests", info->author, sizeof(info->author));
 }
 
-[[maybe_unused]] void Environment(RuntimeApi* table) {
+[[maybe_unused]] void Environment(RuntimeApi* table, JavaEnvInfo* java) {
+  if (kVariant == Variant::kJniWarning && java != nullptr && java->env != nullptr) {
+    jclass unsupported = java->env->FindClass("java/lang/UnsupportedOperationException");
+    if (unsupported != nullptr) java->env->ThrowNew(unsupported, "not yet");
+    java->env->FindClass("java/lang/String");  // with the exception pending
+    java->env->ExceptionClear();
+  }
+#if defined(TEST_RUNTIME_LOGS)
+  if (kVariant == Variant::kOneErrorLine)
+    __android_log_print(ANDROID_LOG_ERROR, "TestRuntime", "calibration not found");
+#endif
+  if (kVariant == Variant::kJniMisuse && java != nullptr && java->env != nullptr) {
+    jstring text = java->env->NewStringUTF("gone");
+    java->env->DeleteLocalRef(text);
+    java->env->GetStringUTFLength(text);
+  }
+  if (kVariant == Variant::kPendingException && java != nullptr && java->env != nullptr) {
+    // A maker's Java call whose exception it never cleared.
+    jclass unsupported = java->env->FindClass("java/lang/UnsupportedOperationException");
+    if (unsupported != nullptr) java->env->ThrowNew(unsupported, "no such feature");
+  }
   {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().epoch_ns = BootTimeNs();
@@ -462,8 +528,9 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
 extern "C" {
 TEST_RUNTIME_EXPORT int32_t getKavroXRAPIVersion(void) { return ApiVersion(); }
 TEST_RUNTIME_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) { RuntimeInfoOf(info); }
-TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*, int32_t, int32_t) {
-  Environment(table);
+TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java, int32_t,
+                                                int32_t) {
+  Environment(table, java);
 }
 }
 #elif TEST_RUNTIME_ENTRY_POINTS == 2
@@ -471,8 +538,9 @@ TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*,
 namespace maker {
 TEST_RUNTIME_EXPORT int32_t getKavroXRAPIVersion() { return ApiVersion(); }
 TEST_RUNTIME_EXPORT void getKavroXRRuntimeInfo(RuntimeInfo* info) { RuntimeInfoOf(info); }
-TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo*, int32_t, int32_t) {
-  Environment(table);
+TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java, int32_t,
+                                                int32_t) {
+  Environment(table, java);
 }
 }  // namespace maker
 #elif TEST_RUNTIME_ENTRY_POINTS != 0

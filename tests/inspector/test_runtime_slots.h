@@ -8,10 +8,12 @@
 
 namespace inspector_test {
 
-// The pose checks of the pose slots it leaves empty.
+// The checks of the slots it leaves empty: pose slots and the phone and
+// gesture trackers.
 inline const std::vector<std::string> kTestRuntimeEmptyPoses = {
     "pose.getHistoryHeadPosePysRHS", "pose.getHistoryHeadPoseRHS", "pose.getHeadPoseOriginRHS",
-    "pose.getHeadPoseOffsetRHS"};
+    "pose.getHeadPoseOffsetRHS",     "timing.openPhoneTracker",    "timing.closePhoneTracker",
+    "timing.openGestureTracker",     "timing.closeGestureTracker"};
 
 // The per-frame hand slots' timing checks (empty in the variant without hands).
 inline const std::vector<std::string> kTestRuntimeHandTimings = {

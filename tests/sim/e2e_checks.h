@@ -34,8 +34,18 @@ void ExpectScriptedMotionColumns(const std::string& out_dir, bool filled);
 // sim_e2e_check conformance:CASE <out dir> <host command...> --runtime <the case's runtime>
 int CheckConformanceCase(const std::string& name, const std::string& out_dir,
                          const std::vector<std::string>& host);
+// sim_e2e_check plugin-conformance:CASE <out dir> <host command...> --plugin <the case's plug-in>
+int CheckPluginCase(const std::string& name, const std::string& out_dir,
+                    const std::vector<std::string>& host);
 // sim_e2e_check crash <out dir> <host command...> --runtime <the crashing runtime>
 int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host);
+// sim_e2e_check crash-thread|crash-jni|crash-abort <out dir> <host command...> --runtime <lib>
+int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
+                     const std::vector<std::string>& host);
+// sim_e2e_check report-order <out dir> <host command...> --runtime <a runtime failing one check>
+int CheckReportOrder(const std::string& out_dir, const std::vector<std::string>& host);
+// sim_e2e_check hang <out dir> <host command...> --runtime <a runtime whose slot never returns>
+int CheckHang(const std::string& out_dir, const std::vector<std::string>& host);
 // sim_e2e_check record-replay <out dir> <host command...> <session options...>
 int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>& host);
 // sim_e2e_check script <out dir> <scripts/simulate> <kavro-xr-sim> <runtime> <a library>

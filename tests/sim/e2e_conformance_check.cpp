@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -14,8 +15,10 @@ namespace {
 constexpr int kExitClean = 0;
 constexpr int kExitProblems = 3;
 constexpr int kExitCrashed = 4;
+constexpr int kExitHung = 5;
 
 std::string CheckClass(const std::string& name) {
+  if (name.rfind("session.", 0) == 0) return "session";
   return name.rfind("plugin.", 0) == 0 ? "plugin" : "runtime";
 }
 
@@ -35,7 +38,7 @@ struct Case {
 
 // Each runtime fails the one check it breaks, or notes what it should.
 const Case kCases[] = {
-    {"well_behaved", {{}, kEmptyPoses, {}}, {{"vsync_estimate_default", 0}}},
+    {"well_behaved", {{}, kEmptyPoses, {}}, {{"vsync_estimate_default", 0}, {"display_hz", 90}}},
     // Frames 50 ms apart: the library keeps its default estimate.
     {"slow_pose",
      {{{"timing.getHeadPose", "maximum above one frame period (11.1 ms)"}}, kEmptyPoses, {}},
@@ -64,8 +67,10 @@ const Case kCases[] = {
     {"decreasing_vsync", {{{"vsync.order", "ns back)"}}, kEmptyPoses, {}}, {}},
     // 25 Hz: the gaps are over the 20 ms the library takes for a period.
     {"slow_vsync_rate",
-     {{{"vsync.rate", "25.000 Hz (period 40000000 ns"}}, kEmptyPoses, {}},
-     {{"vsync_estimate_default", 1}, {"vsync_measured_hz", 25}}},
+     {{{"vsync.rate", "25.000 Hz (period 40000000 ns"}},
+      inspector_test::Plus(kEmptyPoses, {"plugin.display_times"}),
+      {}},
+     {{"vsync_estimate_default", 1}, {"vsync_measured_hz", 25}, {"display_hz", 25}}},
     // The app's NV21 callback gets the frames as the runtime sent them: the
     // host notes their size too.
     {"wrong_frame_size",
@@ -101,6 +106,63 @@ const Case kCases[] = {
       inspector_test::Plus(kEmptyPoses, inspector_test::kTestRuntimeHandTimings),
       {{"per_frame_slots", "empty: prepareTrackingHandNum, getTrackingHandNum"}}},
      {}},
+    // Stamps that are no vsyncs of the boot clock: the clock check fails,
+    // the rate is not judged; the frame loop's wait stays bounded (an hour
+    // ahead).
+    {"vsync_ahead",
+     {{{"vsync.clock", "lie after their call returned, no vsync that happened"}},
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      {}},
+     {}},
+    {"vsync_milliseconds",
+     {{{"vsync.clock", "not the latest vsync: "}},
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      {}},
+     {}},
+    {"stale_vsync",
+     {{{"vsync.clock", "more than three periods (33.333 ms, of the 90.00 Hz its steps show)"}},
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      {}},
+     {}},
+    {"frozen_vsync",
+     {{{"vsync.clock", "the stamps never advanced"}},
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      {}},
+     {{"vsync_estimate_default", 1}, {"display_hz", 0}}},
+    // The calibration file is handed on as a C text: the session shows what
+    // the library kept.
+    {"unterminated_calibration",
+     {{{"config",
+        "answered 12 and filled all 3000 bytes without a terminator: the library hands the "
+        "calibration file on as a C text and keeps its first 2999 bytes"}},
+      kEmptyPoses,
+      {}},
+     {{"calibration_file_bytes", 2999}}},
+    {"slow_registration",
+     {{{"timing.setOnSensorUpdate", "maximum above 100.0 ms: maximum 1"}}, kEmptyPoses, {}},
+     {}},
+    {"slow_tracker_open",
+     {{},
+      kEmptyPoses,
+      {{"timing.openHeadTracker", "maximum above the warning level of 100.0 ms: maximum 1"}}},
+     {}},
+    // Streams whose first event comes past its bound.
+    {"late_first_sample",
+     {{{"events.first_sample", "a first sensor sample came 4"}}, kEmptyPoses, {}},
+     {}},
+    {"late_first_frame",
+     {{{"camera.first_frame", "a first camera frame came 1"}}, kEmptyPoses, {}},
+     {}},
+    {"pending_exception",
+     {{{"java.pending_exception",
+        "getKavroXREnvironment2 returned with a Java exception pending: "
+        "java.lang.UnsupportedOperationException"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    // Problems that are no check's, each once.
+    {"jni_warning", {{}, kEmptyPoses, {}}, {{"jni_warnings", 1}}, 1},
+    {"one_error_line", {{}, kEmptyPoses, {}}, {{"unexpected_error_lines", 1}}, 1},
     {"mangled_entry_points",
      {{{"entry_points",
         "getKavroXRAPIVersion is found only as a C++ name: _ZN5maker20getKavroXRAPIVersionEv"}},
@@ -110,7 +172,88 @@ const Case kCases[] = {
      {}},
 };
 
+// ---- The table of misbehaving XR plug-ins (test_plugin.cpp), each through
+// --plugin against the simulated glasses.
+struct PluginCase {
+  const char* name;
+  ExpectedChecks checks;
+};
+
+// What a session with the camera off and a plug-in that asks only vsync and
+// render poses leaves uncalled.
+const std::vector<std::string> kMinimalPluginSession = {"timing.prepareTrackingHandNum",
+                                                        "timing.getTrackingHandNum",
+                                                        "timing.getTrackingHandPinchState",
+                                                        "timing.getTrackingHandSkeletonCAM",
+                                                        "timing.openPhoneTracker",
+                                                        "timing.closePhoneTracker",
+                                                        "timing.openGestureTracker",
+                                                        "timing.closeGestureTracker",
+                                                        "timing.startCameraPreview",
+                                                        "timing.stopCameraPreview",
+                                                        "timing.setOnCameraDataUpdate",
+                                                        "pose.getPhonePose",
+                                                        "camera.preview",
+                                                        "camera.frame_size",
+                                                        "camera.dimensions",
+                                                        "camera.first_frame"};
+
+const PluginCase kPluginCases[] = {
+    {"well_behaved", {{}, kMinimalPluginSession, {}}},
+    // The causes, not the symptom: the render poses then differ from the
+    // scripted motion, which is no problem of its own.
+    {"no_head_tracker",
+     {{{"plugin.head_tracker",
+        "the head tracker was never opened: the XR plug-in opens it, calling openHeadTracker "
+        "through the loader API map in LoadXrSubsystems (the map's entry was called 0 times)"}},
+      // With the tracker closed the library asks the runtime for no head pose.
+      inspector_test::Plus(kMinimalPluginSession,
+                           {"pose.getHeadPose", "pose.getHeadPosePys", "pose.getHeadPoseOriginRHS",
+                            "pose.getHistoryHeadPoseRHS", "pose.getHistoryHeadPosePysRHS",
+                            "timing.openHeadTracker", "timing.closeHeadTracker"}),
+      {}}},
+    {"no_render_pose",
+     {{{"plugin.render_poses",
+        "the plug-in asked no render pose in 60 frames: it calls getHeadPoseWithFlag through the "
+        "map with flag 1"}},
+      // Without render poses the derived pose is never asked either.
+      inspector_test::Plus(kMinimalPluginSession, {"plugin.display_times", "pose.getHeadPosePys",
+                                                   "timing.getHeadPosePys"}),
+      {}}},
+    {"millisecond_display",
+     {{{"plugin.display_times", "60 of 60 display times out of range; first: frame 1 asked for "}},
+      kMinimalPluginSession,
+      {}}},
+    {"fixed_period",
+     {{{"plugin.display_times",
+        "display times are no whole number of the display's periods ahead of their vsync"}},
+      kMinimalPluginSession,
+      {}}},
+};
+
 }  // namespace
+
+int CheckPluginCase(const std::string& name, const std::string& out_dir,
+                    const std::vector<std::string>& host) {
+  const PluginCase* found = nullptr;
+  for (const PluginCase& c : kPluginCases) {
+    if (name == c.name) found = &c;
+  }
+  if (found == nullptr) {
+    std::fprintf(stderr, "no plug-in case \"%s\" in the table\n", name.c_str());
+    return 1;
+  }
+  int exit_code = 0;
+  Summary s;
+  if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
+  ExpectExit(exit_code, found->checks.failed.empty() ? kExitClean : kExitProblems);
+  ExpectChecks(s, out_dir, found->checks);
+  s.Equals("problems", found->checks.failed.empty() ? 0 : 1);
+  s.Equals("frames_rendered", 60);
+  if (Failures() == 0)
+    std::printf("passed: the %s plug-in's checks are as they must be\n", name.c_str());
+  return Failures() == 0 ? 0 : 1;
+}
 
 void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedChecks& expected) {
   s.Equals("runtime_report_read", 1);
@@ -129,6 +272,11 @@ void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedCh
       if (skipped == name) wanted = "not_applicable";
     }
     if (expected.only_entry_points && CheckClass(name) == "runtime" && name != "entry_points") {
+      wanted = "not_applicable";
+    }
+    // The plug-in's checks that rest on the runtime's slots and stamps.
+    if (expected.only_entry_points &&
+        (name == "plugin.head_tracker" || name == "plugin.display_times")) {
       wanted = "not_applicable";
     }
     if (status != wanted) Fail(key + " is " + status + ", expected " + wanted);
@@ -175,12 +323,18 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
   int exit_code = 0;
   Summary s;
   if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
-  ExpectExit(exit_code, found->checks.failed.empty() ? kExitClean : kExitProblems);
+  // Every problem makes the exit 3 from its first occurrence.
+  const int problems = (found->checks.failed.empty() ? 0 : 1) + found->other_problems;
+  ExpectExit(exit_code, problems == 0 ? kExitClean : kExitProblems);
   ExpectChecks(s, out_dir, found->checks);
-  for (const auto& [key, value] : found->figures) s.Equals(key, value);
+  bool jni_figure = false;
+  for (const auto& [key, value] : found->figures) {
+    s.Equals(key, value);
+    jni_figure = jni_figure || key == "jni_warnings";
+  }
   // Nothing but the check makes the session fail.
-  s.Equals("problems", (found->checks.failed.empty() ? 0 : 1) + found->other_problems);
-  s.Equals("jni_warnings", 0);
+  s.Equals("problems", problems);
+  if (!jni_figure) s.Equals("jni_warnings", 0);
   if (Failures() == 0)
     std::printf("passed: the %s runtime's checks are as they must be\n", name.c_str());
   return Failures() == 0 ? 0 : 1;
@@ -202,6 +356,11 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
   s.EqualsText("crash_call", "getGlassSn");
   s.EqualsText("crash_call_kind", "slot");
   s.EqualsText("jvm_crash_file", out_dir + "/jvm-crash.log");
+  // The thread, the library and the symbol of the faulting address.
+  s.EqualsText("crash_thread_kind", "session");
+  s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+  if (s.Text("crash_symbol").find("GetGlassSn") == std::string::npos)
+    Fail("crash_symbol is " + s.Text("crash_symbol"));
   const std::string stderr_text = ReadFile(err);
   if (stderr_text.find("CRASHED (SIGSEGV) in the runtime's slot getGlassSn") == std::string::npos)
     Fail("the terminal does not name the slot: " + stderr_text);
@@ -239,6 +398,148 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
   if (crash.outcome != "failure" || crash.message.find("getGlassSn") == std::string::npos)
     Fail("conformance.xml does not fail the session's crash: " + crash.message);
   if (Failures() == 0) std::printf("passed: the crash is reported, named and filed\n");
+  return Failures() == 0 ? 0 : 1;
+}
+
+// The terminal report's reading order: the verdict and the failed check
+// first, then the notes, then the main figures, in at most 40 lines, with the
+// whole report in report.txt; --report full prints the whole.
+int CheckReportOrder(const std::string& out_dir, const std::vector<std::string>& host) {
+  for (const bool full : {false, true}) {
+    const std::string out = out_dir + (full ? "/full" : "/brief");
+    const std::string terminal = out_dir + (full ? "/full.txt" : "/brief.txt");
+    mkdir(out_dir.c_str(), 0755);
+    std::vector<std::string> args = {"/bin/sh", "-c", "o=$1; shift; \"$@\" > \"$o\"", "sh",
+                                     terminal};
+    args.insert(args.end(), host.begin(), host.end());
+    args.insert(args.end(), {"--out", out, "--report", full ? "full" : "brief"});
+    ExpectExit(Run(args), kExitProblems);
+    std::vector<std::string> lines;
+    {
+      std::istringstream text(ReadFile(terminal));
+      bool report = false;
+      for (std::string line; std::getline(text, line);) {
+        report = report || line.rfind("Result ", 0) == 0;
+        if (report) lines.push_back(line);
+      }
+    }
+    const std::string what = full ? "the full report" : "the brief report";
+    if (lines.size() < 3) {
+      Fail(what + " has no Result line first: " + ReadFile(terminal));
+      continue;
+    }
+    if (lines[0].rfind("Result      PROBLEMS: 1 conformance check failed (vsync.clock)", 0) != 0 ||
+        lines[1].rfind("            FAILED vsync.clock: not the latest vsync", 0) != 0 ||
+        lines[2].rfind("Notes       note ", 0) != 0)
+      Fail(what + " does not begin with the verdict, the failed check and the notes:\n" + lines[0] +
+           "\n" + lines[1] + "\n" + lines[2]);
+    const std::string whole = ReadFile(out + "/report.txt");
+    if (whole.rfind("Result      PROBLEMS", 0) != 0 ||
+        whole.find("\nLog lines") == std::string::npos)
+      Fail("report.txt is not the whole report in reading order");
+    bool has_log_lines = false;
+    for (const std::string& line : lines)
+      has_log_lines = has_log_lines || line.rfind("Log lines", 0) == 0;
+    if (full) {
+      if (!has_log_lines) Fail("--report full does not print the whole report");
+    } else {
+      // The blank line before it included.
+      if (lines.size() + 1 > 40)
+        Fail("the brief report takes " + std::to_string(lines.size() + 1) + " lines, over 40");
+      if (has_log_lines) Fail("the brief report prints the log figures");
+      if (lines.back() != "Report      " + out + "/report.txt (--report full prints it here)")
+        Fail("the brief report does not end with the whole report's place: " + lines.back());
+    }
+  }
+  if (Failures() == 0) std::printf("passed: the report reads verdict first and fits\n");
+  return Failures() == 0 ? 0 : 1;
+}
+
+// Crashes the report must place: on a thread of the runtime's own (named,
+// with the handler it last delivered), and the VM's stop on a JNI misuse
+// (its own text, and no crash file named, since there is none).
+int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
+                     const std::vector<std::string>& host) {
+  const std::string err = out_dir + "-stderr.txt";
+  int exit_code = 0;
+  Summary s;
+  if (!RunSession(host, out_dir, &exit_code, &s, err)) return 1;
+  ExpectExit(exit_code, kExitCrashed);
+  const std::string stderr_text = ReadFile(err);
+  const ConformanceCase crash =
+      ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "session", "crash");
+  if (kind == "crash-thread") {
+    s.EqualsText("crash_signal", "SIGSEGV");
+    s.EqualsText("crash_thread_kind", "runtime");
+    s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+    if (s.Text("crash_thread").find(" (TestBright)") == std::string::npos)
+      Fail("crash_thread is " + s.Text("crash_thread"));
+    if (s.Text("crash_symbol").find("SetGlassBrightness") == std::string::npos)
+      Fail("crash_symbol is " + s.Text("crash_symbol"));
+    const std::string thread =
+        "(TestBright), a thread of the runtime's own, which last delivered onGlassBrightUpdate";
+    if (stderr_text.find(thread) == std::string::npos)
+      Fail("the terminal does not place the thread: " + stderr_text);
+    if (crash.message.find(thread) == std::string::npos)
+      Fail("conformance.xml does not place the thread: " + crash.message);
+  } else if (kind == "crash-abort") {
+    s.EqualsText("crash_signal", "SIGABRT");
+    s.EqualsText("crash_call", "getGlassSeed");
+    s.EqualsText("crash_thread_kind", "session");
+    s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+    if (s.Text("crash_address").rfind("libQvsRuntimeInspected.so+0x", 0) != 0)
+      Fail("crash_address is " + s.Text("crash_address"));
+    if (s.Has("jvm_crash_file")) Fail("summary.txt names a crash file for an abort");
+    if (stderr_text.find("aborted from libQvsRuntimeInspected.so+0x") == std::string::npos)
+      Fail("the terminal does not place the abort: " + stderr_text);
+  } else {
+    s.EqualsText("crash_call", "getKavroXREnvironment2");
+    s.EqualsText("crash_thread_kind", "session");
+    const std::string vm = "FATAL ERROR in native method: Bad global or local ref passed to JNI";
+    s.EqualsText("crash_vm_error", vm);
+    if (s.Has("jvm_crash_file")) Fail("summary.txt names a crash file the VM did not write");
+    if (stderr_text.find("the VM stopped the process: " + vm) == std::string::npos ||
+        stderr_text.find("jvm-crash.log") != std::string::npos)
+      Fail("the terminal does not give the VM's own text alone: " + stderr_text);
+    if (crash.message.find(vm) == std::string::npos)
+      Fail("conformance.xml does not give the VM's text: " + crash.message);
+  }
+  if (Failures() == 0) std::printf("passed: the crash is placed\n");
+  return Failures() == 0 ? 0 : 1;
+}
+
+int CheckHang(const std::string& out_dir, const std::vector<std::string>& host) {
+  const std::string err = out_dir + "-stderr.txt";
+  int exit_code = 0;
+  Summary s;
+  const auto start = std::chrono::steady_clock::now();
+  if (!RunSession(host, out_dir, &exit_code, &s, err)) return 1;
+  const double took_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ExpectExit(exit_code, kExitHung);
+  // The session's --watchdog is 2 s: it starts, stalls in the device
+  // queries, and ends within a bounded time.
+  if (took_s > 30) Fail("the stuck session took " + std::to_string(took_s) + " s to end");
+  s.Equals("hung", 1);
+  s.EqualsText("hung_call", "getGlassFirmwareVersion");
+  s.EqualsText("hung_call_kind", "slot");
+  if (s.Text("hung_thread").find(" (") == std::string::npos)
+    Fail("hung_thread is " + s.Text("hung_thread") + ", not its id and name");
+  if (s.Number("hung_for_s") < 2 || s.Number("hung_for_s") >= 2.5)
+    Fail("hung_for_s is " + s.Text("hung_for_s") + ", not within 2 s and a poll after it");
+  s.EqualsText("check.session.watchdog", "failed");
+  s.Equals("checks_failed", 1);
+  const std::string where =
+      "is in the runtime's slot getGlassFirmwareVersion, during the app's device queries";
+  const std::string stderr_text = ReadFile(err);
+  if (stderr_text.find("HUNG: the session made no progress for 2.") == std::string::npos ||
+      stderr_text.find(where) == std::string::npos)
+    Fail("the terminal does not name the stuck slot: " + stderr_text);
+  const ConformanceCase watchdog =
+      ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "session", "session.watchdog");
+  if (watchdog.outcome != "failure" || watchdog.message.find(where) == std::string::npos)
+    Fail("conformance.xml does not fail the session's watchdog: " + watchdog.message);
+  if (Failures() == 0) std::printf("passed: the stuck session is ended, named and filed\n");
   return Failures() == 0 ? 0 : 1;
 }
 

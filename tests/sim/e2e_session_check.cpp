@@ -19,9 +19,18 @@
 //   sim_e2e_check conformance:CASE <out dir> <host command...> --runtime <lib>
 //     a test runtime of the table in e2e_conformance_check.cpp: it fails the
 //     one check it breaks (exit 3), or notes what it should, and passes the rest
+//   sim_e2e_check plugin-conformance:CASE <out dir> <host command...> --plugin <lib>
+//     a test plug-in of the table in e2e_conformance_check.cpp: it fails the
+//     one check it breaks and passes the rest
 //   sim_e2e_check crash <out dir> <host command...> --runtime <lib>
 //     a runtime whose slot crashes: exit 4, the slot named, every log line
 //     kept, the JVM's crash file in the output folder
+//   sim_e2e_check crash-thread|crash-jni|crash-abort <out dir> <host command...> --runtime <lib>
+//     a crash on a thread of the runtime's own, and the VM's stop on a JNI
+//     misuse: each placed (thread, library and symbol, the VM's own text)
+//   sim_e2e_check hang <out dir> <host command...> --runtime <lib> --watchdog 2
+//     a runtime whose slot never returns: the watchdog ends the session (exit
+//     5) with its report, the slot and the thread named
 //   sim_e2e_check script <out dir> <scripts/simulate> <host> <runtime> <library>
 //     scripts/simulate as a maker's engineer runs it: relative paths, the
 //     --name=value forms, the preload list, the earlier session's files
@@ -39,8 +48,10 @@
 //
 // Exit 0 passed, 1 failed.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +66,15 @@ using e2e::FileExists;
 using e2e::FileSize;
 using e2e::ReadFile;
 using e2e::Summary;
+
+// The processor the host was built for: a runtime must be built for it.
+const char* HostProcessor() {
+#if defined(__x86_64__)
+  return "x86_64";
+#else
+  return "aarch64";
+#endif
+}
 
 int RunHost(const std::vector<std::string>& args, const std::string& capture_stderr = "") {
   return e2e::Run(args, capture_stderr);
@@ -146,6 +166,10 @@ void CheckFullSession(const Summary& s, int exit_code, const std::string& out_di
            static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/yy_ost.json")));
   s.Equals("plugin_zq_ost_bytes",
            static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/zq_ost.json")));
+  // The calibration file whole: the simulated runtime's is shorter than its
+  // buffer, so the library keeps every byte.
+  s.Equals("calibration_file_bytes",
+           static_cast<double>(FileSize(std::string(KAVRO_SIM_DATA_DIR) + "/ag_calib.txt")));
   s.EqualsText("glass_name", "Kavro Sim Glass");
   s.EqualsText("sdk_type", "qvs-desktop");
 
@@ -339,6 +363,80 @@ void CheckSoakSession(const Summary& s, int exit_code, const std::string& out_di
   }
 }
 
+// A copy of a library of this build, changed at one place, in out_dir.
+std::string ChangedCopy(const std::string& out_dir, const std::string& name,
+                        const std::function<void(std::string*)>& change) {
+  std::string bytes = ReadFile(KAVRO_SIM_TEST_LIBRARY);
+  if (bytes.size() < 64) Fail(std::string("cannot read ") + KAVRO_SIM_TEST_LIBRARY);
+  change(&bytes);
+  const std::string path = out_dir + "/" + name;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+    Fail("cannot write " + path);
+  if (out != nullptr) std::fclose(out);
+  return path;
+}
+
+void SetMachine(std::string* bytes, uint16_t machine) {
+  (*bytes)[18] = static_cast<char>(machine & 0xff);
+  (*bytes)[19] = static_cast<char>(machine >> 8);
+}
+
+// A runtime or plug-in the host cannot load is refused before the session
+// starts (exit 2), naming the given path and what the simulator needs.
+void CheckWrongLibraryFiles(const std::vector<std::string>& host, const std::string& out_dir) {
+  const std::string riscv =
+      ChangedCopy(out_dir, "libRiscv.so", [](std::string* b) { SetMachine(b, 243); });
+  const std::string arm32 = ChangedCopy(out_dir, "libArm32.so", [](std::string* b) {
+    (*b)[4] = 1;  // ELFCLASS32
+    SetMachine(b, 40);
+  });
+  // Needs Android's unversioned C library in place of libc.so.6.
+  const std::string android = ChangedCopy(out_dir, "libAndroid.so", [](std::string* b) {
+    const size_t at = b->find(std::string("libc.so.6\0", 10));
+    if (at == std::string::npos)
+      Fail("the test library needs no libc.so.6");
+    else
+      b->replace(at, 10, std::string("libc.so\0\0\0", 10));
+  });
+  const std::string object =
+      ChangedCopy(out_dir, "libObject.so", [](std::string* b) { (*b)[16] = 1; });  // ET_REL
+  const std::string empty = ChangedCopy(out_dir, "libEmpty.so", [](std::string* b) { b->clear(); });
+  const std::string text =
+      ChangedCopy(out_dir, "libText.so", [](std::string* b) { *b = "libQvsRuntime.so\n"; });
+  const struct {
+    const char* option;
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {"--runtime", riscv, " is built for 64-bit RISC-V; "},
+      {"--plugin", arm32, " is built for 32-bit ARM; "},
+      {"--runtime", android, " is built for Android's C library (it needs libc.so); "},
+      {"--plugin", android, " is built for Android's C library (it needs libc.so); "},
+      {"--runtime", object, " is not a shared library (ELF type 1); "},
+      {"--runtime", empty, " is not a shared library (no ELF file); "},
+      {"--plugin", text, " is not a shared library (no ELF file); "},
+      {"--runtime", host.back(), " is a program, not a shared library; "},
+  };
+  const std::string err_file = out_dir + "/wrong-file.err";
+  for (const auto& c : cases) {
+    std::remove((out_dir + "/wrong-file/summary.txt").c_str());
+    std::vector<std::string> args = host;
+    args.insert(args.end(), {c.option, c.path, "--out", out_dir + "/wrong-file"});
+    const int code = RunHost(args, err_file);
+    const std::string err = ReadFile(err_file);
+    const std::string what = std::string(c.option) + " " + c.path;
+    e2e::ExpectExit(code, 2, what);
+    const std::string needs =
+        std::string("the simulator needs a desktop ") + HostProcessor() + " build of " +
+        (std::string(c.option) == "--runtime" ? "the runtime" : "the XR plug-in");
+    if (err.find(std::string(c.option) + ": " + c.path + c.message) == std::string::npos ||
+        err.find(needs) == std::string::npos || err.find("the kit's README") == std::string::npos)
+      Fail(what + " printed: " + err);
+    if (FileExists(out_dir + "/wrong-file/summary.txt")) Fail(what + " started a session");
+  }
+}
+
 int CheckBadOptions(const std::vector<std::string>& host, const std::string& out_dir) {
   struct Case {
     std::vector<std::string> args;
@@ -364,6 +462,10 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--soak", "10", "--frames", "5"}, "leave out --frames"},
       {{"--frames", "5", "--soak", "10"}, "leave out --frames"},
       {{"--fast"}, "unknown option '--fast'"},
+      {{"--watchdog", "0"}, "--watchdog takes whole seconds from 1 to 3600, not '0'"},
+      {{"--watchdog", "3601"}, "--watchdog takes whole seconds from 1 to 3600, not '3601'"},
+      {{"--report", "long"}, "--report takes brief or full, not 'long'"},
+      {{"--log=yes"}, "--log takes no value"},
       {{"--replay", host.back(), "--runtime", host.back()}, "leave out --runtime"},
       {{"--record", out_dir + "/no-such-folder/s.kxcap"}, "--record: no folder"},
       {{"--record", out_dir + "/a,b.kxcap"}, "--record needs a file name without commas"},
@@ -412,6 +514,7 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
     if (err.find(file + " is a file, not a folder") == std::string::npos)
       Fail("--out " + out + " printed: " + err);
   }
+  CheckWrongLibraryFiles(host, out_dir);
   if (e2e::Failures() == 0) std::printf("passed: every bad option was refused with its message\n");
   return e2e::Failures() == 0 ? 0 : 1;
 }
@@ -433,8 +536,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string> host(argv + 3, argv + argc);
   if (kind == "bad-options") return CheckBadOptions(host, out_dir);
   if (kind == "crash") return e2e::CheckCrash(out_dir, host);
+  if (kind == "hang") return e2e::CheckHang(out_dir, host);
+  if (kind == "report-order") return e2e::CheckReportOrder(out_dir, host);
+  if (kind == "crash-thread" || kind == "crash-jni" || kind == "crash-abort")
+    return e2e::CheckPlacedCrash(kind, out_dir, host);
   if (kind == "script") return e2e::CheckScript(out_dir, host);
   if (kind == "record-replay") return e2e::CheckRecordReplay(out_dir, host);
+  if (kind.rfind("plugin-conformance:", 0) == 0) {
+    return e2e::CheckPluginCase(kind.substr(std::string("plugin-conformance:").size()), out_dir,
+                                host);
+  }
   if (kind.rfind("conformance:", 0) == 0) {
     return e2e::CheckConformanceCase(kind.substr(std::string("conformance:").size()), out_dir,
                                      host);

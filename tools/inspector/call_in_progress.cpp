@@ -23,11 +23,15 @@ struct Mark {
   const char* name;
 };
 thread_local Mark t_mark KAVRO_INSPECTOR_SIGNAL_SAFE_TLS = {kNoCall, nullptr};
+// The library handler this thread last called for the runtime.
+thread_local const char* t_last_handler KAVRO_INSPECTOR_SIGNAL_SAFE_TLS = nullptr;
 
 }  // namespace
 
 CallInProgress::CallInProgress(CallKind kind, const char* name)
-    : outer_kind_(t_mark.kind), outer_name_(t_mark.name) {
+    : outer_kind_(t_mark.kind),
+      outer_name_(t_mark.name),
+      outer_row_(tools::EnterThreadCall(kind, name)) {
   t_mark = Mark{kind, name};
   // A signal on this thread sees the mark before the call begins.
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -35,7 +39,9 @@ CallInProgress::CallInProgress(CallKind kind, const char* name)
 
 CallInProgress::~CallInProgress() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (t_mark.kind == kHandlerCall) t_last_handler = t_mark.name;
   t_mark = Mark{outer_kind_, outer_name_};
+  tools::LeaveThreadCall(outer_row_);
 }
 
 const char* CurrentCall(CallKind* kind) {
@@ -45,6 +51,12 @@ const char* CurrentCall(CallKind* kind) {
 }
 
 }  // namespace kavro::inspector
+
+extern "C" const char* kavroInspectorLastHandler(void) { return kavro::inspector::t_last_handler; }
+
+extern "C" size_t kavroInspectorCallsInProgress(char* buffer, size_t capacity) {
+  return kavro::tools::DescribeThreadCalls(buffer, capacity);
+}
 
 extern "C" const char* kavroInspectorCallInProgress(int* kind) {
   kavro::inspector::CallKind call = kavro::inspector::kNoCall;

@@ -7,8 +7,13 @@
 // runtime thread in the library's handler that calls a slot). Marking costs
 // two thread-local stores and no lock; reading the calling thread's mark
 // allocates nothing and takes no lock, so a fatal-signal handler may do it.
+//
+// The mark also goes into the thread's row of the table that other threads
+// read (thread_calls.h): a watchdog names the call a stalled session is in.
 #ifndef KAVRO_INSPECTOR_CALL_IN_PROGRESS_H
 #define KAVRO_INSPECTOR_CALL_IN_PROGRESS_H
+
+#include "tools/foundation/thread_calls.h"
 
 namespace kavro::inspector {
 
@@ -26,6 +31,7 @@ class CallInProgress {
  private:
   CallKind outer_kind_;
   const char* outer_name_;
+  tools::OuterCall outer_row_;
 };
 
 // The calling thread's innermost mark: its name (null when none) and kind.

@@ -9,8 +9,12 @@
 #include "tools/foundation/report_writing.h"
 #include "tools/foundation/slot_model.h"
 #include "tools/foundation/text_escape.h"
+#include "tools/inspector/event_timing.h"
 #include "tools/inspector/findings.h"
 #include "tools/inspector/inspected_runtime.h"
+#include "tools/inspector/java_state.h"
+#include "tools/inspector/lifecycle_bounds.h"
+#include "tools/inspector/vsync_clock.h"
 
 namespace kavro::inspector {
 namespace {
@@ -155,6 +159,34 @@ CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
   return out;
 }
 
+// A lifecycle slot: its maximum against its warning and failure levels.
+CheckOutcome LifecycleTiming(const LifecycleBound& bound, const Identified& id) {
+  CheckOutcome out{std::string("timing.") + tools::kSlotShapes[bound.slot].name,
+                   CheckStatus::kNotApplicable, "slot not filled", ""};
+  if (!id.filled[bound.slot]) return out;
+  const CallStatistics::Summary s = Found().slot_time[bound.slot].Summarise();
+  if (s.calls == 0) {
+    out.text = "never called";
+    return out;
+  }
+  const std::string figures = tools::Format(
+      "maximum %s over %llu calls (warning above %s, failure above "
+      "%s)",
+      Duration(s.max_ns).c_str(), static_cast<unsigned long long>(s.calls),
+      Duration(bound.warning_ns).c_str(), Duration(bound.failure_ns).c_str());
+  out.status = CheckStatus::kPassed;
+  out.text = figures;
+  if (s.max_ns > bound.failure_ns) {
+    out.status = CheckStatus::kFailed;
+    out.text = "maximum above " + Duration(bound.failure_ns) + ": " + figures;
+  } else if (s.max_ns > bound.warning_ns) {
+    out.note = "maximum above the warning level of " + Duration(bound.warning_ns) + ": " + figures;
+  }
+  // Judged whatever KAVRO_INSPECTOR_TIMING says: the levels lie far above
+  // what a preempted call on a busy machine takes.
+  return out;
+}
+
 // A check of every answer of one slot, from its record.
 CheckOutcome Answers(const std::string& name, int slot, const CheckRecord& record,
                      const Identified& id, const char* never) {
@@ -287,12 +319,17 @@ VsyncRate MeasuredVsyncRate() {
 std::vector<CheckOutcome> EvaluateChecks() {
   Findings& found = Found();
   const Identified id = Identify();
-  const VsyncRate rate = MeasuredVsyncRate();
+  const VsyncRate measured = MeasuredVsyncRate();
+  const CheckOutcome clock = JudgeVsyncClock(found.vsync_clock, measured);
+  // Stamps on another clock or in other units show no rate of the display.
+  VsyncRate rate = measured;
+  if (clock.status == CheckStatus::kFailed) rate.outcome = VsyncRate::Outcome::kTooFew;
   std::vector<CheckOutcome> checks;
   checks.push_back(EntryPoints());
   checks.push_back(RuntimeInfoCheck(id));
   checks.push_back(PerFrameSlots(id));
   for (int slot : tools::kPerFrameSlots) checks.push_back(Timing(slot, id, rate));
+  for (const LifecycleBound& bound : kLifecycleBounds) checks.push_back(LifecycleTiming(bound, id));
   for (int slot = 0; slot < tools::kSlotCount; ++slot) {
     if (!tools::kSlotShapes[slot].Pose()) continue;
     checks.push_back(Answers(std::string("pose.") + tools::kSlotShapes[slot].name, slot,
@@ -300,7 +337,15 @@ std::vector<CheckOutcome> EvaluateChecks() {
   }
   checks.push_back(
       Answers("vsync.order", KAVRO_SLOT_getVsyncData, found.vsync_order, id, "one answer only"));
-  checks.push_back(VsyncRateCheck(id, rate));
+  checks.push_back(clock);
+  if (clock.status == CheckStatus::kFailed && id.filled[KAVRO_SLOT_getVsyncData]) {
+    checks.push_back(CheckOutcome{"vsync.rate", CheckStatus::kNotApplicable,
+                                  "the stamps are not the boot clock's vsyncs (vsync.clock): they "
+                                  "show no rate",
+                                  ""});
+  } else {
+    checks.push_back(VsyncRateCheck(id, rate));
+  }
   for (int slot = 0; slot < tools::kSlotCount; ++slot) {
     if (!tools::kSlotShapes[slot].Text()) continue;
     checks.push_back(Answers(std::string("text.") + tools::kSlotShapes[slot].name, slot,
@@ -312,6 +357,9 @@ std::vector<CheckOutcome> EvaluateChecks() {
   checks.push_back(Camera("camera.frame_size", found.camera_frame_size, "no camera frame"));
   checks.push_back(Camera("camera.dimensions", found.camera_dimensions,
                           "no frame after an answer of getPreviewDimen"));
+  checks.push_back(JudgeFirstFrames());
+  checks.push_back(JudgeJavaState());
+  checks.push_back(JudgeFirstSamples());
   checks.push_back(EventThreads());
   checks.push_back(EventsAfterClear());
   return checks;

@@ -81,8 +81,10 @@ void CheckTextAnswer(int slot, const char* buffer, int32_t capacity, int32_t len
   if (end == nullptr) {
     char start[48];
     tools::EscapeInto(start, sizeof(start), buffer, static_cast<size_t>(capacity));
-    check.Fail("%s answered %d with no terminator within its %d bytes: \"%s...\"",
-               tools::kSlotShapes[slot].name, length, capacity, start);
+    check.Fail(
+        "%s answered %d with no terminator within its %d bytes: \"%s...\"; the library hands "
+        "the text on as a C text and keeps its first %d bytes",
+        tools::kSlotShapes[slot].name, length, capacity, start, capacity - 1);
     return;
   }
   check.Examined();
@@ -94,17 +96,28 @@ void CheckTextAnswer(int slot, const char* buffer, int32_t capacity, int32_t len
   }
 }
 
-void CheckConfigAnswer(const char* key, int32_t capacity, int32_t length) {
+void CheckConfigAnswer(const char* key, const char* buffer, int32_t capacity, int32_t length) {
   CheckRecord& check = Found().answers[KAVRO_SLOT_getConfigByName];
-  if (length <= capacity) {
-    check.Examined();
-    return;
-  }
   char name[40];
   tools::EscapeInto(name, sizeof(name), key != nullptr ? key : "",
                     key != nullptr ? strnlen(key, 32) : 0);
-  check.Fail("getConfigByName(\"%s\") answered %d bytes for a buffer of %d", name, length,
-             capacity);
+  if (length > capacity) {
+    check.Fail("getConfigByName(\"%s\") answered %d bytes for a buffer of %d", name, length,
+               capacity);
+    return;
+  }
+  // The calibration file goes on as a C text: its terminator decides, the
+  // count is only logged. The other texts go on by their count.
+  if (key != nullptr && std::strcmp(key, KAVRO_CONFIG_KEY_AG_CALIB) == 0 && buffer != nullptr &&
+      capacity > 0 && length > 0 &&
+      std::memchr(buffer, '\0', static_cast<size_t>(capacity)) == nullptr) {
+    check.Fail(
+        "getConfigByName(\"%s\") answered %d and filled all %d bytes without a terminator: the "
+        "library hands the calibration file on as a C text and keeps its first %d bytes",
+        name, length, capacity, capacity - 1);
+    return;
+  }
+  check.Examined();
 }
 
 void NoteVsyncAnswer(int64_t stamp, int64_t call_ns) {

@@ -23,8 +23,10 @@ void CheckPoseAnswer(int slot, const int64_t* time_ns, const RuntimePose& before
                      const RuntimePose& after);
 // A text slot's buffer after the call, its capacity and the returned length.
 void CheckTextAnswer(int slot, const char* buffer, int32_t capacity, int32_t length);
-// getConfigByName's answer for a key and a capacity.
-void CheckConfigAnswer(const char* key, int32_t capacity, int32_t length);
+// getConfigByName's answer for a key, its buffer after the call and its
+// capacity: never more bytes than the capacity, and the calibration file,
+// which the library hands on as a C text, terminated within it.
+void CheckConfigAnswer(const char* key, const char* buffer, int32_t capacity, int32_t length);
 // A vsync stamp and the time of the call that gave it.
 void NoteVsyncAnswer(int64_t stamp, int64_t call_ns);
 

@@ -10,6 +10,7 @@
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/findings.h"
 #include "tools/inspector/inspected_runtime.h"
+#include "tools/inspector/java_state.h"
 #include "tools/inspector/recording_mode.h"
 #include "tools/inspector/session_observer.h"
 #include "tools/inspector/slot_wrappers.h"
@@ -58,6 +59,7 @@ void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env, int32_t a,
   const int64_t begin = kavro::tools::BootTimeNs();
   runtime.get_environment(table, java_env, a, b);
   const int64_t end = kavro::tools::BootTimeNs();
+  CheckJavaStateAfter(kEntryPointNames[2], java_env != nullptr ? java_env->env : nullptr);
   Findings& found = Found();
   {
     std::lock_guard<std::mutex> lock(found.identity.mutex);

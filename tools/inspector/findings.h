@@ -46,6 +46,24 @@ struct VsyncLog {
   Series<1024> call_gaps;  // between successive calls
 };
 
+// What the vsync stamps showed of their clock (vsync_clock.h).
+struct VsyncClockLog {
+  static constexpr int64_t kNone = INT64_MIN;
+  CheckRecord future;                // stamps after their call returned
+  std::atomic<uint64_t> answers{0};  // non-zero stamps
+  std::atomic<int64_t> first_call_ns{kNone};
+  std::atomic<int64_t> first_stamp{kNone};
+  std::atomic<int64_t> last_call_ns{kNone};
+  std::atomic<bool> advanced{false};  // a stamp differed from the first
+  // The stamp furthest before its call, and how many lay more than
+  // kLatestVsyncPeriods of the longest plausible period before theirs.
+  std::atomic<int64_t> largest_lag_ns{kNone};
+  std::atomic<int64_t> largest_lag_stamp{0};
+  std::atomic<int64_t> largest_lag_call_ns{0};
+  std::atomic<uint64_t> lags_over_longest{0};
+  Series<1024> lags;  // call begin - stamp, the latest ones
+};
+
 struct CameraLog {
   std::atomic<bool> previewing{false};
   std::atomic<bool> ever_stopped{false};
@@ -56,6 +74,18 @@ struct CameraLog {
   std::atomic<uint64_t> frames{0};
   std::atomic<uint64_t> intervals{0};
   std::atomic<int64_t> interval_sum_ns{0};
+};
+
+// A stream's starts and first events (event_timing.h).
+struct StreamLog {
+  std::atomic<uint64_t> starts{0};
+  std::atomic<int64_t> started_at_ns{0};
+  std::atomic<bool> awaiting_first{false};
+  std::atomic<uint64_t> firsts{0};           // starts whose first event came
+  std::atomic<int64_t> latest_first_ns{-1};  // the longest wait for a first event
+  std::atomic<int64_t> latest_first_start_ns{0};
+  std::atomic<int64_t> last_arrival_ns{0};
+  Series<1024> steps;  // between successive events after a start
 };
 
 struct HandlerLog {
@@ -87,13 +117,16 @@ struct Findings {
   CheckRecord answers[tools::kSlotCount];
   CheckRecord vsync_order;
   VsyncLog vsync;
+  VsyncClockLog vsync_clock;
   CheckRecord camera_preview;
   CheckRecord camera_frame_size;
   CheckRecord camera_dimensions;
   CameraLog camera;
+  CheckRecord java_state;  // calls with a JNI env (java_state.h)
   CheckRecord event_threads;
   CheckRecord events_after_clear;
   HandlerLog handlers[tools::kEventKinds];
+  StreamLog streams[tools::kEventKinds];
 };
 
 Findings& Found();

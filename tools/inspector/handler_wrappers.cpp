@@ -9,6 +9,7 @@
 #include "tools/foundation/event_kind.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/contract_checks.h"
+#include "tools/inspector/event_timing.h"
 #include "tools/inspector/session_observer.h"
 
 namespace kavro::inspector {
@@ -26,6 +27,10 @@ struct HandlerWrapper<Kind, void (*)(A...)> {
     const int64_t arrival = tools::BootTimeNs();
     const uint64_t thread = tools::CurrentThreadId();
     CheckHandlerCall(Kind, thread, arrival);
+    if constexpr (Kind == tools::kSensorEvent || Kind == tools::kRotationEvent ||
+                  Kind == tools::kCameraEvent) {
+      NoteStreamEvent(Kind, arrival);
+    }
     [[maybe_unused]] const std::tuple<A...> values(args...);
     if constexpr (Kind == tools::kCameraEvent) {
       CheckCameraFrame(std::get<1>(values), std::get<2>(values), std::get<3>(values), arrival);
@@ -51,6 +56,9 @@ struct HandlerWrapper<Kind, void (*)(A...)> {
   static Fn Wrap(Fn handler) {
     library.store(handler, std::memory_order_release);
     NoteRegistration(Kind, tools::CurrentThreadId());
+    if constexpr (Kind == tools::kSensorEvent || Kind == tools::kRotationEvent) {
+      if (handler != nullptr) NoteStreamStart(Kind, tools::BootTimeNs());
+    }
     return handler != nullptr ? &Call : nullptr;
   }
 };

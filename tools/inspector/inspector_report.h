@@ -86,17 +86,38 @@
  *                           runtime's measured vsync rate; with
  *                           KAVRO_INSPECTOR_TIMING=note in the environment
  *                           a crossed bound is a note and the check passes
+ *   timing.SLOT             for each lifecycle slot (the trackers' open and
+ *                           close, startCameraPreview and stopCameraPreview,
+ *                           the handlers' registrations and clears): the
+ *                           maximum at most its failure level
+ *                           (lifecycle_bounds.h; above its warning level it is
+ *                           noted), judged whatever KAVRO_INSPECTOR_TIMING
+ *                           says (the levels lie far above a preempted call)
  *   pose.SLOT               for each pose slot: every float finite, the
  *                           orientation of unit length within 1e-3; a record
  *                           the runtime left untouched is not judged, an
  *                           all-zero record is noted ("no pose")
  *   vsync.order             the stamps never decrease
+ *   vsync.clock             the stamps are the boot clock's latest vsync: none
+ *                           later than its call's return, none more than
+ *                           three periods (of the measured rate, or of 30 Hz
+ *                           without one in range) before its call, and they
+ *                           advance over calls more than that apart; not
+ *                           applicable with KAVRO_INSPECTOR_REPLAYED_STAMPS=1
+ *                           (a replay's recorded stamps)
  *   vsync.rate              the rate measured from the stamps is 30 to 240 Hz
+ *                           (not applicable when vsync.clock failed)
  *   text.SLOT               for each text slot: a terminator within the
- *                           capacity (a returned length that disagrees with
- *                           the text is noted)
+ *                           capacity, which the library needs, since it hands
+ *                           the text on as a C text (keeping capacity - 1
+ *                           bytes of one without); a returned length that
+ *                           disagrees with the text is noted
  *   config                  getConfigByName never reports more bytes than
- *                           the capacity (0 or less is "no data")
+ *                           the capacity (0 or less is "no data"), and the
+ *                           calibration file ("ag_calib"), which the library
+ *                           hands on as a C text, has a terminator within it
+ *                           (the other keys go on by their count and may
+ *                           fill their buffer)
  *   camera.preview          frames arrive only between the start of
  *                           startCameraPreview and the return of
  *                           stopCameraPreview
@@ -104,6 +125,16 @@
  *                           height (w * h * 1.5)
  *   camera.dimensions       a frame's width and height are the last ones
  *                           getPreviewDimen answered
+ *   java.pending_exception  the runtime's calls that receive a JNI env (the
+ *                           environment call) return with no Java exception
+ *                           pending (the exception's class is named; it is
+ *                           left pending as the runtime left it)
+ *   camera.first_frame      the first frame after each call of
+ *                           startCameraPreview within 1 s plus two frame
+ *                           periods (event_timing.h)
+ *   events.first_sample     the sensor and the rotation stream's first sample
+ *                           after each registration within 400 ms plus two
+ *                           sample periods (Android's bound)
  *   events.threads          handlers run on threads other than the
  *                           registering one (noted otherwise; never fails)
  *   events.after_clear      notes brightness, sensor or rotation events after
@@ -137,6 +168,25 @@ typedef size_t (*KavroInspectorReportFn)(char* buffer, size_t capacity);
 __attribute__((visibility("default"))) const char* kavroInspectorCallInProgress(int* kind);
 
 typedef const char* (*KavroInspectorCallInProgressFn)(int* kind);
+
+/* The library handler the calling thread last called for the runtime (an
+ * event it delivered), null when none: a crash on a runtime's own thread
+ * says which stream it served. Read as kavroInspectorCallInProgress. */
+__attribute__((visibility("default"))) const char* kavroInspectorLastHandler(void);
+
+typedef const char* (*KavroInspectorLastHandlerFn)(void);
+
+/* Every thread's call through the inspector, for a watchdog on another
+ * thread: one line per thread that called through it and still runs,
+ *   TID RETURNS KIND SINCE_NS NAME
+ * its kernel id, the calls that returned on it so far, its innermost call
+ * now (KIND as above; 0 and NAME "-" between calls) and since when on the
+ * boot clock (between calls: the last return). Written as
+ * kavroInspectorReport writes; returns the whole length. Any thread. */
+__attribute__((visibility("default"))) size_t kavroInspectorCallsInProgress(char* buffer,
+                                                                            size_t capacity);
+
+typedef size_t (*KavroInspectorCallsInProgressFn)(char* buffer, size_t capacity);
 
 #ifdef __cplusplus
 }

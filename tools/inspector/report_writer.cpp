@@ -12,6 +12,7 @@
 #include "tools/inspector/inspected_runtime.h"
 #include "tools/inspector/inspector_report.h"
 #include "tools/inspector/recording_mode.h"
+#include "tools/inspector/vsync_clock.h"
 
 namespace kavro::inspector {
 namespace {
@@ -79,8 +80,10 @@ void TimingSection(std::string* out) {
 }
 
 void FigureSection(std::string* out) {
+  // Stamps that are not the boot clock's vsyncs give no rate of the display.
   const VsyncRate rate = MeasuredVsyncRate();
-  if (rate.outcome == VsyncRate::Outcome::kMeasured) {
+  if (rate.outcome == VsyncRate::Outcome::kMeasured &&
+      JudgeVsyncClock(Found().vsync_clock, rate).status != CheckStatus::kFailed) {
     tools::AppendLine(out, "figure vsync_rate_hz %.3f", rate.rate_hz);
     tools::AppendLine(out, "figure vsync_period_ns %.0f", rate.period_ns);
   }

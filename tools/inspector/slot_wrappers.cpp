@@ -10,8 +10,10 @@
 #include "tools/foundation/slot_model.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/contract_checks.h"
+#include "tools/inspector/event_timing.h"
 #include "tools/inspector/handler_wrappers.h"
 #include "tools/inspector/session_observer.h"
+#include "tools/inspector/vsync_clock.h"
 
 namespace kavro::inspector {
 namespace {
@@ -82,7 +84,10 @@ struct SlotWrapper<Index, R (*)(A...)> {
     if constexpr (kShape.Pose()) {
       if (std::get<kPoseArgument>(values) != nullptr) before = *std::get<kPoseArgument>(values);
     }
-    if constexpr (Index == KAVRO_SLOT_startCameraPreview) NotePreviewStarting();
+    if constexpr (Index == KAVRO_SLOT_startCameraPreview) {
+      NotePreviewStarting();
+      NoteStreamStart(tools::kCameraEvent, tools::BootTimeNs());
+    }
     const uint64_t thread = tools::CurrentThreadId();
     const int64_t begin = tools::BootTimeNs();
     const Answer<R> answer = [&] {
@@ -115,9 +120,11 @@ struct SlotWrapper<Index, R (*)(A...)> {
                       std::get<kShape.CapacityParameter()>(values), answer.value);
     } else if constexpr (kShape.Config()) {
       CheckConfigAnswer(std::get<kShape.Find(tools::Role::kConfigKey)>(values),
+                        std::get<kShape.Find(tools::Role::kCallerBuffer)>(values),
                         std::get<kShape.CapacityParameter()>(values), answer.value);
     } else if constexpr (Index == KAVRO_SLOT_getVsyncData) {
       NoteVsyncAnswer(answer.value, begin);
+      NoteVsyncClock(&Found().vsync_clock, answer.value, begin, end);
     } else if constexpr (Index == KAVRO_SLOT_getPreviewDimen) {
       if (std::get<0>(values) != nullptr && std::get<1>(values) != nullptr) {
         NotePreviewDimen(*std::get<0>(values), *std::get<1>(values));

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "tools/foundation/thread_calls.h"
+
 namespace kavro::plugininspector {
 
 struct Marks {
@@ -19,16 +21,25 @@ struct Marks {
 // marks).
 extern thread_local Marks t_marks __attribute__((tls_model("initial-exec")));
 
-// Marks one field for its lifetime and gives the earlier value back.
+// The kinds of call in the table other threads read (thread_calls.h).
+enum PluginCallKind : int { kPluginEntryPointCall = 1, kMapEntryCall = 2 };
+
+// Marks one field for its lifetime and gives the earlier value back; the
+// call also goes into the thread's row of the table a watchdog reads.
 class Mark {
  public:
-  Mark(const char* Marks::*field, const char* name) : field_(field), outer_(t_marks.*field) {
+  Mark(const char* Marks::*field, const char* name)
+      : field_(field),
+        outer_(t_marks.*field),
+        outer_row_(tools::EnterThreadCall(
+            field == &Marks::entry_point ? kPluginEntryPointCall : kMapEntryCall, name)) {
     t_marks.*field_ = name;
     std::atomic_signal_fence(std::memory_order_seq_cst);  // marked before the call begins
   }
   ~Mark() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_marks.*field_ = outer_;
+    tools::LeaveThreadCall(outer_row_);
   }
   Mark(const Mark&) = delete;
   Mark& operator=(const Mark&) = delete;
@@ -36,6 +47,7 @@ class Mark {
  private:
   const char* Marks::*field_;
   const char* outer_;
+  tools::OuterCall outer_row_;
 };
 
 }  // namespace kavro::plugininspector

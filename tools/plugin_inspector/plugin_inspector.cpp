@@ -218,6 +218,10 @@ size_t kavroPluginInspectorReport(char* buffer, size_t capacity) {
   return kavro::tools::ExportReport(ComposeReport(), buffer, capacity);
 }
 
+size_t kavroPluginInspectorCallsInProgress(char* buffer, size_t capacity) {
+  return kavro::tools::DescribeThreadCalls(buffer, capacity);
+}
+
 const char* kavroPluginInspectorCallInProgress(const char** map_entry) {
   const Marks marks = t_marks;
   if (map_entry != nullptr) *map_entry = marks.map_entry;

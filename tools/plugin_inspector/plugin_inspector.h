@@ -57,8 +57,17 @@ __attribute__((visibility("default"))) const char* kavroPluginInspectorCallInPro
     const char** map_entry);
 typedef const char* (*KavroPluginInspectorCallInProgressFn)(const char** map_entry);
 
+/* Every thread's call through the inspecting plug-in, for a watchdog: as
+ * kavroInspectorCallsInProgress (inspector/inspector_report.h), KIND 1 for
+ * an entry point the library called, 2 for a map entry the plug-in
+ * called. */
+__attribute__((visibility("default"))) size_t kavroPluginInspectorCallsInProgress(char* buffer,
+                                                                                  size_t capacity);
+typedef size_t (*KavroPluginInspectorCallsInProgressFn)(char* buffer, size_t capacity);
+
 #define KAVRO_PLUGIN_INSPECTOR_REPORT "kavroPluginInspectorReport"
 #define KAVRO_PLUGIN_INSPECTOR_CALL_IN_PROGRESS "kavroPluginInspectorCallInProgress"
+#define KAVRO_PLUGIN_INSPECTOR_CALLS_IN_PROGRESS "kavroPluginInspectorCallsInProgress"
 
 #ifdef __cplusplus
 }

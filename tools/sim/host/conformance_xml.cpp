@@ -4,6 +4,7 @@
 // check that does not apply is skipped with the reason, a passed check's
 // figures and any note go to the case's system-out. A report that could not be read is an error.
 #include <cstdio>
+#include <cstring>
 
 #include "tools/sim/host/output_files.h"
 #include "tools/sim/host/report.h"
@@ -40,7 +41,6 @@ std::string Xml(const std::string& text) {
 
 struct Suite {
   const char* name;
-  bool of_plugin;
   bool read;
   std::vector<std::pair<const char*, std::string>> properties;
 };
@@ -48,7 +48,7 @@ struct Suite {
 void WriteSuite(std::FILE* f, const Suite& suite, const Inspection& inspection) {
   int tests = 0, failures = 0, skipped = 0;
   for (const InspectedCheck& check : inspection.checks) {
-    if (check.of_plugin != suite.of_plugin) continue;
+    if (std::strcmp(check.suite(), suite.name) != 0) continue;
     ++tests;
     failures += check.status == "failed";
     skipped += check.status == "not_applicable";
@@ -71,7 +71,7 @@ void WriteSuite(std::FILE* f, const Suite& suite, const Inspection& inspection) 
                  suite.name);
   }
   for (const InspectedCheck& check : inspection.checks) {
-    if (check.of_plugin != suite.of_plugin) continue;
+    if (std::strcmp(check.suite(), suite.name) != 0) continue;
     std::fprintf(f, "    <testcase classname=\"%s\" name=\"%s\">\n", suite.name,
                  Xml(check.name).c_str());
     std::string out;  // a passed check's figures, and the note
@@ -96,14 +96,14 @@ bool WriteConformanceXml(const SessionRecord& r, const std::string& path, std::s
     const Inspection& in = r.inspection;
     const Suite suites[] = {
         {"runtime",
-         false,
          in.runtime_read,
          {{"file", r.runtime_path},
           {"name", in.Value("runtime.name")},
           {"author", in.Value("runtime.author")},
           {"api_version", in.Value("runtime.api_version")},
           {"slots_filled", in.Value("runtime.slots_filled")}}},
-        {"plugin", true, in.plugin_read, {{"file", r.plugin_path}}},
+        {"plugin", in.plugin_read, {{"file", r.plugin_path}}},
+        {"session", true, {{"library", r.library_path}}},
     };
     const int errors = (in.runtime_read ? 0 : 1) + (in.plugin_read ? 0 : 1);
     std::fprintf(f,

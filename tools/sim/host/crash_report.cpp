@@ -1,8 +1,11 @@
 #include "tools/sim/host/crash_report.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +13,7 @@
 
 #include "tools/sim/host/exit_codes.h"
 #include "tools/sim/host/output_files.h"
+#include "tools/sim/host/session_watchdog.h"
 
 namespace kavro::simhost {
 namespace {
@@ -60,9 +64,11 @@ class FixedText {
 FixedText<PATH_MAX> g_summary_path;
 FixedText<PATH_MAX> g_conformance_path;
 FixedText<PATH_MAX> g_jvm_crash_path;
+FixedText<PATH_MAX> g_jvm_output_path;
 
 std::atomic<KavroInspectorCallInProgressFn> g_runtime_reader{nullptr};
 std::atomic<KavroPluginInspectorCallInProgressFn> g_plugin_reader{nullptr};
+std::atomic<KavroInspectorLastHandlerFn> g_last_handler_reader{nullptr};
 std::atomic<bool> g_crashing{false};
 
 // The host's step on each thread (the executable's own thread-local: a plain
@@ -130,6 +136,168 @@ void ReadVmCrashFile(FixedText<32>* signal, FixedText<256>* frame) {
   FindLine(head, "# Problematic frame:\n# ", frame);
 }
 
+// Up to the last `capacity - 1` bytes of a file; false when it cannot be
+// opened.
+bool ReadTail(const char* path, char* out, size_t capacity) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const off_t end = lseek(fd, 0, SEEK_END);
+  const auto keep = static_cast<off_t>(capacity - 1);
+  lseek(fd, end > keep ? end - keep : 0, SEEK_SET);
+  size_t size = 0;
+  for (ssize_t n; size + 1 < capacity && (n = read(fd, out + size, capacity - 1 - size)) > 0;)
+    size += static_cast<size_t>(n);
+  close(fd);
+  out[size] = '\0';
+  return true;
+}
+
+// The VM's own fatal error ("FATAL ERROR in native method: ..."), as it
+// printed it into its output, when it stopped the process without a crash
+// file (a misuse of JNI under -Xcheck:jni).
+void ReadVmFatalError(FixedText<256>* error) {
+  static char tail[16384];
+  if (!ReadTail(g_jvm_output_path.c_str(), tail, sizeof(tail))) return;
+  const char* last = nullptr;
+  for (const char* at = tail; (at = std::strstr(at, "FATAL ERROR in native method: ")) != nullptr;
+       ++at) {
+    last = at;
+  }
+  if (last == nullptr) return;
+  const char* end = std::strchr(last, '\n');
+  char line[256];
+  size_t n = 0;
+  while (last + n != end && last[n] != '\0' && n + 1 < sizeof(line)) {
+    line[n] = last[n];
+    ++n;
+  }
+  line[n] = '\0';
+  error->Add(line);
+}
+
+// The library and the symbol of the VM's problematic frame
+// ("C  [libX.so+0x1139]  Symbol+0x19").
+void SplitFrame(const char* frame, FixedText<128>* library, FixedText<256>* symbol) {
+  const char* open_bracket = std::strchr(frame, '[');
+  if (open_bracket == nullptr) return;
+  const char* close_bracket = std::strchr(open_bracket, ']');
+  char part[256];
+  size_t n = 0;
+  for (const char* at = open_bracket + 1;
+       *at != '\0' && *at != '+' && at != close_bracket && n + 1 < 128; ++at) {
+    part[n++] = *at;
+  }
+  part[n] = '\0';
+  library->Add(part);
+  if (close_bracket == nullptr) return;
+  const char* at = close_bracket + 1;
+  while (*at == ' ') ++at;
+  // The symbol runs to its offset, the last "+0x".
+  const char* offset = nullptr;
+  for (const char* p = at; (p = std::strstr(p, "+0x")) != nullptr; ++p) offset = p;
+  n = 0;
+  for (; *at != '\0' && at != offset && n + 1 < sizeof(part); ++at) part[n++] = *at;
+  part[n] = '\0';
+  symbol->Add(part);
+}
+
+// A number in decimal, without the C library's formatting.
+void AddNumber(FixedText<256>* text, long long value) {
+  char digits[24];
+  int n = 0;
+  const bool negative = value < 0;
+  unsigned long long v = negative ? 0ull - static_cast<unsigned long long>(value)
+                                  : static_cast<unsigned long long>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0 && n < 22);
+  char out[25];
+  int k = 0;
+  if (negative) out[k++] = '-';
+  while (n > 0) out[k++] = digits[--n];
+  out[k] = '\0';
+  text->Add(out);
+}
+
+// The crashing thread: its id and name, and whose it is.
+struct CrashingThread {
+  FixedText<256> text;         // "12345 (QvsBright), a thread of the runtime's own, ..."
+  FixedText<64> id_and_name;   // "12345 (QvsBright)"
+  const char* kind = "other";  // session, runtime, other
+};
+
+void DescribeThread(CrashingThread* thread, int call_kind) {
+  const auto tid = static_cast<long long>(syscall(SYS_gettid));
+  FixedText<256> id;
+  AddNumber(&id, tid);
+  char comm[32] = {};
+  FixedText<64> path;
+  path.Add("/proc/self/task/").Add(id.c_str()).Add("/comm");
+  if (ReadTail(path.c_str(), comm, sizeof(comm))) {
+    if (char* newline = std::strchr(comm, '\n')) *newline = '\0';
+  }
+  thread->id_and_name.Add(id.c_str()).Add(" (").Add(comm[0] != '\0' ? comm : "?").Add(")");
+  thread->text.Add(thread->id_and_name.c_str());
+  const KavroInspectorLastHandlerFn last_reader = g_last_handler_reader.load();
+  const char* last = last_reader != nullptr ? last_reader() : nullptr;
+  if (tid == SessionWatchdog::SessionThreadId()) {
+    thread->kind = "session";
+    thread->text.Add(", the session's thread (the app's main thread)");
+  } else if (last != nullptr || call_kind == 2) {
+    thread->kind = "runtime";
+    thread->text.Add(", a thread of the runtime's own");
+    if (last != nullptr) thread->text.Add(", which last delivered ").Add(last);
+  } else {
+    thread->text.Add(
+        ", a thread the host and the inspectors do not follow (the VM's, or one a "
+        "library started)");
+  }
+}
+
+// For an abort that does not pass through the VM: the library and the
+// offset in it of the innermost caller outside the C and C++ runtimes and the
+// host, from the crashing thread's stack (backtrace is warmed up before the
+// session, so that it allocates nothing here).
+void LocateAbort(FixedText<128>* library, FixedText<256>* where_in) {
+  void* frames[48];
+  const int n = backtrace(frames, 48);
+  Dl_info host{};
+  dladdr(reinterpret_cast<void*>(&LocateAbort), &host);
+  for (int i = 0; i < n; ++i) {
+    Dl_info info{};
+    if (dladdr(frames[i], &info) == 0 || info.dli_fname == nullptr) continue;
+    if (info.dli_fbase == host.dli_fbase) continue;
+    const char* base = std::strrchr(info.dli_fname, '/');
+    base = base != nullptr ? base + 1 : info.dli_fname;
+    const char* const kRuntimes[] = {"libc.so",  "libstdc++.so", "libgcc_s.so",
+                                     "ld-linux", "libasan.so",   "libubsan.so"};
+    bool runtime = false;
+    for (const char* name : kRuntimes)
+      runtime = runtime || std::strncmp(base, name, std::strlen(name)) == 0;
+    if (runtime) continue;
+    library->Add(base);
+    // The return address lies just after the call.
+    const auto offset =
+        reinterpret_cast<uintptr_t>(frames[i]) - reinterpret_cast<uintptr_t>(info.dli_fbase) - 1;
+    char hex[24];
+    int k = 0;
+    char digits[20];
+    uintptr_t v = offset;
+    do {
+      digits[k++] = "0123456789abcdef"[v % 16];
+      v /= 16;
+    } while (v != 0 && k < 18);
+    hex[0] = '0';
+    hex[1] = 'x';
+    int h = 2;
+    while (k > 0) hex[h++] = digits[--k];
+    hex[h] = '\0';
+    where_in->Add(base).Add("+").Add(hex);
+    return;
+  }
+}
+
 // Where the crashing thread was, innermost call first, and the innermost
 // call's name and kind.
 struct Whereabouts {
@@ -171,33 +339,60 @@ void Locate(Whereabouts* where) {
   if (g_crashing.exchange(true)) _exit(kExitCrashed);  // a crash within the crash path
   FixedText<32> signal;
   FixedText<256> frame;
+  FixedText<256> vm_error;
+  bool crash_file = false;
   if (signal_name != nullptr) {
     signal.Add(signal_name);
   } else {
-    ReadVmCrashFile(&signal, &frame);
+    crash_file = access(g_jvm_crash_path.c_str(), F_OK) == 0;
+    if (crash_file) ReadVmCrashFile(&signal, &frame);
+    if (!crash_file) ReadVmFatalError(&vm_error);
     if (signal.empty()) signal.Add("a fatal error of the VM");
   }
+  FixedText<128> library;
+  FixedText<256> symbol;
+  FixedText<256> abort_at;  // an abort's "libX.so+0xOFFSET"
+  if (!frame.empty()) SplitFrame(frame.c_str(), &library, &symbol);
+  if (signal_name != nullptr) LocateAbort(&library, &abort_at);
   Whereabouts where;
   Locate(&where);
+  CrashingThread thread;
+  DescribeThread(&thread, std::strcmp(where.kind, "handler") == 0 ? 2 : 0);
 
   FixedText<2048> message;
   message.Add("\nkavro-xr-sim: CRASHED (").Add(signal.c_str()).Add(") ").Add(where.text.c_str());
+  message.Add("\nkavro-xr-sim: on thread ").Add(thread.text.c_str());
+  if (!symbol.empty()) {
+    message.Add("\nkavro-xr-sim: at ").Add(symbol.c_str()).Add(" in ").Add(library.c_str());
+  } else if (!abort_at.empty()) {
+    message.Add("\nkavro-xr-sim: aborted from ").Add(abort_at.c_str());
+  }
+  if (!vm_error.empty())
+    message.Add("\nkavro-xr-sim: the VM stopped the process: ").Add(vm_error.c_str());
   message.Add("\nkavro-xr-sim: ");
-  if (signal_name == nullptr) {
+  if (crash_file) {
     message.Add("the JVM's crash file is ").Add(g_jvm_crash_path.c_str());
     if (!frame.empty()) message.Add(" (problematic frame: ").Add(frame.c_str()).Add(")");
     message.Add("; ");
+  } else if (!vm_error.empty()) {
+    message.Add("the VM's output is ").Add(g_jvm_output_path.c_str()).Add("; ");
   }
   message.Add("log.txt holds every line logged before the crash\n");
   WriteAll(STDERR_FILENO, message.c_str(), message.size());
 
-  FixedText<2048> summary;
+  FixedText<4096> summary;
   summary.Add("crashed 1\ncrash_signal ").Add(signal.c_str());
   summary.Add("\ncrash_call ").Add(where.call != nullptr ? where.call : "none");
   summary.Add("\ncrash_call_kind ").Add(where.kind);
   summary.Add("\ncrash_in ").Add(where.text.c_str());
+  summary.Add("\ncrash_thread ").Add(thread.id_and_name.c_str());
+  summary.Add("\ncrash_thread_kind ").Add(thread.kind);
   if (!frame.empty()) summary.Add("\ncrash_frame ").Add(frame.c_str());
-  if (signal_name == nullptr) summary.Add("\njvm_crash_file ").Add(g_jvm_crash_path.c_str());
+  if (!library.empty()) summary.Add("\ncrash_library ").Add(library.c_str());
+  if (!symbol.empty()) summary.Add("\ncrash_symbol ").Add(symbol.c_str());
+  if (!abort_at.empty()) summary.Add("\ncrash_address ").Add(abort_at.c_str());
+  if (!vm_error.empty()) summary.Add("\ncrash_vm_error ").Add(vm_error.c_str());
+  if (crash_file) summary.Add("\njvm_crash_file ").Add(g_jvm_crash_path.c_str());
   summary.Add("\nproblems 1\n");
   WriteFile(g_summary_path.c_str(), summary);
 
@@ -210,10 +405,13 @@ void Locate(Whereabouts* where) {
   xml.AddXml("the session crashed (")
       .AddXml(signal.c_str())
       .AddXml(") ")
-      .AddXml(where.text.c_str());
+      .AddXml(where.text.c_str())
+      .AddXml(", on thread ")
+      .AddXml(thread.text.c_str());
+  if (!vm_error.empty()) xml.AddXml(": ").AddXml(vm_error.c_str());
   xml.Add("\" type=\"crash\">");
   if (!frame.empty()) xml.Add("problematic frame: ").AddXml(frame.c_str()).Add("\n");
-  if (signal_name == nullptr) xml.Add("the JVM's crash file: ").AddXml(g_jvm_crash_path.c_str());
+  if (crash_file) xml.Add("the JVM's crash file: ").AddXml(g_jvm_crash_path.c_str());
   xml.Add("</failure>\n    </testcase>\n  </testsuite>\n</testsuites>\n");
   WriteFile(g_conformance_path.c_str(), xml);
   _exit(kExitCrashed);
@@ -227,6 +425,10 @@ void CrashReport::Prepare(const std::string& out_dir) {
   g_summary_path.Add(out_dir.c_str()).Add("/").Add(kSummaryFile);
   g_conformance_path.Add(out_dir.c_str()).Add("/").Add(kConformanceFile);
   g_jvm_crash_path.Add(out_dir.c_str()).Add("/").Add(kJvmCrashFile);
+  g_jvm_output_path.Add(out_dir.c_str()).Add("/").Add(kJvmOutputFile);
+  // Loaded and ready before anything can abort.
+  void* warm[2];
+  backtrace(warm, 2);
   // The VM leaves SIGABRT alone.
   struct sigaction action {};
   action.sa_handler = &OnAbortSignal;
@@ -239,19 +441,25 @@ std::string CrashReport::JvmCrashFile() { return g_jvm_crash_path.c_str(); }
 void CrashReport::OnVmAbort() { Crashed(nullptr); }
 
 void CrashReport::SetCallReaders(KavroInspectorCallInProgressFn runtime,
-                                 KavroPluginInspectorCallInProgressFn plugin) {
+                                 KavroPluginInspectorCallInProgressFn plugin,
+                                 KavroInspectorLastHandlerFn last_handler) {
   g_runtime_reader.store(runtime);
   g_plugin_reader.store(plugin);
+  g_last_handler_reader.store(last_handler);
 }
 
 CrashReport::Step::Step(const char* what) : outer_(t_step) {
   t_step = what;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  SessionWatchdog::SetStep(what);
+  SessionWatchdog::Progress();
 }
 
 CrashReport::Step::~Step() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   t_step = outer_;
+  SessionWatchdog::SetStep(outer_);
+  SessionWatchdog::Progress();
 }
 
 }  // namespace kavro::simhost

@@ -13,6 +13,13 @@
 // conformance.xml, and end the process with kExitCrashed. log.txt already
 // holds every line (it is written line by line).
 //
+// The report also names the crashing thread (its id and name, and whether
+// it is the session's, one of the runtime's own, with the handler it last
+// delivered, or another), the library and symbol of the VM's problematic
+// frame, and, when the VM stopped the process without a crash file (a JNI
+// misuse under -Xcheck:jni), the VM's own fatal-error text from its
+// output. A file is named only when it exists.
+//
 // The crash path allocates nothing and takes no lock: it formats into fixed
 // buffers and writes with write(2).
 #ifndef KAVRO_SIM_HOST_CRASH_REPORT_H
@@ -36,9 +43,11 @@ class CrashReport {
   static void OnVmAbort();
   // The inspectors' readers of the calling thread's call, once loaded.
   static void SetCallReaders(KavroInspectorCallInProgressFn runtime,
-                             KavroPluginInspectorCallInProgressFn plugin);
+                             KavroPluginInspectorCallInProgressFn plugin,
+                             KavroInspectorLastHandlerFn last_handler);
 
-  // A step of the host, named while it runs on the constructing thread.
+  // A step of the host, named while it runs on the constructing thread (the
+  // session's: its beginning and end are progress for the watchdog too).
   class Step {
    public:
     // what: a text that lives for the process.

@@ -8,6 +8,7 @@
 #include "tools/inspector/inspector_report.h"
 #include "tools/plugin_inspector/plugin_inspector.h"
 #include "tools/sim/host/crash_report.h"
+#include "tools/sim/host/session_watchdog.h"
 
 namespace kavro::simhost {
 namespace {
@@ -118,14 +119,21 @@ Inspectors OpenInspectors(const AppInstall& install, std::string* error) {
   Inspectors inspectors;
   inspectors.runtime = Open(install.runtime_path, "inspecting runtime", error);
   inspectors.plugin = Open(install.plugin_path, "inspecting XR plug-in", error);
+  const auto runtime = [&](auto* fn, const char* name) {
+    return reinterpret_cast<decltype(fn)>(
+        inspectors.runtime != nullptr ? dlsym(inspectors.runtime, name) : nullptr);
+  };
+  const auto plugin = [&](auto* fn, const char* name) {
+    return reinterpret_cast<decltype(fn)>(
+        inspectors.plugin != nullptr ? dlsym(inspectors.plugin, name) : nullptr);
+  };
   CrashReport::SetCallReaders(
-      inspectors.runtime == nullptr ? nullptr
-                                    : reinterpret_cast<KavroInspectorCallInProgressFn>(dlsym(
-                                          inspectors.runtime, "kavroInspectorCallInProgress")),
-      inspectors.plugin == nullptr
-          ? nullptr
-          : reinterpret_cast<KavroPluginInspectorCallInProgressFn>(
-                dlsym(inspectors.plugin, KAVRO_PLUGIN_INSPECTOR_CALL_IN_PROGRESS)));
+      runtime(KavroInspectorCallInProgressFn{}, "kavroInspectorCallInProgress"),
+      plugin(KavroPluginInspectorCallInProgressFn{}, KAVRO_PLUGIN_INSPECTOR_CALL_IN_PROGRESS),
+      runtime(KavroInspectorLastHandlerFn{}, "kavroInspectorLastHandler"));
+  SessionWatchdog::SetReaders(
+      runtime(KavroInspectorCallsInProgressFn{}, "kavroInspectorCallsInProgress"),
+      plugin(KavroPluginInspectorCallsInProgressFn{}, KAVRO_PLUGIN_INSPECTOR_CALLS_IN_PROGRESS));
   return inspectors;
 }
 

@@ -24,6 +24,10 @@ struct InspectedCheck {
   std::string text;    // the figures, the first offending values, or why not applicable
   std::string note;    // empty when nothing is noted
   bool of_plugin = false;
+  bool of_session = false;  // the host's own check of the session
+
+  // Its test suite in conformance.xml: "runtime", "plugin" or "session".
+  const char* suite() const { return of_session ? "session" : of_plugin ? "plugin" : "runtime"; }
 };
 
 // A slot's or a handler's calls and their times.

@@ -26,6 +26,8 @@
 #include "tools/sim/host/report_sections.h"
 #include "tools/sim/host/session.h"
 #include "tools/sim/host/session_capture.h"
+#include "tools/sim/host/session_checks.h"
+#include "tools/sim/host/session_watchdog.h"
 #include "tools/sim/host/system_dir_redirect.h"
 #include "tools/sim/host/terminal.h"
 
@@ -115,6 +117,8 @@ bool RunJavaSide(const SessionSetup& setup, SessionRecord* record, std::string* 
   return true;
 }
 
+std::string g_system_lib_dir;  // the simulated device's /system/lib64
+
 void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
   std::string error;
   // A file written is listed with what it holds; one that was not, noted.
@@ -163,6 +167,33 @@ void WriteOutputs(SessionRecord* record, const std::string& out_dir) {
                           "  (the figures and the checks as key value lines)");
 }
 
+// The session's end: the inspectors' findings, the files and the report;
+// the exit code.
+int EndSession(SessionRecord* record_ptr, const Inspectors& inspectors,
+               const std::string& out_dir) {
+  SessionRecord& record = *record_ptr;
+  const Options& options = record.options;
+  std::string error;
+  if (!DeliveryLog::Close(&error)) record.notes.push_back(error);
+  record.inspection = Inspect(inspectors);
+  AddSessionChecks(&record);
+  record.replay = Replay::Findings();
+  for (const std::string& note : CaptureNotes(record)) record.notes.push_back(note);
+  record.jni_warnings = JavaVm::JniWarningCount();
+  record.jni_warning_text = JavaVm::JniWarnings();
+  if (options.terrabox && RedirectedOpens() > 0) {
+    record.notes.push_back("/system/lib64 was mapped to " + g_system_lib_dir + " for " +
+                           std::to_string(RedirectedOpens()) + " library opens");
+  }
+
+  WriteOutputs(&record, out_dir);
+  if (!WriteSummary(record, out_dir + "/" + kSummaryFile, &error)) record.notes.push_back(error);
+  PrintReport(record, out_dir);
+  LogSink::Flush();
+  if (record.stalled) return kExitHung;
+  return SessionProblems(record).empty() ? kExitClean : kExitProblems;
+}
+
 int Main(int argc, char** argv) {
   Options options;
   std::string error;
@@ -208,6 +239,9 @@ int Main(int argc, char** argv) {
       1);
   setenv(KAVRO_SIM_ENV_DATA_DIR, (sim_dir + "/data").c_str(), 1);
   const bool simulated = options.runtime.empty() && options.replay.empty();
+  // A replay's vsync stamps are the recording's, shifted: their clock was
+  // the recorded session's to keep.
+  if (!options.replay.empty()) setenv("KAVRO_INSPECTOR_REPLAYED_STAMPS", "1", 1);
   std::string record_file;
   if (!options.record.empty()) {
     // The recording mode reads its settings at the runtime's environment
@@ -215,6 +249,7 @@ int Main(int argc, char** argv) {
     record_file = AbsoluteFilePath(options.record);
     setenv("KAVRO_CAPTURE", RecordingSettings(record_file, simulated).c_str(), 1);
   }
+  g_system_lib_dir = setup.install.system_lib_dir;
   if (options.terrabox) RedirectSystemLibraryDir(setup.install.system_lib_dir);
   const Inspectors inspectors = OpenInspectors(setup.install, &error);
   if (!error.empty()) return Fail(error);
@@ -233,8 +268,14 @@ int Main(int argc, char** argv) {
     std::printf("kavro-xr-sim: a soak of %g minutes at %d Hz against %s\n", options.soak_minutes,
                 options.hz, against.c_str());
   } else {
-    std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
-                against.c_str());
+    // --hz reaches only the simulated runtime: another runs at its own rate.
+    if (simulated) {
+      std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
+                  against.c_str());
+    } else {
+      std::printf("kavro-xr-sim: %d frames at the runtime's own rate against %s\n", options.frames,
+                  against.c_str());
+    }
   }
   std::fflush(stdout);
   if (!JavaVm::Start(sim_dir + "/java-classes", out_dir + "/" + kJvmOutputFile, soak,
@@ -248,23 +289,26 @@ int Main(int argc, char** argv) {
   // per event.
   if (!soak && !DeliveryLog::Open(out_dir, &error)) record.notes.push_back(error);
   PrepareSession(setup, &record);
-  if (!RunJavaSide(setup, &record, &error)) return Fail(error);
-  if (!DeliveryLog::Close(&error)) record.notes.push_back(error);
-  record.inspection = Inspect(inspectors);
-  record.replay = Replay::Findings();
-  for (const std::string& note : CaptureNotes(record)) record.notes.push_back(note);
-  record.jni_warnings = JavaVm::JniWarningCount();
-  record.jni_warning_text = JavaVm::JniWarnings();
-  if (options.terrabox && RedirectedOpens() > 0) {
-    record.notes.push_back("/system/lib64 was mapped to " + setup.install.system_lib_dir + " for " +
-                           std::to_string(RedirectedOpens()) + " library opens");
+  // From here on the watchdog follows this thread, the session's.
+  SessionWatchdog::Start(options.watchdog_s, [inspectors, out_dir](const Stall& stall) {
+    Terminal::EndProgress();
+    std::fprintf(stderr, "\nkavro-xr-sim: HUNG: %s\n", stall.text.c_str());
+    for (const std::string& other : stall.others)
+      std::fprintf(stderr, "kavro-xr-sim: also: %s\n", other.c_str());
+    record.stalled = true;
+    record.stall = stall;
+    EndSession(&record, inspectors, out_dir);
+    LogSink::Flush();
+    std::fflush(nullptr);
+    std::quick_exit(kExitHung);
+  });
+  const bool ran = RunJavaSide(setup, &record, &error);
+  // A watchdog that judged the session stuck meanwhile ends the process.
+  if (!SessionWatchdog::Stop()) {
+    for (;;) pause();
   }
-
-  WriteOutputs(&record, out_dir);
-  if (!WriteSummary(record, out_dir + "/" + kSummaryFile, &error)) record.notes.push_back(error);
-  PrintReport(record);
-  LogSink::Flush();
-  return SessionProblems(record).empty() ? kExitClean : kExitProblems;
+  if (!ran) return Fail(error);
+  return EndSession(&record, inspectors, out_dir);
 }
 
 }  // namespace

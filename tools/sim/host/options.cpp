@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
+#include <tuple>
+
+#include "tools/sim/host/library_file_check.h"
 
 namespace kavro::simhost {
 namespace {
@@ -128,146 +132,199 @@ std::string Usage() {
          "); a session first removes\n"
          "                    the files of an earlier one from it, and only those\n"
          "  --log             print the library's log lines as they come\n"
+         "  --report brief|full  the terminal report: brief (the verdict, the failed checks,\n"
+         "                    the notes and the main figures in at most 40 lines; the default)\n"
+         "                    or full; the whole report is report.txt in the output folder\n"
+         "  --watchdog SECONDS  end a session whose thread made no progress for this long\n"
+         "                    (no frame, no call through the inspectors begun or returned;\n"
+         "                    1-3600, default 10) with its report, naming the call it is in\n"
          "  --help            this text\n"
          "Every session runs the runtime and the XR plug-in through the inspectors, which\n"
          "judge them against their contracts: the report's runtime section, conformance.xml\n"
          "(JUnit XML, one test case per check) and the check.* keys of summary.txt.\n"
          "Exit codes: 0 a clean session; 1 the session could not run (a --replay file that\n"
-         "is no capture included); 2 bad options;\n"
+         "is no capture included); 2 bad options (a --runtime or --plugin file that is no\n"
+         "shared library for this desktop included);\n"
          "3 the session ran and found problems (a failed conformance check, JNI warnings,\n"
          "error lines besides the USB handler's, a render pose that is not the runtime's,\n"
          "a soak whose memory grew, a --record that recorded nothing, with --strict a replay\n"
          "that could not give what was recorded); 4 the session\n"
          "crashed (the report names the call in progress; the JVM's crash file is\n"
-         "jvm-crash.log in the output folder).\n";
+         "jvm-crash.log in the output folder); 5 the session hung and the watchdog ended it\n"
+         "(the report names the call it was stuck in).\n";
 }
+
+namespace {
+
+// One option of the command line: its names, whether it takes a value, and
+// what it does with it (false, with a message in *error, when it refuses
+// it). A flag's handler gets an empty value.
+struct OptionRule {
+  std::vector<const char*> names;
+  bool takes_value;
+  std::function<bool(const std::string& value, Options* o, std::string* error)> apply;
+};
+
+bool Refuse(std::string* error, const std::string& message) {
+  *error = message;
+  return false;
+}
+
+const std::vector<OptionRule>& OptionRules() {
+  static const std::vector<OptionRule> rules = {
+      {{"--frames"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         long n = 0;
+         if (!ParseInt(v, 1, 100000, &n))
+           return Refuse(error, "--frames takes a whole number from 1 to 100000, not '" + v + "'");
+         o->frames = static_cast<int>(n);
+         o->frames_given = true;
+         return true;
+       }},
+      {{"--watchdog"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         long n = 0;
+         if (!ParseInt(v, 1, 3600, &n))
+           return Refuse(error, "--watchdog takes whole seconds from 1 to 3600, not '" + v + "'");
+         o->watchdog_s = static_cast<int>(n);
+         return true;
+       }},
+      {{"--soak"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         if (ParseMinutes(v, 0.1, 1440, &o->soak_minutes)) return true;
+         return Refuse(error,
+                       "--soak takes minutes from 0.1 to 1440 (e.g. 10 or 0.5), not '" + v + "'");
+       }},
+      {{"--hz"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         if (v != "60" && v != "72" && v != "90")
+           return Refuse(error, "--hz takes 60, 72 or 90, not '" + v + "'");
+         o->hz = std::atoi(v.c_str());
+         o->hz_given = true;
+         return true;
+       }},
+      {{"--camera"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         const struct {
+           const char* name;
+           CameraMode mode;
+         } modes[] = {{"argb", CameraMode::kArgb},
+                      {"nv21", CameraMode::kNv21},
+                      {"direct", CameraMode::kDirect},
+                      {"off", CameraMode::kOff}};
+         for (const auto& m : modes) {
+           if (v == m.name) {
+             o->camera = m.mode;
+             return true;
+           }
+         }
+         return Refuse(error, "--camera takes argb, nv21, direct or off, not '" + v + "'");
+       }},
+      {{"--size"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         if (ParseSize(v, &o->camera_width, &o->camera_height)) return o->size_given = true;
+         return Refuse(
+             error,
+             "--size takes WxH with even sizes of 16 to 4096 (e.g. 640x480), not '" + v + "'");
+       }},
+      {{"--runtime", "--plugin", "--preload"}, true, nullptr},  // see below: the name decides
+      {{"--replay"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         // Whether the file is a capture the replay runtime itself says, when
+         // the session starts.
+         if (v.empty()) return Refuse(error, "--replay needs a capture file");
+         o->replay = v;
+         return true;
+       }},
+      {{"--record"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         // The capture settings separate their items with commas.
+         if (v.empty() || v.find(',') != std::string::npos)
+           return Refuse(error, "--record needs a file name without commas, not '" + v + "'");
+         if (!IsFolder(FolderOf(v)))
+           return Refuse(error, "--record: no folder '" + FolderOf(v) + "' for the capture");
+         o->record = v;
+         return true;
+       }},
+      {{"--out"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         if (v.empty()) return Refuse(error, "--out needs a folder name");
+         o->out_dir = v;
+         return true;
+       }},
+      {{"--report"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         if (v != "brief" && v != "full")
+           return Refuse(error, "--report takes brief or full, not '" + v + "'");
+         o->full_report = v == "full";
+         return true;
+       }},
+      {{"--strict"},
+       false,
+       [](const std::string&, Options* o, std::string*) { return o->strict = true; }},
+      {{"--terrabox"},
+       false,
+       [](const std::string&, Options* o, std::string*) { return o->terrabox = true; }},
+      {{"--log"},
+       false,
+       [](const std::string&, Options* o, std::string*) { return o->log = true; }},
+      {{"--help", "-h"},
+       false,
+       [](const std::string&, Options* o, std::string*) { return o->help = true; }},
+  };
+  return rules;
+}
+
+// A library or list file given by --runtime, --plugin or --preload.
+bool TakeFile(const std::string& option, const std::string& v, Options* o, std::string* error) {
+  if (!IsFile(v)) {
+    return Refuse(error, option + ": no " + (option == "--preload" ? "file" : "library file") +
+                             " at '" + v + "'");
+  }
+  (option == "--runtime" ? o->runtime : option == "--plugin" ? o->plugin : o->preload) = v;
+  return true;
+}
+
+}  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   Options o;
-  bool frames_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     // "--name=value" is "--name value".
     std::string arg = args[i];
-    std::string inline_value;
-    bool has_inline_value = false;
+    std::string value;
+    bool inline_value = false;
     const size_t equals = arg.find('=');
     if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      inline_value = arg.substr(equals + 1);
+      value = arg.substr(equals + 1);
       arg.resize(equals);
-      has_inline_value = true;
+      inline_value = true;
     }
-    auto value = [&](std::string* out) {
-      if (has_inline_value) {
-        *out = inline_value;
-        return true;
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : OptionRules()) {
+      for (const char* name : candidate.names) {
+        if (arg == name) rule = &candidate;
       }
-      if (i + 1 >= args.size()) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *out = args[++i];
-      return true;
-    };
-    auto flag = [&](bool* out) {
-      if (has_inline_value) {
-        *error = arg + " takes no value";
-        return false;
-      }
-      *out = true;
-      return true;
-    };
-    std::string v;
-    if (arg == "--frames") {
-      long n = 0;
-      if (!value(&v)) return false;
-      if (!ParseInt(v, 1, 100000, &n)) {
-        *error = "--frames takes a whole number from 1 to 100000, not '" + v + "'";
-        return false;
-      }
-      o.frames = static_cast<int>(n);
-      frames_given = true;
-    } else if (arg == "--soak") {
-      if (!value(&v)) return false;
-      if (!ParseMinutes(v, 0.1, 1440, &o.soak_minutes)) {
-        *error = "--soak takes minutes from 0.1 to 1440 (e.g. 10 or 0.5), not '" + v + "'";
-        return false;
-      }
-    } else if (arg == "--hz") {
-      if (!value(&v)) return false;
-      if (v != "60" && v != "72" && v != "90") {
-        *error = "--hz takes 60, 72 or 90, not '" + v + "'";
-        return false;
-      }
-      o.hz = std::atoi(v.c_str());
-      o.hz_given = true;
-    } else if (arg == "--camera") {
-      if (!value(&v)) return false;
-      if (v == "argb") {
-        o.camera = CameraMode::kArgb;
-      } else if (v == "nv21") {
-        o.camera = CameraMode::kNv21;
-      } else if (v == "direct") {
-        o.camera = CameraMode::kDirect;
-      } else if (v == "off") {
-        o.camera = CameraMode::kOff;
-      } else {
-        *error = "--camera takes argb, nv21, direct or off, not '" + v + "'";
-        return false;
-      }
-    } else if (arg == "--size") {
-      if (!value(&v)) return false;
-      if (!ParseSize(v, &o.camera_width, &o.camera_height)) {
-        *error = "--size takes WxH with even sizes of 16 to 4096 (e.g. 640x480), not '" + v + "'";
-        return false;
-      }
-      o.size_given = true;
-    } else if (arg == "--runtime" || arg == "--plugin" || arg == "--preload") {
-      if (!value(&v)) return false;
-      if (!IsFile(v)) {
-        *error = arg + ": no " + (arg == "--preload" ? "file" : "library file") + " at '" + v + "'";
-        return false;
-      }
-      (arg == "--runtime" ? o.runtime : arg == "--plugin" ? o.plugin : o.preload) = v;
-    } else if (arg == "--replay") {
-      // Whether the file is a capture the replay runtime itself says, when
-      // the session starts.
-      if (!value(&v)) return false;
-      if (v.empty()) {
-        *error = "--replay needs a capture file";
-        return false;
-      }
-      o.replay = v;
-    } else if (arg == "--record") {
-      if (!value(&v)) return false;
-      // The capture settings separate their items with commas.
-      if (v.empty() || v.find(',') != std::string::npos) {
-        *error = "--record needs a file name without commas, not '" + v + "'";
-        return false;
-      }
-      if (!IsFolder(FolderOf(v))) {
-        *error = "--record: no folder '" + FolderOf(v) + "' for the capture";
-        return false;
-      }
-      o.record = v;
-    } else if (arg == "--out") {
-      if (!value(&v)) return false;
-      if (v.empty()) {
-        *error = "--out needs a folder name";
-        return false;
-      }
-      o.out_dir = v;
-    } else if (arg == "--strict") {
-      if (!flag(&o.strict)) return false;
-    } else if (arg == "--terrabox") {
-      if (!flag(&o.terrabox)) return false;
-    } else if (arg == "--log") {
-      if (!flag(&o.log)) return false;
-    } else if (arg == "--help" || arg == "-h") {
-      if (!flag(&o.help)) return false;
-    } else {
-      *error = "unknown option '" + args[i] + "'";
-      return false;
     }
+    if (rule == nullptr) return Refuse(error, "unknown option '" + args[i] + "'");
+    if (!rule->takes_value && inline_value) return Refuse(error, arg + " takes no value");
+    if (rule->takes_value && !inline_value) {
+      if (i + 1 >= args.size()) return Refuse(error, arg + " needs a value");
+      value = args[++i];
+    }
+    const bool taken =
+        rule->apply != nullptr ? rule->apply(value, &o, error) : TakeFile(arg, value, &o, error);
+    if (!taken) return false;
   }
   if (!o.replay.empty() && !o.runtime.empty()) {
     *error = "--replay answers from the capture in place of a runtime: leave out --runtime";
@@ -281,9 +338,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     *error = "--record would overwrite the capture --replay reads: name another file";
     return false;
   }
-  if (frames_given && o.soak_minutes > 0) {
+  if (o.frames_given && o.soak_minutes > 0) {
     *error = "--soak runs for a time, not a frame count: leave out --frames";
     return false;
+  }
+  // A library the host cannot load is refused here, with the path given.
+  for (const auto& [option, path, what] : {std::tuple<const char*, const std::string&, const char*>{
+                                               "--runtime", o.runtime, "the runtime"},
+                                           {"--plugin", o.plugin, "the XR plug-in"}}) {
+    if (path.empty()) continue;
+    const std::string why = WhyNotLoadable(path, what);
+    if (!why.empty()) {
+      *error = std::string(option) + ": " + why;
+      return false;
+    }
   }
   *options = o;
   return true;

@@ -19,6 +19,7 @@ std::string DefaultOutDir();
 
 struct Options {
   int frames = 240;
+  bool frames_given = false;  // --frames was given
   // A soak session: the frame loop runs for this many minutes instead of
   // `frames` frames, and no per-frame record is kept. 0: no soak.
   double soak_minutes = 0;
@@ -47,6 +48,10 @@ struct Options {
   bool terrabox = false;
   std::string out_dir = DefaultOutDir();
   bool log = false;
+  // The terminal gets the whole report (--report full), not the brief one.
+  bool full_report = false;
+  // The session's watchdog: no progress for this long ends the session.
+  int watchdog_s = 10;
   bool help = false;
 };
 

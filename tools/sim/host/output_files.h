@@ -22,6 +22,7 @@ inline constexpr char kJvmOutputFile[] = "jvm-output.txt";
 inline constexpr char kJvmCrashFile[] = "jvm-crash.log";  // the JVM's fatal error log
 inline constexpr char kSummaryFile[] = "summary.txt";
 inline constexpr char kConformanceFile[] = "conformance.xml";
+inline constexpr char kReportFile[] = "report.txt";  // the whole terminal report
 inline constexpr char kFramesFile[] = "frames.csv";
 inline constexpr char kPlotFile[] = "plot.svg";
 inline constexpr char kSoakFile[] = "soak.csv";
@@ -31,9 +32,9 @@ inline constexpr char kRenderPosesFile[] = "render-poses.csv";
 inline constexpr char kEventsFile[] = "events.csv";
 inline constexpr char kCameraFramesFile[] = "camera-frames.csv";
 inline constexpr const char* kSessionFiles[] = {
-    kLogFile,          kJvmOutputFile,    kJvmCrashFile,     kSummaryFile,       kConformanceFile,
-    kFramesFile,       kPlotFile,         kSoakFile,         kRenderPosesFile,   kEventsFile,
-    kCameraFramesFile, "camera-argb.png", "camera-nv21.png", "camera-direct.png"};
+    kLogFile,          kJvmOutputFile,    kJvmCrashFile,     kSummaryFile,        kConformanceFile,
+    kFramesFile,       kPlotFile,         kSoakFile,         kRenderPosesFile,    kEventsFile,
+    kCameraFramesFile, "camera-argb.png", "camera-nv21.png", "camera-direct.png", kReportFile};
 // Removes those of kSessionFiles that exist in out_dir; false with a message
 // when one stays.
 bool RemoveSessionFiles(const std::string& out_dir, std::string* error);

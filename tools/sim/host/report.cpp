@@ -2,17 +2,21 @@
 
 #include <android/log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "tools/sim/host/display_rate.h"
 #include "tools/sim/host/log_sink.h"
 #include "tools/sim/host/output_files.h"
 #include "tools/sim/host/report_lines.h"
 #include "tools/sim/host/report_sections.h"
+#include "tools/sim/host/session_checks.h"
 #include "tools/sim/host/vsync_comparison.h"
 
 namespace kavro::simhost {
@@ -162,7 +166,7 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
     problems.push_back(
         Format("%lld error lines besides the USB handler's", static_cast<long long>(unexpected)));
   }
-  if (r.pose_checked && r.pose_max_error > 0.0) {
+  if (r.pose_checked && r.pose_max_error > 0.0 && !PoseCauseFound(r)) {
     problems.push_back(
         Format("render pose differs from the scripted motion by %.3g", r.pose_max_error));
   }
@@ -178,18 +182,8 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
   return problems;
 }
 
-void PrintReport(const SessionRecord& r) {
-  std::printf("\n");
-  Row("Session",
-      (IsSoak(r) ? Format("a soak of %g minutes", r.options.soak_minutes)
-                 : Format("%d frames", r.options.frames)) +
-          Format(" at %d Hz, camera %s %ux%u%s", r.options.hz, CameraModeName(r.options.camera),
-                 r.options.camera_width, r.options.camera_height,
-                 r.options.terrabox ? ", as on the Terrabox host device" : ""));
-  Row("Library", r.library_path);
-  PrintCaptureSections(r);
-  PrintRuntimeSection(r);
-  PrintPluginSection(r);
+// The device's answers, each marked when it is the library's default.
+void PrintDevice(const SessionRecord& r) {
   DefaultMarks d(r.inspection);
   Row("Device", Format("%s%s (type %s%s), serial %s%s, firmware %s%s, product id 0x%x%s, USB %s%s",
                        r.glass_name.c_str(), d("getGlassName"), r.glass_type_id.c_str(),
@@ -212,8 +206,10 @@ void PrintReport(const SessionRecord& r) {
   if (d.shown()) {
     More("(default): the library's own answer, shown because the runtime does not fill the slot");
   }
+}
 
-  // Frames and vsync.
+// The frames, the vsync and the render poses.
+void PrintFramesAndPoses(const SessionRecord& r) {
   const FrameTotals& totals = r.frame_totals;
   const double span = totals.rendered == 0 ? 0.0 : totals.last.time_s;
   Row("Frames",
@@ -244,8 +240,11 @@ void PrintReport(const SessionRecord& r) {
   }
   if (r.recentred)
     More(Format("after recentring the head yaw reads %.3f degrees", r.recentred_yaw_deg));
+}
 
-  // Camera.
+// The camera's parameters and its frames per delivery form.
+void PrintCamera(const SessionRecord& r) {
+  DefaultMarks d(r.inspection);
   if (r.camera.empty()) {
     Row("Camera", "no frames asked for");
   } else {
@@ -266,6 +265,10 @@ void PrintReport(const SessionRecord& r) {
                   c.png.empty() ? "-" : c.png.c_str()));
     }
   }
+}
+
+// The events the managed callbacks received.
+void PrintEvents(const SessionRecord& r) {
   const EventCounts& e = r.events;
   Row("Events",
       Format("USB %lld (%lld connected), brightness %lld (last %d), sensor %lld, rotation %lld, "
@@ -283,8 +286,10 @@ void PrintReport(const SessionRecord& r) {
                r.plugin.last_key_code, r.plugin.last_key_action, r.plugin.yy_ost_bytes,
                r.plugin.zq_ost_bytes));
   }
+}
 
-  // Log lines per tag and priority.
+// The log lines per tag and priority, and every error line.
+void PrintLogs() {
   const auto counts = LogSink::Counts();
   std::set<std::string> tags;
   for (const auto& [key, n] : counts) tags.insert(key.first);
@@ -307,6 +312,10 @@ void PrintReport(const SessionRecord& r) {
     for (const LogLine& line : errors) ++distinct[line.tag + ": " + line.text];
     for (const auto& [text, n] : distinct) More(Format("%4d x %s", n, text.c_str()));
   }
+}
+
+// The Java side, the soak's memory and what the library lacks.
+void PrintJavaAndMore(const SessionRecord& r) {
   Row("JNI", r.jni_warnings == 0 ? std::string("no warnings under -Xcheck:jni")
                                  : Format("%d WARNINGS under -Xcheck:jni:", r.jni_warnings));
   if (r.jni_warnings > 0) {
@@ -321,113 +330,277 @@ void PrintReport(const SessionRecord& r) {
         Format("the library lacks %zu functions the session uses:", r.missing_exports.size()));
     More(Join(r.missing_exports, ", "));
   }
+}
+
+// The figures: every section of the report after the verdict and the
+// notes.
+void PrintFigures(const SessionRecord& r) {
+  Row("Session",
+      (IsSoak(r) ? Format("a soak of %g minutes", r.options.soak_minutes)
+                 : Format("%d frames", r.options.frames)) +
+          Format(" %s, camera %s %ux%u%s", DisplayRateText(r).c_str(),
+                 CameraModeName(r.options.camera), r.options.camera_width, r.options.camera_height,
+                 r.options.terrabox ? ", as on the Terrabox host device" : ""));
+  Row("Library", r.library_path);
+  PrintCaptureSections(r);
+  PrintRuntimeSection(r);
+  PrintPluginSection(r);
+  PrintDevice(r);
+  PrintFramesAndPoses(r);
+  PrintCamera(r);
+  PrintEvents(r);
+  PrintLogs();
+  PrintJavaAndMore(r);
   PrintConformanceSection(r);
-  for (size_t i = 0; i < r.notes.size(); ++i) Row(i == 0 ? "Notes" : "", r.notes[i]);
   Row("Files", r.files.empty() ? "none" : r.files.front());
   for (size_t i = 1; i < r.files.size(); ++i) More(r.files[i]);
+}
+
+// The verdict, and each failed check with its first offending values.
+void PrintVerdict(const SessionRecord& r) {
   const std::vector<std::string> problems = SessionProblems(r);
   Row("Result",
       problems.empty()
-          ? (r.missing_exports.empty() ? "clean" : "clean, with the functions above missing")
+          ? (r.missing_exports.empty() ? "clean" : "clean, with the functions below missing")
           : "PROBLEMS: " + Join(problems, "; "));
+  for (const std::string& unread : r.inspection.unread) More("NOT JUDGED: " + unread);
+  for (const InspectedCheck* check : r.inspection.Failed())
+    More("FAILED " + check->name + ": " + check->text);
+}
+
+// What is worth knowing that is no failure: the checks' notes, then the
+// session's.
+void PrintNotices(const SessionRecord& r) {
+  bool first = true;
+  auto notice = [&](const std::string& text) {
+    Row(first ? "Notes" : "", text);
+    first = false;
+  };
+  for (const InspectedCheck& check : r.inspection.checks) {
+    if (!check.note.empty()) notice("note " + check.name + ": " + check.note);
+  }
+  for (const std::string& note : r.notes) notice(note);
+}
+
+// At most width characters of a line, for the brief report.
+std::string Cut(const std::string& line, size_t width) {
+  return line.size() <= width ? line : line.substr(0, width - 3) + "...";
+}
+
+// The brief report: the verdict and the failed checks, the notes, the
+// session's main figures, and where the whole report is, in at most
+// kBriefReportLines lines.
+std::vector<std::string> BriefReport(const std::vector<std::string>& verdict,
+                                     const std::vector<std::string>& notices,
+                                     const std::vector<std::string>& figures,
+                                     const std::string& whole_path) {
+  constexpr size_t kWidth = 240;
+  const char* const kMainFigures[] = {"Session", "Runtime", "XR plug-in",
+                                      "Frames",  "Vsync",   "Conformance"};
+  std::vector<std::string> main_figures;
+  for (const char* label : kMainFigures) {
+    for (const std::string& line : figures) {
+      if (line.rfind(label, 0) == 0 && line.size() > 12 && line[std::strlen(label)] == ' ') {
+        main_figures.push_back(Cut(line, kWidth));
+        break;
+      }
+    }
+  }
+  const std::string footer =
+      Format("%-12s%s (--report full prints it here)", "Report", whole_path.c_str());
+  // The blank line, the figures and the footer first; the verdict's lines,
+  // then the notes, share the rest.
+  size_t room = kBriefReportLines - 2 - main_figures.size();
+  std::vector<std::string> out{""};
+  auto take = [&](const std::vector<std::string>& lines, size_t keep_for_later) {
+    const size_t fits = room > keep_for_later ? room - keep_for_later : 0;
+    size_t shown = lines.size() <= fits ? lines.size() : (fits > 0 ? fits - 1 : 0);
+    for (size_t i = 0; i < shown; ++i) out.push_back(Cut(lines[i], kWidth));
+    if (shown < lines.size() && fits > 0) {
+      out.push_back(Format("%-12s... %zu more in the whole report", "", lines.size() - shown));
+      ++shown;
+    }
+    room -= std::min(room, shown);
+  };
+  take(verdict, std::min<size_t>(notices.size(), 3));
+  take(notices, 0);
+  out.insert(out.end(), main_figures.begin(), main_figures.end());
+  out.push_back(footer);
+  return out;
+}
+
+void PrintReport(const SessionRecord& r, const std::string& out_dir) {
+  std::vector<std::string> verdict, notices, figures;
+  {
+    ReportLines lines;
+    PrintVerdict(r);
+    verdict = lines.lines();
+  }
+  {
+    ReportLines lines;
+    PrintNotices(r);
+    notices = lines.lines();
+  }
+  {
+    ReportLines lines;
+    PrintFigures(r);
+    figures = lines.lines();
+  }
+  std::vector<std::string> whole = verdict;
+  whole.insert(whole.end(), notices.begin(), notices.end());
+  whole.insert(whole.end(), figures.begin(), figures.end());
+  const std::string whole_path = out_dir + "/" + kReportFile;
+  std::string error;
+  const bool written = WriteTextFile(whole_path, &error, [&](std::FILE* f) {
+    for (const std::string& line : whole) std::fprintf(f, "%s\n", line.c_str());
+  });
+  if (r.options.full_report || !written) {
+    std::printf("\n");
+    for (const std::string& line : whole) std::printf("%s\n", line.c_str());
+    if (!written) std::printf("%-12s%s\n", "Report", error.c_str());
+  } else {
+    for (const std::string& line : BriefReport(verdict, notices, figures, whole_path))
+      std::printf("%s\n", line.c_str());
+  }
   std::fflush(stdout);
 }
 
-bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* error) {
-  return WriteTextFile(path, error, [&](std::FILE* f) {
-    auto put = [&](const char* key, const std::string& value) {
-      std::fprintf(f, "%s %s\n", key, value.c_str());
-    };
-    auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
-    auto real = [&](const char* key, double value) { std::fprintf(f, "%s %.9g\n", key, value); };
-    num("frames_requested", IsSoak(r) ? 0 : r.options.frames);
-    num("frames_rendered", static_cast<long long>(r.frame_totals.rendered));
-    num("configured_hz", r.options.hz);
-    put("camera_mode", CameraModeName(r.options.camera));
-    num("simulated_runtime", r.simulated_runtime);
-    num("plugin_loaded", r.plugin_loaded);
-    num("sample_plugin", r.sample_plugin);
-    num("plugin_frame_hook", r.plugin_frame_hook);
-    num("plugin_map_entries", r.plugin.map_entries);
-    num("plugin_missing_ids", r.plugin.missing_ids);
-    num("plugin_frames", r.plugin.frames_rendered);
-    num("plugin_key_events", r.plugin.key_events);
-    num("plugin_yy_ost_bytes", r.plugin.yy_ost_bytes);
-    num("plugin_zq_ost_bytes", r.plugin.zq_ost_bytes);
-    num("frustum_answered", r.frustum_answered);
-    const VsyncComparison vsync = CompareVsync(r);
-    real("vsync_period_ns", vsync.estimate_ns);
-    real("vsync_measured_hz", vsync.measured_ns > 0 ? 1e9 / vsync.measured_ns : 0.0);
-    real("vsync_error_percent", vsync.error_percent);
-    num("vsync_estimate_default", vsync.outcome == VsyncComparison::Outcome::kDefaultKept);
-    num("vsyncs_skipped", r.runtime_stats_known ? r.runtime.vsyncs_skipped : -1);
-    num("pose_checked", r.pose_checked);
-    num("pose_samples", r.pose_samples);
-    real("pose_max_error", r.pose_max_error);
-    num("derived_pose_checked", r.derived_pose_checked);
-    real("derived_pose_max_error", r.derived_pose_max_error);
-    if (r.frame_totals.rendered > 0) {
-      const FrameSample& last = r.frame_totals.last;
-      put("last_pose", Format("%.7g %.7g %.7g %.7g %.7g %.7g %.7g", last.position.x,
+namespace {
+
+// summary.txt's lines: "key value".
+struct SummaryLines {
+  std::FILE* f;
+  void put(const char* key, const std::string& value) const {
+    std::fprintf(f, "%s %s\n", key, value.c_str());
+  }
+  void num(const char* key, long long value) const { std::fprintf(f, "%s %lld\n", key, value); }
+  void real(const char* key, double value) const { std::fprintf(f, "%s %.9g\n", key, value); }
+};
+
+// The frames, the plug-in, the vsync and the render poses.
+void SummaryFrames(const SessionRecord& r, const SummaryLines& s) {
+  s.num("frames_requested", IsSoak(r) ? 0 : r.options.frames);
+  s.num("frames_rendered", static_cast<long long>(r.frame_totals.rendered));
+  s.num("configured_hz", r.options.hz);
+  // The rate the display ran at: the configured one for the simulated
+  // runtime, another's as measured (0: not measured).
+  const DisplayRate display = DisplayRateOf(r);
+  s.put("display_hz", Format("%.3f", display.hz));
+  s.put("camera_mode", CameraModeName(r.options.camera));
+  s.num("simulated_runtime", r.simulated_runtime);
+  s.num("plugin_loaded", r.plugin_loaded);
+  s.num("sample_plugin", r.sample_plugin);
+  s.num("plugin_frame_hook", r.plugin_frame_hook);
+  s.num("plugin_map_entries", r.plugin.map_entries);
+  s.num("plugin_missing_ids", r.plugin.missing_ids);
+  s.num("plugin_frames", r.plugin.frames_rendered);
+  s.num("plugin_key_events", r.plugin.key_events);
+  s.num("plugin_yy_ost_bytes", r.plugin.yy_ost_bytes);
+  s.num("plugin_zq_ost_bytes", r.plugin.zq_ost_bytes);
+  s.num("frustum_answered", r.frustum_answered);
+  const VsyncComparison vsync = CompareVsync(r);
+  s.real("vsync_period_ns", vsync.estimate_ns);
+  s.real("vsync_measured_hz", vsync.measured_ns > 0 ? 1e9 / vsync.measured_ns : 0.0);
+  s.real("vsync_error_percent", vsync.error_percent);
+  s.num("vsync_estimate_default", vsync.outcome == VsyncComparison::Outcome::kDefaultKept);
+  s.num("vsyncs_skipped", r.runtime_stats_known ? r.runtime.vsyncs_skipped : -1);
+  s.num("pose_checked", r.pose_checked);
+  s.num("pose_samples", r.pose_samples);
+  s.real("pose_max_error", r.pose_max_error);
+  s.num("derived_pose_checked", r.derived_pose_checked);
+  s.real("derived_pose_max_error", r.derived_pose_max_error);
+  if (r.frame_totals.rendered > 0) {
+    const FrameSample& last = r.frame_totals.last;
+    s.put("last_pose", Format("%.7g %.7g %.7g %.7g %.7g %.7g %.7g", last.position.x,
                               last.position.y, last.position.z, last.orientation.x,
                               last.orientation.y, last.orientation.z, last.orientation.w));
-      num("last_pose_matches_display_time", last.pose_timestamp_ns == last.display_time_ns);
+    s.num("last_pose_matches_display_time", last.pose_timestamp_ns == last.display_time_ns);
+  }
+  for (const CameraSegment& c : r.camera) {
+    const std::string form = CameraFormName(c.form);
+    s.num(("camera_" + form + "_produced").c_str(), c.produced);
+    s.num(("camera_" + form + "_delivered").c_str(), c.delivered);
+    s.num(("camera_" + form + "_bad_size").c_str(), c.bad_size);
+  }
+}
+
+// The camera, the events, the device's answers, the log.
+void SummaryDevice(const SessionRecord& r, const SummaryLines& s) {
+  const EventCounts& e = r.events;
+  s.num("events_usb", e.usb);
+  s.num("events_usb_connected", e.usb_connected);
+  s.num("events_brightness", e.brightness);
+  s.num("events_sensor", e.sensor);
+  s.num("events_rotation", e.rotation);
+  s.num("events_camera", e.camera[0] + e.camera[1] + e.camera[2]);
+  s.num("brightness_sets", r.brightness_sets);
+  s.num("brightness_start", r.brightness_start);
+  s.num("brightness_end", r.brightness_end);
+  s.put("glass_name", r.glass_name);
+  s.num("calibration_file_bytes", r.cal_file_bytes);
+  s.put("sdk_type", r.sdk_type);
+  s.num("usb_connected", r.usb_connected);
+  s.num("error_lines", static_cast<long long>(LogSink::ErrorLines().size()));
+  s.num("unexpected_error_lines", UnexpectedErrorLines());
+  s.num("jni_warnings", r.jni_warnings);
+  s.put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
+  s.num("notes", static_cast<long long>(r.notes.size()));
+}
+
+// The inspectors' findings: one check.NAME key per check, with its status.
+void SummaryChecks(const SessionRecord& r, const SummaryLines& s) {
+  const Inspection& in = r.inspection;
+  s.put("preload_list", r.preload_names.empty() ? "-" : Join(r.preload_names, ","));
+  s.num("runtime_report_read", in.runtime_read);
+  s.num("plugin_report_read", in.plugin_read);
+  s.put("runtime_name", in.Value("runtime.name", "-"));
+  s.put("runtime_api_version", in.Value("runtime.api_version", "-"));
+  s.put("runtime_slots_filled", in.Value("runtime.slots_filled", "-"));
+  long long map_entries_called = 0;
+  for (const InspectedCalls& entry : in.map_entries) map_entries_called += entry.calls > 0;
+  s.num("plugin_map_entries_called", map_entries_called);
+  // Each slot and handler the runtime called: calls, median, 99th
+  // percentile and maximum in nanoseconds, and the threads (1 one, 2 several).
+  for (const auto* timings : {&in.slots, &in.handlers}) {
+    const char* kind = timings == &in.slots ? "slot." : "handler.";
+    for (const InspectedTiming& t : *timings) {
+      if (t.calls == 0) continue;
+      std::fprintf(s.f, "%s%s %llu %lld %lld %lld %d\n", kind, t.name.c_str(),
+                   static_cast<unsigned long long>(t.calls), static_cast<long long>(t.median_ns),
+                   static_cast<long long>(t.p99_ns), static_cast<long long>(t.max_ns), t.threads);
     }
-    for (const CameraSegment& c : r.camera) {
-      const std::string form = CameraFormName(c.form);
-      num(("camera_" + form + "_produced").c_str(), c.produced);
-      num(("camera_" + form + "_delivered").c_str(), c.delivered);
-      num(("camera_" + form + "_bad_size").c_str(), c.bad_size);
-    }
-    const EventCounts& e = r.events;
-    num("events_usb", e.usb);
-    num("events_usb_connected", e.usb_connected);
-    num("events_brightness", e.brightness);
-    num("events_sensor", e.sensor);
-    num("events_rotation", e.rotation);
-    num("events_camera", e.camera[0] + e.camera[1] + e.camera[2]);
-    num("brightness_sets", r.brightness_sets);
-    num("brightness_start", r.brightness_start);
-    num("brightness_end", r.brightness_end);
-    put("glass_name", r.glass_name);
-    put("sdk_type", r.sdk_type);
-    num("usb_connected", r.usb_connected);
-    num("error_lines", static_cast<long long>(LogSink::ErrorLines().size()));
-    num("unexpected_error_lines", UnexpectedErrorLines());
-    num("jni_warnings", r.jni_warnings);
-    put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
-    num("notes", static_cast<long long>(r.notes.size()));
-    // The inspectors' findings: one check.NAME key per check, with its status.
-    const Inspection& in = r.inspection;
-    put("preload_list", r.preload_names.empty() ? "-" : Join(r.preload_names, ","));
-    num("runtime_report_read", in.runtime_read);
-    num("plugin_report_read", in.plugin_read);
-    put("runtime_name", in.Value("runtime.name", "-"));
-    put("runtime_api_version", in.Value("runtime.api_version", "-"));
-    put("runtime_slots_filled", in.Value("runtime.slots_filled", "-"));
-    long long map_entries_called = 0;
-    for (const InspectedCalls& entry : in.map_entries) map_entries_called += entry.calls > 0;
-    num("plugin_map_entries_called", map_entries_called);
-    // Each slot and handler the runtime called: calls, median, 99th
-    // percentile and maximum in nanoseconds, and the threads (1 one, 2 several).
-    for (const auto* timings : {&in.slots, &in.handlers}) {
-      const char* kind = timings == &in.slots ? "slot." : "handler.";
-      for (const InspectedTiming& t : *timings) {
-        if (t.calls == 0) continue;
-        std::fprintf(f, "%s%s %llu %lld %lld %lld %d\n", kind, t.name.c_str(),
-                     static_cast<unsigned long long>(t.calls), static_cast<long long>(t.median_ns),
-                     static_cast<long long>(t.p99_ns), static_cast<long long>(t.max_ns), t.threads);
-      }
-    }
-    for (const InspectedCheck& check : in.checks)
-      put(("check." + check.name).c_str(), check.status);
-    num("checks_passed", in.Count("passed"));
-    num("checks_failed", in.Count("failed"));
-    num("checks_not_applicable", in.Count("not_applicable"));
-    WriteCaptureSummary(r, f);
-    num("crashed", 0);
-    if (IsSoak(r)) WriteSoakSummary(r.soak, f, r.options.soak_minutes);
-    num("problems", static_cast<long long>(SessionProblems(r).size()));
+  }
+  for (const InspectedCheck& check : in.checks)
+    s.put(("check." + check.name).c_str(), check.status);
+  s.num("checks_passed", in.Count("passed"));
+  s.num("checks_failed", in.Count("failed"));
+  s.num("checks_not_applicable", in.Count("not_applicable"));
+}
+
+// The recording and replay, the crash and hang keys, the soak, the problems.
+void SummaryEnd(const SessionRecord& r, const SummaryLines& s) {
+  WriteCaptureSummary(r, s.f);
+  s.num("crashed", 0);
+  s.num("hung", r.stalled);
+  if (r.stalled) {
+    s.put("hung_call", r.stall.call);
+    s.put("hung_call_kind", r.stall.kind);
+    s.put("hung_thread", r.stall.thread);
+    s.real("hung_for_s", r.stall.seconds);
+  }
+  if (IsSoak(r)) WriteSoakSummary(r.soak, s.f, r.options.soak_minutes);
+  s.num("problems", static_cast<long long>(SessionProblems(r).size()));
+}
+
+}  // namespace
+
+bool WriteSummary(const SessionRecord& r, const std::string& path, std::string* error) {
+  return WriteTextFile(path, error, [&](std::FILE* f) {
+    const SummaryLines s{f};
+    SummaryFrames(r, s);
+    SummaryDevice(r, s);
+    SummaryChecks(r, s);
+    SummaryEnd(r, s);
   });
 }
 

@@ -17,7 +17,13 @@ bool IsUsbHandlerLine(const std::string& tag, const std::string& text);
 // unexpected error lines, pose differences); empty for a clean session.
 std::vector<std::string> SessionProblems(const SessionRecord& record);
 
-void PrintReport(const SessionRecord& record);
+// The terminal report, in reading order: the verdict and each failed check
+// with its first offending values, then the notes, then the figures. The
+// whole of it goes to report.txt in out_dir; the terminal gets a brief one
+// of at most kBriefReportLines lines (the main figures and where the whole
+// report is), or the whole with --report full.
+inline constexpr size_t kBriefReportLines = 40;
+void PrintReport(const SessionRecord& record, const std::string& out_dir);
 bool WriteSummary(const SessionRecord& record, const std::string& path, std::string* error);
 bool WriteConformanceXml(const SessionRecord& record, const std::string& path, std::string* error);
 

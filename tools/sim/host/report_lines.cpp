@@ -30,10 +30,23 @@ std::string Duration(int64_t ns) {
   return Format("%.1f ms", static_cast<double>(ns) * 1e-6);
 }
 
+namespace {
+thread_local ReportLines* t_collecting = nullptr;
+}  // namespace
+
+ReportLines::ReportLines() : outer_(t_collecting) { t_collecting = this; }
+
+ReportLines::~ReportLines() { t_collecting = outer_; }
+
 void Row(const char* label, const std::string& text) {
-  std::printf("%-12s%s\n", label, text.c_str());
+  const std::string line = Format("%-12s%s", label, text.c_str());
+  if (t_collecting != nullptr) {
+    t_collecting->Add(line);
+  } else {
+    std::printf("%s\n", line.c_str());
+  }
 }
 
-void More(const std::string& text) { std::printf("%-12s%s\n", "", text.c_str()); }
+void More(const std::string& text) { Row("", text); }
 
 }  // namespace kavro::simhost

@@ -153,12 +153,7 @@ void PrintConformanceSection(const SessionRecord& r) {
   Row("Conformance",
       Format("%zu checks: %d passed, %d failed, %d not applicable (each in conformance.xml)",
              in.checks.size(), in.Count("passed"), in.Count("failed"), in.Count("not_applicable")));
-  for (const std::string& unread : in.unread) More("NOT JUDGED: " + unread);
-  for (const InspectedCheck* check : in.Failed())
-    More("FAILED " + check->name + ": " + check->text);
-  for (const InspectedCheck& check : in.checks) {
-    if (!check.note.empty()) More("note " + check.name + ": " + check.note);
-  }
+  // The failed checks and the notes lead the report (report.cpp).
   std::vector<std::string> not_applicable;
   for (const InspectedCheck& check : in.checks) {
     if (check.status == "not_applicable") not_applicable.push_back(check.name);

@@ -15,10 +15,12 @@
 #include "tools/sim/common/boot_clock.h"
 #include "tools/sim/common/scripted_motion.h"
 #include "tools/sim/host/crash_report.h"
+#include "tools/sim/host/frame_pacing.h"
 #include "tools/sim/host/java_vm.h"
 #include "tools/sim/host/managed_callbacks.h"
 #include "tools/sim/host/report_lines.h"
 #include "tools/sim/host/session_capture.h"
+#include "tools/sim/host/session_watchdog.h"
 #include "tools/sim/host/soak_monitor.h"
 #include "tools/sim/host/terminal.h"
 #include "tools/sim/host/unity_host.h"
@@ -36,9 +38,6 @@ constexpr int64_t kSettleNs = 3000000000;
 // Events another runtime sends after the callbacks were cleared get this
 // long to arrive before the session ends, so that the report can note them.
 constexpr int64_t kLateEventsNs = 200000000;
-// The frame loop wakes this long after the vsync it waits for, so that the
-// runtime already reports it.
-constexpr int64_t kVsyncMarginNs = 500000;
 // In a soak the app's scripts keep using the device: this often they change
 // the brightness, send a key and read the device's texts and figures again.
 constexpr double kSoakActivityPeriodS = 10;
@@ -421,7 +420,7 @@ class Session {
     const double configured_period = 1e9 / options_.hz;
     const size_t segments = forms_.size();
     int64_t first_start = 0, previous_start = 0;
-    double last_target = 0;
+    FramePacer pacer(configured_period);
     double next_activity_s = kSoakActivityPeriodS;
     int activities = 0;
     for (int i = 0; soak || i < n; ++i) {
@@ -476,19 +475,12 @@ class Session {
         if (!soak) record_.frames.push_back(sample);
       }
       Progress(i + 1, sample, soak_s);
+      SessionWatchdog::Progress();
       if (monitor) monitor->Tick(sample.time_s, record_.frame_totals.rendered);
 
-      // Pace by the display: wake just after the next vsync the runtime
-      // will report; without vsync timing, at the configured rate.
-      // Without vsync timing, on a grid of the configured rate.
-      const bool vsync_known = frame.vsync_timestamp_ns > 0;
-      const double period = frame.vsync_period_ns > 0 ? frame.vsync_period_ns : configured_period;
-      double target =
-          vsync_known ? static_cast<double>(frame.vsync_timestamp_ns) + period
-                      : (last_target > 0 ? last_target : static_cast<double>(frame_start)) + period;
-      if (target <= last_target) target = last_target + period;
-      last_target = target;
-      SleepUntil(static_cast<int64_t>(target) + (vsync_known ? kVsyncMarginNs : 0));
+      // Pace by the display, within a bound whatever the stamps say.
+      SleepUntil(
+          pacer.WakeAt(frame_start, BootTimeNs(), frame.vsync_timestamp_ns, frame.vsync_period_ns));
     }
     Terminal::EndProgress();
     if (monitor) FinishSoak(monitor.get(), static_cast<double>(BootTimeNs() - first_start) * 1e-9);
@@ -520,8 +512,11 @@ class Session {
     const std::string where =
         soak_s > 0 ? Format("soak %.0f/%.0f s  frame %d", sample.time_s, soak_s, done)
                    : Format("frame %d/%d  %.2f s", done, options_.frames, sample.time_s);
-    Terminal::Progress(Format("kavro-xr-sim: %s  vsync %.3f ms (%.2f Hz)  camera %s", where.c_str(),
-                              period_ms, period_ms > 0 ? 1000.0 / period_ms : 0.0,
+    // The library's estimate, which follows the runtime's own stamps.
+    const std::string vsync = period_ms > 0
+                                  ? Format("vsync %.3f ms (%.2f Hz)", period_ms, 1000.0 / period_ms)
+                                  : std::string("no vsync timing yet");
+    Terminal::Progress(Format("kavro-xr-sim: %s  %s  camera %s", where.c_str(), vsync.c_str(),
                               segment_open_ ? CameraFormName(forms_[segment_]) : "off"));
   }
 

@@ -13,6 +13,7 @@
 #include "tools/sim/host/managed_callbacks.h"
 #include "tools/sim/host/options.h"
 #include "tools/sim/host/session_capture.h"
+#include "tools/sim/host/session_watchdog.h"
 #include "tools/sim/host/soak_figures.h"
 
 namespace kavro::simhost {
@@ -125,6 +126,10 @@ struct SessionRecord {
   bool recentred = false;
   bool window_present = false;
   std::string java_calls;  // control-class calls, "name count ..."
+
+  // The watchdog ended the session: where it was stuck.
+  bool stalled = false;
+  Stall stall;
 
   std::vector<std::string> files;  // output files written
   int jni_warnings = 0;

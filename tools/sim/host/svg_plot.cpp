@@ -1,6 +1,7 @@
 // Two panels over the session's time: head yaw, pitch and roll as read back
 // through the library (lines) over the scripted motion (dashed), and the
-// library's vsync period estimate against the configured period.
+// library's vsync period estimate against the period the display ran at
+// (the configured one, or another runtime's as measured).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "tools/sim/host/display_rate.h"
 #include "tools/sim/host/output_files.h"
 
 namespace kavro::simhost {
@@ -30,8 +32,20 @@ std::string Polyline(const SessionRecord& record, const Panel& panel, const Samp
   std::ostringstream out;
   out << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\" " << extra
       << " points=\"";
+  // A value that is not there (NaN) breaks the line: it is not drawn on the
+  // axis.
+  bool open = true;
   for (const FrameSample& s : record.frames) {
-    const double v = std::clamp(value(s), panel.y_min, panel.y_max);
+    const double raw = value(s);
+    if (std::isnan(raw)) {
+      if (!open)
+        out << "\"/>\n<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\" "
+            << extra << " points=\"";
+      open = true;
+      continue;
+    }
+    open = false;
+    const double v = std::clamp(raw, panel.y_min, panel.y_max);
     out << panel.X(std::clamp(time(s), 0.0, panel.t_max)) << "," << panel.Y(v) << " ";
   }
   out << "\"/>\n";
@@ -131,7 +145,11 @@ bool WritePlotSvg(const SessionRecord& record, const std::string& path, std::str
   Legend(out, kLeft + 180, kTop + 15, "#2ca02c", "roll", false);
   if (scripted) Legend(out, kLeft + 260, kTop + 15, "#999", "scripted motion", true);
 
-  const double configured_ms = 1000.0 / record.options.hz;
+  // The reference is the period the display really ran at: the configured
+  // one for the simulated runtime, the measured one for another.
+  const DisplayRate rate = DisplayRateOf(record);
+  const bool reference = rate.period_ns > 0;
+  const double configured_ms = reference ? rate.period_ns * 1e-6 : 1000.0 / record.options.hz;
   double lo = configured_ms, hi = configured_ms;
   for (const FrameSample& s : record.frames) {
     if (s.vsync_period_ns > 0) {
@@ -141,16 +159,27 @@ bool WritePlotSvg(const SessionRecord& record, const std::string& path, std::str
   }
   const double margin = std::max(0.05 * configured_ms, (hi - lo) * 0.2);
   const Panel vsync{kTop + kPanelHeight + kGap, std::max(0.0, lo - margin), hi + margin, t_max};
-  Axes(out, vsync, "Vsync period: the library's estimate and the configured period", "milliseconds",
-       4);
-  out << "<line x1=\"" << kLeft << "\" x2=\"" << kWidth - kRight << "\" y1=\""
-      << vsync.Y(configured_ms) << "\" y2=\"" << vsync.Y(configured_ms)
-      << "\" stroke=\"#999\" stroke-dasharray=\"5,3\"/>\n";
+  Axes(out, vsync,
+       rate.source == "configured"
+           ? "Vsync period: the library's estimate and the configured period"
+           : "Vsync period: the library's estimate and the runtime's period",
+       "milliseconds", 4);
+  if (reference) {
+    out << "<line x1=\"" << kLeft << "\" x2=\"" << kWidth - kRight << "\" y1=\""
+        << vsync.Y(configured_ms) << "\" y2=\"" << vsync.Y(configured_ms)
+        << "\" stroke=\"#999\" stroke-dasharray=\"5,3\"/>\n";
+  }
   out << Polyline(
-      record, vsync, frame_time, [](const FrameSample& s) { return s.vsync_period_ns * 1e-6; },
+      record, vsync, frame_time,
+      [](const FrameSample& s) {
+        return s.vsync_period_ns > 0 ? s.vsync_period_ns * 1e-6 : std::nan("");
+      },
       "#d62728", "");
   Legend(out, kLeft + 10, vsync.top + 15, "#d62728", "estimate", false);
-  Legend(out, kLeft + 110, vsync.top + 15, "#999", "configured", true);
+  if (reference) {
+    Legend(out, kLeft + 110, vsync.top + 15, "#999",
+           rate.source == "configured" ? "configured" : "the runtime's (measured)", true);
+  }
   out << "</svg>\n";
 
   std::ofstream file(path);

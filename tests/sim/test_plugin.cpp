@@ -1,0 +1,73 @@
+// A small native XR plug-in written from the public header alone, in
+// variants that each break one part of the plug-in's part in the frames
+// (TEST_PLUGIN_VARIANT) or keep it all (kWellBehaved): each frame it reads
+// the vsync, predicts the display time two periods ahead on the library's
+// estimate and asks the render pose for it with flag 1.
+#include <cstdint>
+#include <mutex>
+
+#include "kavroxr/xr_plugin_api.h"
+
+#ifndef TEST_PLUGIN_VARIANT
+#error "the build chooses the variant"
+#endif
+
+namespace {
+
+enum class Variant {
+  kWellBehaved,
+  kNoHeadTracker,       // never opens the head tracker
+  kNoRenderPose,        // asks its poses with flag 0: none becomes the render pose
+  kMillisecondDisplay,  // asks for display times in milliseconds of the boot clock
+  kFixedPeriod,         // predicts two periods of 72 Hz ahead, whatever the display runs at
+};
+constexpr Variant kVariant = Variant::TEST_PLUGIN_VARIANT;
+
+std::mutex g_mutex;
+KavroLoaderApiFunction<QVS::kGetVsyncData> g_get_vsync = nullptr;
+KavroLoaderApiFunction<QVS::kGetHeadPoseWithFlag> g_get_head_pose = nullptr;
+KavroLoaderApiFunction<QVS::kCloseHeadTracker> g_close_head_tracker = nullptr;
+bool g_running = false;
+
+int64_t DisplayTime(const VsyncData& vsync) {
+  const double period = kVariant == Variant::kFixedPeriod ? 1e9 / 72 : vsync.vsyncPeriodNs;
+  const auto time = static_cast<int64_t>(static_cast<double>(vsync.vsyncTimestampNs) + 2 * period);
+  return kVariant == Variant::kMillisecondDisplay ? time / 1000000 : time;
+}
+
+}  // namespace
+
+void LoadXrSubsystems(IUnityInterfaces*, void* loader_api_map) {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  const KavroLoaderApi api(loader_api_map);
+  g_get_vsync = api.Get<QVS::kGetVsyncData>();
+  g_get_head_pose = api.Get<QVS::kGetHeadPoseWithFlag>();
+  g_close_head_tracker = api.Get<QVS::kCloseHeadTracker>();
+  const auto open = api.Get<QVS::kOpenHeadTracker>();
+  if (open != nullptr && kVariant != Variant::kNoHeadTracker) open();
+  g_running = true;
+}
+
+void UnLoadXrSubsystems(void) {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_running && g_close_head_tracker != nullptr) g_close_head_tracker();
+  g_running = false;
+}
+
+bool GetFrustumInfo(void*, void*) { return false; }
+
+void SetKeyEventToInput(int32_t, int32_t) {}
+
+bool KavroSimRenderFrame(void) {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_running || g_get_vsync == nullptr || g_get_head_pose == nullptr) return false;
+  const VsyncData vsync = g_get_vsync();
+  if (vsync.vsyncTimestampNs <= 0) return false;
+  Position3f position{0, 0, 0};
+  Quaternion4f orientation{0, 0, 0, 1};
+  g_get_head_pose(kVariant == Variant::kNoRenderPose ? 0 : 1, DisplayTime(vsync), &position,
+                  &orientation);
+  return true;
+}
+
+KAVRO_CHECK_XR_PLUGIN_ENTRY_POINTS();

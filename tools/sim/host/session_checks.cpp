@@ -1,0 +1,190 @@
+#include "tools/sim/host/session_checks.h"
+
+#include <cmath>
+
+#include "tools/sim/host/display_rate.h"
+#include "tools/sim/host/report_lines.h"
+
+namespace kavro::simhost {
+namespace {
+
+InspectedCheck Watchdog(const SessionRecord& r) {
+  InspectedCheck check;
+  check.name = "session.watchdog";
+  check.of_session = true;
+  if (r.stalled) {
+    check.status = "failed";
+    check.text = r.stall.text;
+    for (const std::string& other : r.stall.others) check.text += "; " + other;
+  } else {
+    check.status = "passed";
+    check.text =
+        Format("the session's thread never went %d s without progress", r.options.watchdog_s);
+  }
+  return check;
+}
+
+uint64_t MapCalls(const SessionRecord& r, const char* entry) {
+  for (const InspectedCalls& calls : r.inspection.map_entries) {
+    if (calls.name == entry) return calls.calls;
+  }
+  return 0;
+}
+
+InspectedCheck PluginCheck(const char* name) {
+  InspectedCheck check;
+  check.name = name;
+  check.of_plugin = true;
+  check.status = "not_applicable";
+  return check;
+}
+
+// The head tracker is the XR plug-in's to open: without it the runtime's
+// poses come from a tracker that is not running.
+InspectedCheck HeadTracker(const SessionRecord& r) {
+  InspectedCheck check = PluginCheck("plugin.head_tracker");
+  const InspectedTiming* open = r.inspection.Slot("openHeadTracker");
+  if (r.frame_totals.rendered == 0) {
+    check.text = "the XR plug-in rendered no frame";
+  } else if (open == nullptr || !open->filled) {
+    check.text = "the runtime has no openHeadTracker slot";
+  } else if (open->calls == 0) {
+    check.status = "failed";
+    check.text = Format(
+        "the head tracker was never opened: the XR plug-in opens it, calling openHeadTracker "
+        "through the loader API map in LoadXrSubsystems (the map's entry was called %llu times); "
+        "the %lld render poses came from a tracker that was not running",
+        static_cast<unsigned long long>(MapCalls(r, "openHeadTracker")),
+        static_cast<long long>(r.frame_totals.rendered));
+  } else {
+    check.status = "passed";
+    check.text = Format("the runtime's openHeadTracker was called %llu times",
+                        static_cast<unsigned long long>(open->calls));
+  }
+  return check;
+}
+
+// Render poses flow only when the plug-in asks for them: getHeadPoseWithFlag
+// with flag 1, for its frame's display time.
+InspectedCheck RenderPoses(const SessionRecord& r) {
+  InspectedCheck check = PluginCheck("plugin.render_poses");
+  if (r.frame_totals.rendered == 0) {
+    check.text = "the XR plug-in rendered no frame";
+    return check;
+  }
+  const uint64_t asked = MapCalls(r, "getHeadPoseWithFlag");
+  bool stamped = r.frames.empty();  // a soak keeps no frames: the calls tell
+  for (const FrameSample& frame : r.frames) stamped = stamped || frame.pose_timestamp_ns != 0;
+  if (asked == 0 || !stamped) {
+    check.status = "failed";
+    check.text = Format(
+        "the plug-in asked no render pose in %lld frames: it calls getHeadPoseWithFlag "
+        "through the map with flag 1 for the frame's display time (called %llu times%s)",
+        static_cast<long long>(r.frame_totals.rendered), static_cast<unsigned long long>(asked),
+        asked > 0 ? ", never with flag 1: no render pose has a time stamp" : "");
+    return check;
+  }
+  check.status = "passed";
+  check.text = Format("getHeadPoseWithFlag called %llu times in %lld frames",
+                      static_cast<unsigned long long>(asked),
+                      static_cast<long long>(r.frame_totals.rendered));
+  return check;
+}
+
+// The display time each frame's render pose was asked for: after the latest
+// vsync the plug-in could read and at most kDisplayPeriods periods after it,
+// on the grid of the display's period (a prediction of whole frames ahead on
+// the runtime's measured period).
+InspectedCheck DisplayTimes(const SessionRecord& r) {
+  InspectedCheck check = PluginCheck("plugin.display_times");
+  const DisplayRate rate = DisplayRateOf(r);
+  if (r.frames.empty()) {
+    check.text = r.options.soak_minutes > 0 ? "a soak keeps no per-frame record"
+                                            : "the XR plug-in rendered no frame";
+    return check;
+  }
+  if (rate.period_ns <= 0) {
+    check.text = "the display's period was not measured";
+    return check;
+  }
+  // A display rate out of the plausible range (vsync.rate) leaves the
+  // library's estimate at its default, which the plug-in follows.
+  for (const InspectedCheck& other : r.inspection.checks) {
+    if (other.name == "vsync.rate" && other.status == "failed") {
+      check.text =
+          "the display's rate is out of range (vsync.rate): the plug-in's prediction is "
+          "not judged";
+      return check;
+    }
+  }
+  int64_t judged = 0, out_of_range = 0, off_grid = 0;
+  std::string first_range, first_grid;
+  for (const FrameSample& f : r.frames) {
+    if (f.vsync_timestamp_ns <= 0 || f.pose_timestamp_ns == 0) continue;
+    ++judged;
+    const double ahead = static_cast<double>(f.display_time_ns - f.vsync_timestamp_ns);
+    const double periods = ahead / rate.period_ns;
+    const std::string values =
+        Format("frame %d asked for %lld, %.3f ms (%.2f periods) after the vsync at %lld",
+               f.index + 1, static_cast<long long>(f.display_time_ns), ahead * 1e-6, periods,
+               static_cast<long long>(f.vsync_timestamp_ns));
+    if (!(ahead > 0) || periods > kDisplayPeriods) {
+      if (out_of_range++ == 0) first_range = values;
+    } else if (std::fabs(periods - std::round(periods)) > kDisplayGridTolerance) {
+      if (off_grid++ == 0) first_grid = values;
+    }
+  }
+  if (judged == 0) {
+    check.text = "no frame with a vsync and a render pose";
+    return check;
+  }
+  const std::string bound = Format(
+      "a display time lies after the latest vsync and at most %.0f periods (%.3f ms, %s) "
+      "after it, whole periods ahead",
+      kDisplayPeriods, kDisplayPeriods * rate.period_ns * 1e-6,
+      rate.source == "configured" ? "of the configured rate" : "of the runtime's rate");
+  if (out_of_range > 0) {
+    check.status = "failed";
+    check.text = Format("%lld of %lld display times out of range; first: ",
+                        static_cast<long long>(out_of_range), static_cast<long long>(judged)) +
+                 first_range + "; " + bound;
+  } else if (static_cast<double>(off_grid) > kDisplayOffGridShare * static_cast<double>(judged)) {
+    check.status = "failed";
+    check.text = Format(
+                     "%lld of %lld display times are no whole number of the display's periods "
+                     "ahead of their vsync (the prediction does not follow the runtime's "
+                     "period); first: ",
+                     static_cast<long long>(off_grid), static_cast<long long>(judged)) +
+                 first_grid + "; " + bound;
+  } else {
+    check.status = "passed";
+    check.text = Format("%lld display times within %.0f periods after their vsync",
+                        static_cast<long long>(judged), kDisplayPeriods);
+    if (off_grid > 0) {
+      check.note = Format("%lld off the period's grid (the library's first estimate); first: ",
+                          static_cast<long long>(off_grid)) +
+                   first_grid;
+    }
+  }
+  return check;
+}
+
+}  // namespace
+
+void AddSessionChecks(SessionRecord* record) {
+  record->inspection.checks.push_back(Watchdog(*record));
+  record->inspection.checks.push_back(HeadTracker(*record));
+  record->inspection.checks.push_back(RenderPoses(*record));
+  record->inspection.checks.push_back(DisplayTimes(*record));
+}
+
+bool PoseCauseFound(const SessionRecord& record) {
+  for (const InspectedCheck& check : record.inspection.checks) {
+    if ((check.name == "plugin.head_tracker" || check.name == "plugin.render_poses") &&
+        check.status == "failed")
+      return true;
+  }
+  return false;
+}
+
+}  // namespace kavro::simhost
