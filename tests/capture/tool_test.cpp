@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,8 +31,9 @@ struct ToolRun {
   std::string output;  // stdout and stderr
 };
 
-ToolRun RunTool(const std::string& arguments) {
-  const std::string command = std::string(KAVRO_CAPTURE_TOOL) + " " + arguments + " 2>&1";
+// shell: what the shell runs before the tool (a limit, say).
+ToolRun RunTool(const std::string& arguments, const std::string& shell = "") {
+  const std::string command = shell + std::string(KAVRO_CAPTURE_TOOL) + " " + arguments + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, "cannot run " + command};
   ToolRun run{-1, ""};
@@ -190,6 +194,8 @@ TEST_F(CaptureInfo, ExportGivesEachKindAsCsvOrJsonLinesWithEveryBit) {
   lines = OutputLines(run.output);
   ASSERT_EQ(lines.size(), 5u) << run.output;
   EXPECT_EQ(lines[0], "kind,thread,time_ns,word1,word2,word3,word4");
+  // Named as info, the simulator's events.csv and the replay name it.
+  EXPECT_EQ(lines[2].substr(0, lines[2].find(',')), "brightness") << lines[2];
   EXPECT_EQ(lines[2].substr(lines[2].find(",5000210000,")), ",5000210000,0xfffffffffffffffb,,,")
       << "a brightness of -5, every bit";
   run = RunTool("export calls --json " + *path_);
@@ -290,7 +296,9 @@ TEST_F(CaptureInfo, TrimKeepsAValidCaptureOfItsWindow) {
   // 0.35 s, the frames at 0.26 s (the one at 0.36 s is past the window).
   ToolRun run = RunTool("trim --from 0.2 --to 0.355 " + timed + " " + trimmed);
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  ExpectLines(run, {"5 records of " + timed + " kept (2 slot calls, 2 events, 1 camera frames)"});
+  // Counted as verify counts them: the header and the end record too.
+  ExpectLines(run, {trimmed + ": 7 records, the header and the end record included: 5 of " + timed +
+                    " in the window (2 slot calls, 2 events, 1 camera frames)"});
   run = RunTool("verify " + trimmed);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   ExpectLines(run, {"7 records, every record's checksum matches",
@@ -325,6 +333,10 @@ TEST_F(CaptureInfo, VerifyChecksEveryRecordAndTheEndRecordsCounts) {
   EXPECT_EQ(run.exit_code, 4) << run.output;
   ExpectLines(run, {"corrupt at byte " + std::to_string(second.offset) +
                     ": the record's checksum does not match"});
+  // What matches is what came before it, and no more.
+  ExpectLines(run, {flipped + ": format 1.1, 2 whole records read before byte " +
+                    std::to_string(second.offset) + ", their checksums match"});
+  EXPECT_EQ(run.output.find("every record's checksum matches"), std::string::npos) << run.output;
 
   // A whole record taken out: every record reads, the counts do not add up.
   std::vector<uint8_t> missing = bytes;
@@ -339,10 +351,141 @@ TEST_F(CaptureInfo, VerifyChecksEveryRecordAndTheEndRecordsCounts) {
 
   const std::string cut = capture_test::ScratchPath("verify-cut.kxcap");
   capture_test::WriteFile(cut, bytes.data(), bytes.size() - 1);
-  EXPECT_EQ(RunTool("verify " + cut).exit_code, 3);
+  run = RunTool("verify " + cut);
+  EXPECT_EQ(run.exit_code, 3) << run.output;
+  EXPECT_EQ(run.output.find("every record's checksum matches"), std::string::npos) << run.output;
   run = RunTool("verify " KAVRO_CAPTURE_TEST_DATA "/capture-1.0.kxcap");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   ExpectLines(run, {"format 1.0, 20 records, structure only"});
+}
+
+TEST_F(CaptureInfo, DiffSaysTheEarliestDifferenceOfEachKindInFull) {
+  // B ends inside the call of openHeadTracker: B misses it and the call of
+  // getGlassProductId after it. The earlier one is said (not the first by
+  // name), and a call without arguments or result reads as such.
+  const std::vector<uint8_t> bytes = capture_test::FileBytes(*path_);
+  const capture_test::ReadBack back = capture_test::ReadAll(bytes);
+  const Record* open_tracker = nullptr;
+  for (const Record& r : back.records) {
+    if (r.kind == RecordKind::kSlotCall && r.slot_call.slot == KAVRO_SLOT_openHeadTracker) {
+      open_tracker = &r;
+    }
+  }
+  ASSERT_NE(open_tracker, nullptr);
+  const std::string cut = capture_test::ScratchPath("diff-half.kxcap");
+  capture_test::WriteFile(cut, bytes.data(), open_tracker->offset + 2);
+  const ToolRun run = RunTool("diff " + *path_ + " " + cut);
+  EXPECT_EQ(run.exit_code, 3) << run.output;
+  std::vector<std::string> differences;
+  for (const std::string& line : OutputLines(run.output)) {
+    if (line.find(" differ: ") != std::string::npos) differences.push_back(line);
+  }
+  EXPECT_EQ(differences, std::vector<std::string>({"slot answers differ: openHeadTracker, number "
+                                                   "1: A (); B none, it holds 0"}))
+      << run.output;
+}
+
+// A sample capture in a folder of its own, for what trim writes beside it.
+class CaptureTrim : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = capture_test::ScratchPath(
+        std::string("trim-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    in_ = folder_ + "/s.kxcap";
+    capture_test::WriteSample(in_);
+    bytes_ = capture_test::FileBytes(in_);
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string folder_, in_;
+  std::vector<uint8_t> bytes_;
+};
+
+TEST_F(CaptureTrim, RefusesToWriteOverItsInputByAnyName) {
+  std::filesystem::create_symlink(in_, folder_ + "/link.kxcap");
+  std::filesystem::create_hard_link(in_, folder_ + "/hard.kxcap");
+  const std::string again = folder_ + "/../" + std::filesystem::path(folder_).filename().string();
+  for (const std::string& arguments :
+       {"trim " + in_ + " " + in_, "trim --from 0 " + in_ + " " + again + "/s.kxcap",
+        "trim " + folder_ + "/link.kxcap " + in_, "trim " + in_ + " " + folder_ + "/hard.kxcap",
+        "trim - " + in_ + " < " + in_}) {
+    const ToolRun run = RunTool(arguments);
+    EXPECT_EQ(run.exit_code, 2) << arguments << "\n" << run.output;
+    ExpectLines(run, {"are the same file: trim would overwrite the capture it reads"});
+    EXPECT_EQ(capture_test::FileBytes(in_), bytes_) << arguments;
+  }
+  // Standard output appended to the input (the refusal on standard error
+  // alone, which goes elsewhere).
+  const std::string said = folder_ + "/said.txt";
+  const int status = std::system(
+      (std::string(KAVRO_CAPTURE_TOOL) + " trim " + in_ + " - >> " + in_ + " 2> " + said).c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  const std::vector<uint8_t> message = capture_test::FileBytes(said);
+  EXPECT_NE(std::string(message.begin(), message.end()).find("are the same file"),
+            std::string::npos);
+  EXPECT_EQ(capture_test::FileBytes(in_), bytes_);
+}
+
+TEST_F(CaptureTrim, AFailedTrimLeavesOutAsItWas) {
+  const std::string out = folder_ + "/out.kxcap";
+  const std::string before = "an earlier capture\n";
+  capture_test::WriteFile(out, reinterpret_cast<const uint8_t*>(before.data()), before.size());
+  // A size limit of 2 KiB stops the writing of a capture of 8 KiB halfway.
+  ToolRun run = RunTool("trim " + in_ + " " + out, "ulimit -f 4; ");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  ExpectLines(run, {"writing " + out + " failed"});
+  const std::vector<uint8_t> after = capture_test::FileBytes(out);
+  EXPECT_EQ(std::string(after.begin(), after.end()), before);
+  EXPECT_EQ(Files(), std::vector<std::string>({"out.kxcap", "s.kxcap"})) << "nothing left over";
+
+  // Done, it takes OUT's place; through a link, the file it names.
+  std::filesystem::create_symlink(out, folder_ + "/link.kxcap");
+  run = RunTool("trim " + in_ + " " + folder_ + "/link.kxcap");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "/link.kxcap"));
+  EXPECT_EQ(RunTool("diff " + in_ + " " + out).exit_code, 0);
+  EXPECT_EQ(Files(), std::vector<std::string>({"link.kxcap", "out.kxcap", "s.kxcap"}));
+}
+
+TEST_F(CaptureTrim, UsageErrorsSayWhatIsWrong) {
+  const std::string out = folder_ + "/out.kxcap";
+  const struct {
+    std::string arguments, reason;
+  } cases[] = {
+      {"trim --from 2 --to 1 " + in_ + " " + out, "trim: --from 2 lies after --to 1"},
+      {"trim --from -1 " + in_ + " " + out,
+       "trim: --from takes seconds from the recording's start, 0 or more; got -1"},
+      {"trim " + in_ + " --to", "trim: --to takes seconds"},
+      {"trim --form 2 " + in_ + " " + out, "trim has no option --form: --from or --to"},
+      {"trim " + in_ + " " + out + " " + out, "trim takes IN and OUT; got 3"},
+      {"export bogus " + in_, "export: no such kind \"bogus\": poses, events, frames or calls"},
+      {"export poses --xml " + in_, "export has no option --xml: --csv or --json"},
+      {"export --json", "export: name what to export"},
+      {"export poses " + in_ + " " + in_, "export reads one capture; got 2"},
+      {"info a b", "info reads one capture; got 2: a b"},
+      {"verify a b c", "verify reads one capture; got 3: a b c"},
+      {"diff " + in_, "diff compares two captures, A and B; got 1"},
+      {"show " + in_, "no such verb \"show\""},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunTool(c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << c.arguments << "\n" << run.output;
+    // The reason, then the usage.
+    const size_t reason = run.output.find("kavro-xr-capture: " + c.reason);
+    EXPECT_NE(reason, std::string::npos) << c.arguments << "\n" << run.output;
+    EXPECT_GT(run.output.find("usage: kavro-xr-capture"), reason) << run.output;
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>({"s.kxcap"})) << "no refusal writes";
+  // The format of export may come before the kind.
+  EXPECT_EQ(RunTool("export --json poses " + in_).output,
+            RunTool("export poses --json " + in_).output);
 }
 
 }  // namespace

@@ -451,6 +451,50 @@ foreach(said IN ITEMS "Minimum API level 26" "proguard.txt" "isPreloaded" "libc+
     fail("the documentation page does not say \"${said}\"")
   endif()
 endforeach()
+# What an app needs beyond the package, where a developer with only the
+# package looks for it: the extraction among the requirements, a manifest
+# snippet that parses and names the activity, the launcher query and the
+# extraction, and one place for every file of the maker.
+string(REGEX MATCH "\n## Requirements\n(.*)\n## What goes where\n" requirements "${documentation}")
+set(requirements "${CMAKE_MATCH_1}")
+foreach(said IN ITEMS "extractNativeLibs" "useLegacyPackaging" "<queries>" "API level 30")
+  string(FIND "${requirements}" "${said}" at)
+  if(at EQUAL -1)
+    fail("the documentation page's Requirements do not say \"${said}\"")
+  endif()
+endforeach()
+foreach(said IN ITEMS "libQvsRuntime.so" "libQvsNativePlugin.so" "libLensCore.so" "duplicate class"
+                      "Assets/Plugins/Android/" "startActivity")
+  string(FIND "${documentation}" "${said}" at)
+  if(at EQUAL -1)
+    fail("the documentation page does not say \"${said}\"")
+  endif()
+endforeach()
+execute_process(COMMAND ${PYTHON} -c [=[
+import re, sys
+import xml.etree.ElementTree as ET
+text = open(sys.argv[1], encoding="utf-8").read()
+blocks = re.findall(r"\n```xml\n(.*?)\n```", text, re.S)
+if len(blocks) != 1:
+    sys.exit("%d XML blocks, not one" % len(blocks))
+root = ET.fromstring(blocks[0])
+a = "{http://schemas.android.com/apk/res/android}"
+app = root.find("application")
+names = [e.get(a + "name") for e in root.findall("application/activity")]
+wrong = []
+if app is None or app.get(a + "extractNativeLibs") != "true":
+    wrong.append("no <application android:extractNativeLibs=\"true\">")
+if names != ["com.kavro.qvsunityplugin.atw.QVSATWActivity"]:
+    wrong.append("activities %s" % names)
+if not [e for e in root.findall("queries/package") if e.get(a + "name")]:
+    wrong.append("no <queries><package android:name=...>")
+if wrong:
+    sys.exit("; ".join(wrong))
+]=] ${page} RESULT_VARIABLE status ERROR_VARIABLE said)
+if(NOT status EQUAL 0)
+  fail("the documentation page's manifest snippet: ${said}")
+endif()
+
 foreach(text IN ITEMS "${documentation}" "${readme}")
   foreach(local IN ITEMS "bindings/" "scripts/" "tests/" "out/" "Building for Android" "## Their tests")
     string(FIND "${text}" "${local}" at)
@@ -540,9 +584,19 @@ else()
   set(sample Samples~/Recording)
   file(GLOB sample_got RELATIVE ${recording_root}/${sample} ${recording_root}/${sample}/*)
   list(SORT sample_got)
-  if(NOT sample_got STREQUAL "libQvsRuntime.so;libQvsRuntime.so.meta")
+  if(NOT sample_got STREQUAL "README.md;libQvsRuntime.so;libQvsRuntime.so.meta")
     fail("${sample} holds ${sample_got}")
   endif()
+  set(sample_readme "")
+  if(EXISTS ${recording_root}/${sample}/README.md)
+    file(READ ${recording_root}/${sample}/README.md sample_readme)
+  endif()
+  foreach(said IN ITEMS "RECORD_ON_THE_GLASSES" "extractNativeLibs" "debug.kavro.capture")
+    string(FIND "${sample_readme}" "${said}" at)
+    if(at EQUAL -1)
+      fail("${sample}/README.md does not say \"${said}\"")
+    endif()
+  endforeach()
   file(SHA256 ${RECORDING_RUNTIME} given_sum)
   file(SHA256 ${recording_root}/${sample}/libQvsRuntime.so packaged_sum)
   if(NOT given_sum STREQUAL packaged_sum)
@@ -575,7 +629,7 @@ else()
   endif()
   file(GLOB recording_tarball ${WORK_DIR}/recording/${name}-*.tgz)
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${recording_tarball} OUTPUT_VARIABLE listed)
-  foreach(file libQvsRuntime.so libQvsRuntime.so.meta)
+  foreach(file README.md libQvsRuntime.so libQvsRuntime.so.meta)
     string(FIND "${listed}" "package/${sample}/${file}" at)
     if(at EQUAL -1)
       fail("the tarball lacks ${sample}/${file}")

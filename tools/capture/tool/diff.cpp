@@ -1,6 +1,8 @@
 #include "tools/capture/tool/diff.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -14,10 +16,15 @@
 namespace kavro::capture::tool {
 namespace {
 
-// What a capture holds, each item as a text that is equal exactly when the
-// items are, in order within its series.
+// One thing a capture holds: a text that is equal exactly when the things
+// are, and where its record stands in the recording (its number).
+struct Item {
+  std::string text;
+  uint64_t record;
+};
+// What a capture holds, the items in order within each series.
 struct Contents {
-  std::map<std::string, std::vector<std::string>> series[5];
+  std::map<std::string, std::vector<Item>> series[5];
   int exit = kExitClean;
 };
 enum Kind { kIdentity, kAnswers, kPoses, kFrames, kEvents };
@@ -33,14 +40,14 @@ std::string Words(const std::vector<uint64_t>& words) {
   return text;
 }
 
-void AddCall(const SlotCallRecord& call, Contents* c) {
+void AddCall(const SlotCallRecord& call, uint64_t record, Contents* c) {
   const std::string slot = SlotName(call.slot);
   int64_t stamp = 0;
   const uint8_t* pose = nullptr;
   if (CallPose(call, &stamp, &pose)) {
     // The stamp is a time: the pose and the result are what counts.
-    c->series[kPoses][slot].push_back("result " + ValueToken(call.result) + ", pose " +
-                                      Hex(pose, sizeof(RuntimePose)));
+    c->series[kPoses][slot].push_back(
+        {"result " + ValueToken(call.result) + ", pose " + Hex(pose, sizeof(RuntimePose)), record});
     return;
   }
   std::string text = "(";
@@ -48,13 +55,15 @@ void AddCall(const SlotCallRecord& call, Contents* c) {
     text += (i == 0 ? "" : ", ") + ValueToken(call.arguments[i]);
   }
   text += ")";
-  // The vsync slot answers a time.
-  if (call.slot != KAVRO_SLOT_getVsyncData) text += " -> " + ValueToken(call.result);
+  // The vsync slot answers a time; a slot without a result answers none.
+  if (call.slot != KAVRO_SLOT_getVsyncData && call.result.kind != ValueKind::kNone) {
+    text += " -> " + ValueToken(call.result);
+  }
   for (const Output& o : call.outputs) {
     text += ", output " + std::to_string(o.argument) + " " +
             (o.recorded ? Hex(o.bytes.data(), o.bytes.size()) : "not recorded");
   }
-  c->series[kAnswers][slot].push_back(text);
+  c->series[kAnswers][slot].push_back({text, record});
 }
 
 bool Read(const std::string& path, Contents* c) {
@@ -63,18 +72,18 @@ bool Read(const std::string& path, Contents* c) {
   CaptureReader& reader = input->reader();
   const HeaderRecord& h = reader.header();
   auto& identity = c->series[kIdentity];
-  identity["API version"].push_back(std::to_string(h.api_version));
+  identity["API version"].push_back({std::to_string(h.api_version), 0});
   identity["runtime description"].push_back(
-      Hex(reinterpret_cast<const uint8_t*>(h.runtime_info.data()), h.runtime_info.size()));
+      {Hex(reinterpret_cast<const uint8_t*>(h.runtime_info.data()), h.runtime_info.size()), 0});
   std::string filled;
   for (const uint32_t slot : h.filled_slots) filled += (filled.empty() ? "" : " ") + SlotName(slot);
-  identity["filled slots"].push_back(filled);
+  identity["filled slots"].push_back({filled, 0});
   Record r;
-  while (reader.Next(&r)) {
+  for (uint64_t record = 1; reader.Next(&r); ++record) {
     if (r.kind == RecordKind::kSlotCall) {
-      AddCall(r.slot_call, c);
+      AddCall(r.slot_call, record, c);
     } else if (r.kind == RecordKind::kEvent) {
-      c->series[kEvents][EventKindName(r.event.kind)].push_back(Words(r.event.words));
+      c->series[kEvents][EventKindName(r.event.kind)].push_back({Words(r.event.words), record});
     } else if (r.kind == RecordKind::kCameraFrame) {
       const CameraFrameRecord& f = r.camera_frame;
       char text[96];
@@ -85,7 +94,7 @@ bool Read(const std::string& path, Contents* c) {
         std::snprintf(text, sizeof text, "crc32c %08x", Crc32c(0, f.data.data(), f.data.size()));
         frame += text;
       }
-      c->series[kFrames]["camera"].push_back(frame);
+      c->series[kFrames]["camera"].push_back({frame, record});
     }
   }
   if (reader.ending() != Ending::kClean) {
@@ -95,7 +104,9 @@ bool Read(const std::string& path, Contents* c) {
   return true;
 }
 
-// The first difference of a kind, or none: true when alike.
+// The first difference of a kind, or none: true when alike. Of the series
+// that differ, the one whose first difference comes first in the recordings
+// is said.
 bool Compare(Kind kind, const Contents& a, const Contents& b) {
   const auto& sa = a.series[kind];
   const auto& sb = b.series[kind];
@@ -104,26 +115,46 @@ bool Compare(Kind kind, const Contents& a, const Contents& b) {
   for (const auto& [name, items] : sb) {
     if (sa.count(name) == 0) names.push_back(name);
   }
-  static const std::vector<std::string> kNone;
+  static const std::vector<Item> kNone;
+  const std::string* first_name = nullptr;
+  const std::vector<Item>* first_a = nullptr;
+  const std::vector<Item>* first_b = nullptr;
+  size_t first_index = 0;
+  uint64_t first_record = UINT64_MAX;
   for (const std::string& name : names) {
     const auto found_a = sa.find(name);
     const auto found_b = sb.find(name);
-    const std::vector<std::string>& ia = found_a != sa.end() ? found_a->second : kNone;
-    const std::vector<std::string>& ib = found_b != sb.end() ? found_b->second : kNone;
+    const std::vector<Item>& ia = found_a != sa.end() ? found_a->second : kNone;
+    const std::vector<Item>& ib = found_b != sb.end() ? found_b->second : kNone;
     for (size_t i = 0; i < ia.size() || i < ib.size(); ++i) {
-      if (i < ia.size() && i < ib.size() && ia[i] == ib[i]) continue;
-      std::printf("%s differ: %s, number %zu: ", kKindNames[kind], name.c_str(), i + 1);
-      if (i >= ia.size()) {
-        std::printf("A holds %zu, B more: %s\n", ia.size(), ib[i].c_str());
-      } else if (i >= ib.size()) {
-        std::printf("B holds %zu, A more: %s\n", ib.size(), ia[i].c_str());
-      } else {
-        std::printf("A %s; B %s\n", ia[i].c_str(), ib[i].c_str());
+      if (i < ia.size() && i < ib.size() && ia[i].text == ib[i].text) continue;
+      // Where the difference stands: the earlier of the two records.
+      uint64_t record = UINT64_MAX;
+      if (i < ia.size()) record = ia[i].record;
+      if (i < ib.size()) record = std::min(record, ib[i].record);
+      if (record < first_record) {
+        first_record = record;
+        first_name = &name;
+        first_a = &ia;
+        first_b = &ib;
+        first_index = i;
       }
-      return false;
+      break;
     }
   }
-  return true;
+  if (first_name == nullptr) return true;
+  const std::vector<Item>& ia = *first_a;
+  const std::vector<Item>& ib = *first_b;
+  const size_t i = first_index;
+  std::printf("%s differ: %s, number %zu: ", kKindNames[kind], first_name->c_str(), i + 1);
+  if (i >= ia.size()) {
+    std::printf("A none, it holds %zu; B %s\n", ia.size(), ib[i].text.c_str());
+  } else if (i >= ib.size()) {
+    std::printf("A %s; B none, it holds %zu\n", ia[i].text.c_str(), ib.size());
+  } else {
+    std::printf("A %s; B %s\n", ia[i].text.c_str(), ib[i].text.c_str());
+  }
+  return false;
 }
 
 }  // namespace

@@ -258,11 +258,27 @@ int Info(const std::string& path) {
   }
 }
 
-// Seconds as nanoseconds; false for what is no finite number.
+// Bad usage: what is wrong, then how to use the tool.
+int UsageError(const std::string& reason) {
+  std::fprintf(stderr, "kavro-xr-capture: %s\n", reason.c_str());
+  return Usage(stderr, kExitUsage);
+}
+
+// An argument that reads as an option (a lone "-" is standard input).
+bool IsOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
+}
+
+// Seconds from the recording's start as nanoseconds; false for what is no
+// finite number of seconds, 0 or more (no record lies before the start).
 bool Seconds(const char* text, int64_t* ns) {
   char* end = nullptr;
   const double seconds = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !std::isfinite(seconds) || std::fabs(seconds) > 9e9) {
+  if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 9e9) {
     return false;
   }
   *ns = static_cast<int64_t>(std::llround(seconds * 1e9));
@@ -270,14 +286,17 @@ bool Seconds(const char* text, int64_t* ns) {
 }
 
 // The input a verb reads: its argument, or standard input when it is left
-// out and standard input is no terminal.
-bool InputOf(const std::vector<std::string>& rest, size_t index, std::string* path) {
-  if (index < rest.size()) {
-    *path = rest[index];
+// out and standard input is no terminal. False, with the usage error said,
+// when there is none.
+bool InputOf(const std::string& verb, const std::vector<std::string>& files, std::string* path) {
+  if (!files.empty()) {
+    *path = files[0];
     return true;
   }
   *path = "-";
-  return isatty(STDIN_FILENO) == 0;
+  if (isatty(STDIN_FILENO) == 0) return true;
+  UsageError(verb + ": name a capture, or send one to standard input (it is a terminal)");
+  return false;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -287,53 +306,87 @@ int Run(const std::vector<std::string>& args) {
   std::string path;
   if (verb == "--help" || verb == "-h") return Usage(stdout, kExitClean);
   if (verb == "info" || verb == "verify") {
-    if (rest.size() > 1 || !InputOf(rest, 0, &path)) return Usage(stderr, kExitUsage);
+    if (rest.size() > 1) {
+      return UsageError(verb + " reads one capture; got " + std::to_string(rest.size()) + ": " +
+                        Joined(rest));
+    }
+    if (!InputOf(verb, rest, &path)) return kExitUsage;
     return verb == "info" ? Info(path) : Verify(path);
   }
   if (verb == "export") {
-    if (rest.empty() || !IsExportKind(rest[0])) return Usage(stderr, kExitUsage);
-    const std::string what = rest[0];
+    // The kind is the first word that is no option; --csv and --json may
+    // stand anywhere.
+    std::string what;
     bool json = false;
     std::vector<std::string> files;
-    for (size_t i = 1; i < rest.size(); ++i) {
-      if (rest[i] == "--json" || rest[i] == "--csv") {
-        json = rest[i] == "--json";
+    for (const std::string& argument : rest) {
+      if (argument == "--json" || argument == "--csv") {
+        json = argument == "--json";
+      } else if (IsOption(argument)) {
+        return UsageError("export has no option " + argument + ": --csv or --json");
+      } else if (what.empty()) {
+        what = argument;
       } else {
-        files.push_back(rest[i]);
+        files.push_back(argument);
       }
     }
-    if (files.size() > 1 || !InputOf(files, 0, &path)) return Usage(stderr, kExitUsage);
+    if (what.empty())
+      return UsageError("export: name what to export: poses, events, frames or calls");
+    if (!IsExportKind(what)) {
+      return UsageError("export: no such kind \"" + what + "\": poses, events, frames or calls");
+    }
+    if (files.size() > 1) {
+      return UsageError("export reads one capture; got " + std::to_string(files.size()) + ": " +
+                        Joined(files));
+    }
+    if (!InputOf(verb, files, &path)) return kExitUsage;
     return Export(what, json, path);
   }
   if (verb == "diff") {
-    if (rest.size() != 2) return Usage(stderr, kExitUsage);
+    if (rest.size() != 2) {
+      return UsageError("diff compares two captures, A and B; got " + std::to_string(rest.size()));
+    }
     return Diff(rest[0], rest[1]);
   }
   if (verb == "trim") {
     int64_t from = INT64_MIN, to = INT64_MAX;
+    std::string from_text, to_text;
     std::vector<std::string> files;
     for (size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == "--from" || rest[i] == "--to") {
-        if (i + 1 >= rest.size() ||
-            !Seconds(rest[i + 1].c_str(), rest[i] == "--from" ? &from : &to)) {
-          std::fprintf(stderr, "kavro-xr-capture: %s takes seconds from the recording's start\n",
-                       rest[i].c_str());
-          return kExitUsage;
+      const bool is_from = rest[i] == "--from";
+      if (is_from || rest[i] == "--to") {
+        if (i + 1 >= rest.size() || !Seconds(rest[i + 1].c_str(), is_from ? &from : &to)) {
+          return UsageError("trim: " + rest[i] +
+                            " takes seconds from the recording's start, 0 or more" +
+                            (i + 1 < rest.size() ? "; got " + rest[i + 1] : ""));
         }
-        ++i;
+        (is_from ? from_text : to_text) = rest[++i];
+      } else if (IsOption(rest[i])) {
+        return UsageError("trim has no option " + rest[i] + ": --from or --to");
       } else {
         files.push_back(rest[i]);
       }
     }
-    if (files.empty() || files.size() > 2 || from > to) return Usage(stderr, kExitUsage);
+    if (from > to) {
+      return UsageError("trim: --from " + from_text + " lies after --to " + to_text +
+                        ": the window holds nothing");
+    }
+    if (files.empty())
+      return UsageError("trim: name OUT, the capture to write (- for standard output)");
+    if (files.size() > 2) {
+      return UsageError("trim takes IN and OUT; got " + std::to_string(files.size()) + ": " +
+                        Joined(files));
+    }
     const std::string output = files.back();
     files.pop_back();
-    if (!InputOf(files, 0, &path)) return Usage(stderr, kExitUsage);
-    if (path == "-" && output == "-" && isatty(STDOUT_FILENO) != 0)
-      return Usage(stderr, kExitUsage);
+    if (!InputOf(verb, files, &path)) return kExitUsage;
+    if (output == "-" && isatty(STDOUT_FILENO) != 0) {
+      return UsageError(
+          "trim: standard output is a terminal: name OUT, or send it to a file or a pipe");
+    }
     return Trim(path, from, to, output);
   }
-  return Usage(stderr, kExitUsage);
+  return UsageError("no such verb \"" + verb + "\"");
 }
 
 }  // namespace

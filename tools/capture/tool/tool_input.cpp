@@ -107,7 +107,7 @@ std::string EventKindName(EventKind kind) {
     case EventKind::kUsbStatus:
       return "usb_status";
     case EventKind::kGlassBrightness:
-      return "glass_brightness";
+      return "brightness";
     case EventKind::kSensor:
       return "sensor";
     case EventKind::kRotation:

@@ -49,8 +49,8 @@ bool RecordTime(const Record& record, int64_t* time_ns);
 bool CallPose(const SlotCallRecord& call, int64_t* stamp, const uint8_t** pose);
 // A slot's name, or "slot N".
 std::string SlotName(uint32_t slot);
-// An event kind's name as capture.proto has it, in lower case: usb_status,
-// glass_brightness, sensor, rotation, or "kind N".
+// An event kind's name as the simulator's report, its events.csv and the
+// replay name it: usb_status, brightness, sensor, rotation, or "kind N".
 std::string EventKindName(EventKind kind);
 // Bytes in lower-case hexadecimal.
 std::string Hex(const uint8_t* bytes, size_t size);

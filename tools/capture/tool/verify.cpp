@@ -28,15 +28,20 @@ int Verify(const std::string& path) {
     }
   }
   const uint64_t records = reader.records_read();
-  std::printf("%s: format %u.%u, %llu records, %s\n", input->name().c_str(), h.format_major,
-              h.format_minor, static_cast<unsigned long long>(records),
-              h.format_minor >= kChecksummedMinor
-                  ? "every record's checksum matches"
-                  : "structure only: format 1.0 holds no checksums");
+  const bool checksummed = h.format_minor >= kChecksummedMinor;
+  const char* const kStructureOnly = "structure only: format 1.0 holds no checksums";
   if (reader.ending() != Ending::kClean) {
-    std::printf("%s\n", EndingText(reader).c_str());
+    // What was read before the cut or the corrupt record, then where it is.
+    std::printf("%s: format %u.%u, %llu whole records read before byte %llu, %s\n%s\n",
+                input->name().c_str(), h.format_major, h.format_minor,
+                static_cast<unsigned long long>(records),
+                static_cast<unsigned long long>(reader.ending_offset()),
+                checksummed ? "their checksums match" : kStructureOnly, EndingText(reader).c_str());
     return EndingExit(reader);
   }
+  std::printf("%s: format %u.%u, %llu records, %s\n", input->name().c_str(), h.format_major,
+              h.format_minor, static_cast<unsigned long long>(records),
+              checksummed ? "every record's checksum matches" : kStructureOnly);
   // The end record counts the records before it, the header included.
   if (has_end && (end.records != records - 1 || end.slot_calls != counted.slot_calls ||
                   end.events != counted.events || end.camera_frames != counted.camera_frames)) {

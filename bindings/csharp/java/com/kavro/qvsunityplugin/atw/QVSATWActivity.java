@@ -12,7 +12,11 @@ import com.google.cardboard.sdk.qvsagl.QvsAglCtrl;
  * The asynchronous-timewarp activity: it shows a full-screen surface and
  * hands it to libGfxPluginKavroXRLoader.so while it exists. The library
  * implements the two native methods; their names and signatures are fixed.
- * Declare the activity in the app's manifest under this exact name.
+ * Declare the activity in the app's manifest under this exact name
+ * (&lt;activity android:name="com.kavro.qvsunityplugin.atw.QVSATWActivity"
+ * android:exported="false"/&gt; in the &lt;application&gt;), and start it
+ * from the app: nothing else does, and until it runs the library has no
+ * surface and its text getters answer null.
  */
 public class QVSATWActivity extends Activity implements SurfaceHolder.Callback {
     static {

@@ -19,6 +19,13 @@ import java.util.concurrent.ConcurrentHashMap;
  * static members below, each by its name and signature; keep them (the
  * package's keep rules do) and change the answers to suit the app.
  *
+ * <p>The app holds one class of this name: where the maker ships its own,
+ * use that one and leave this out, or the build fails with a duplicate
+ * class (when recording, this one replaces the maker's for the build). With
+ * this class, the maker's runtime and the libraries it needs first are in
+ * the app's native library directory, and the app's native libraries must
+ * be extracted at install (android:extractNativeLibs="true").
+ *
  * <p>Every method is called on Unity's main thread, the thread that called
  * KavroGlasses.Initialize, except getPersistVexas and the launcher field,
  * which the library also reads on the thread that starts Unity's graphics
@@ -28,7 +35,9 @@ public class QvsAglCtrl {
     /**
      * The package installed on the device whose native library directory
      * holds the maker's XR plug-in, libQvsNativePlugin.so. Set it to the
-     * name the maker gives.
+     * name the maker gives, and name it in the app manifest's
+     * &lt;queries&gt;&lt;package android:name="..."/&gt;&lt;/queries&gt;: an app
+     * targeting API level 30 or newer sees no other package without it.
      */
     public static String QVS_LAUNCHER_PKGNAME = "com.example.glasses.launcher";
 
@@ -163,8 +172,10 @@ public class QvsAglCtrl {
     }
 
     /**
-     * The path of the preload list, a text file of library names separated
-     * by white space. It must exist, even empty: without it the library
+     * The absolute path of the preload list, written into the app's files
+     * folder: a text file of library file names separated by white space,
+     * each a file in the folder getNativeLibPath names. The library opens
+     * the path as given. It must exist, even empty: without it the library
      * loads no runtime at all. Never null.
      */
     public static String getSoList() {
