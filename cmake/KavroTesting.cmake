@@ -17,7 +17,7 @@ set(KAVRO_TEST_NATIVE_LIB_DIR ${CMAKE_BINARY_DIR}/tests/nativelib)
 # Sanitizer options and suppressions for sanitized builds (empty otherwise).
 include(${CMAKE_SOURCE_DIR}/tests/sanitizers/environment.cmake)
 # For sessions through the inspecting runtime that judge a runtime's answers,
-# not its speed: a crossed timing bound becomes a note, since a call
+# not its speed: a crossed timing bound becomes a warning, since a call
 # preempted on a busy build machine can outlast a frame. Only the tests about
 # timing (slots that take 50 ms) leave it out.
 set(KAVRO_UNTIMED_ENVIRONMENT "KAVRO_INSPECTOR_TIMING=note")

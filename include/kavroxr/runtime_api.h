@@ -171,9 +171,10 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
  *
  * How long a slot may take, as the simulator's conformance check judges it:
  * the slots the library calls every frame (3, 70, 41, 13, 14, 19, 26) at
- * most 1 ms at the 99th percentile and one display period at most; the
- * lifecycle slots, which the app calls on its main thread, have a warning
- * level (above it the check notes the time) and a failure level:
+ * most 1 ms at the 99th percentile and one display period at most, with a
+ * warning above 250 us at the 99th percentile; the lifecycle slots, which
+ * the app calls on its main thread, have a warning level and a failure
+ * level (the check warns above the first and fails above the second):
  *   trackers' open and close (1, 2, 5, 6, 11, 12)      100 ms, 500 ms
  *   the camera preview's start and stop (36, 37)       200 ms, 1 s
  *   handler registrations and clears (0, 32, 33, 38, 79, 80)

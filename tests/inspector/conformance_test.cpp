@@ -37,8 +37,12 @@ struct Case {
   // A check that notes something, and a part of the note.
   const char* noted;
   const char* note;
-  // Checks not applicable; every other check passes (or fails, if `failed`).
+  // Checks not applicable; every other check passes (or fails, if `failed`;
+  // a slot's timing may warn on a loaded machine).
   std::vector<std::string> not_applicable;
+  // The one check that warns, and a part of its text.
+  const char* warned = nullptr;
+  const char* warning = nullptr;
 };
 
 const Case kCases[] = {
@@ -97,8 +101,8 @@ const Case kCases[] = {
     // level only.
     {"slow_registration", "timing.setOnSensorUpdate", "maximum above 100.0 ms: maximum 1", nullptr,
      nullptr, kTestRuntimeEmptyPoses},
-    {"slow_tracker_open", nullptr, nullptr, "timing.openHeadTracker",
-     "maximum above the warning level of 100.0 ms: maximum 1", kTestRuntimeEmptyPoses},
+    {"slow_tracker_open", nullptr, nullptr, nullptr, nullptr, kTestRuntimeEmptyPoses,
+     "timing.openHeadTracker", "maximum above the warning level of 100.0 ms: maximum 1"},
     {"unterminated_calibration", "config",
      "1 of 4 answers; first: getConfigByName(\"ag_calib\") answered 12 and filled all 3000 bytes "
      "without a terminator: the library hands the calibration file on as a C text and keeps its "
@@ -194,10 +198,15 @@ TEST(InspectorConformance, TheCaseFailsOnlyTheCheckItBreaks) {
     if (c->failed != nullptr && check == c->failed) {
       EXPECT_EQ(line.status, "failed");
       EXPECT_NE(line.text.find(c->failure), std::string::npos);
+    } else if (c->warned != nullptr && check == c->warned) {
+      EXPECT_EQ(line.status, "warned");
+      EXPECT_NE(line.text.find(c->warning), std::string::npos);
     } else if (WithoutEntryPoints(*c) || not_applicable.count(check) > 0 ||
                check == "java.pending_exception") {
       // (The library side here has no Java VM: its env is null.)
       EXPECT_EQ(line.status, "not_applicable");
+    } else if (inspector_test::TimingMayWarn(check) && line.status == "warned") {
+      // A preempted call on a loaded machine.
     } else {
       EXPECT_EQ(line.status, "passed");
     }

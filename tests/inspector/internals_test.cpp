@@ -651,13 +651,13 @@ TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
   const kavro::inspector::CheckOutcome slow = Evaluated("timing.getTrackingHandNum");
   EXPECT_EQ(slow.status, CheckStatus::kFailed);
   EXPECT_EQ(slow.text.rfind("99th percentile above 1 ms: median 2.0 ms", 0), 0u) << slow.text;
-  // Set to note, the same figures pass and say what they would have failed.
+  // Set to note, the same figures warn and say what they would have failed.
   setenv("KAVRO_INSPECTOR_TIMING", "note", 1);
   const kavro::inspector::CheckOutcome noted = Evaluated("timing.getTrackingHandNum");
   unsetenv("KAVRO_INSPECTOR_TIMING");
-  EXPECT_EQ(noted.status, CheckStatus::kPassed);
-  EXPECT_EQ(noted.note.rfind("99th percentile above 1 ms: median 2.0 ms", 0), 0u) << noted.note;
-  EXPECT_NE(noted.note.find("(not judged: KAVRO_INSPECTOR_TIMING=note)"), std::string::npos);
+  EXPECT_EQ(noted.status, CheckStatus::kWarned);
+  EXPECT_EQ(noted.text.rfind("99th percentile above 1 ms: median 2.0 ms", 0), 0u) << noted.text;
+  EXPECT_NE(noted.text.find("(a warning: KAVRO_INSPECTOR_TIMING is set)"), std::string::npos);
   // 99 such calls: no percentile yet, and without a vsync rate no frame
   // period to bound the maximum.
   for (int i = 0; i < 99; ++i) found.slot_time[KAVRO_SLOT_prepareTrackingHandNum].Add(2000000, 1);
@@ -669,8 +669,8 @@ TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
 }
 
 // A lifecycle slot's levels, exactly at each and one nanosecond past: at the
-// warning level nothing is noted, past it a note; at the failure level it
-// passes, past it it fails, whatever KAVRO_INSPECTOR_TIMING says.
+// warning level it passes, past it and at the failure level it warns, past
+// that it fails, whatever KAVRO_INSPECTOR_TIMING says.
 TEST(TimingChecks, LifecycleLevelsAtAndOneStepPast) {
   using kavro::inspector::CheckStatus;
   EnvironmentOfTheEchoRuntime();
@@ -680,26 +680,82 @@ TEST(TimingChecks, LifecycleLevelsAtAndOneStepPast) {
     const char* check;
     int64_t max_ns;
     CheckStatus status;
-    bool noted;
   } cases[] = {
-      {KAVRO_SLOT_openGestureTracker, "timing.openGestureTracker", 100000000, CheckStatus::kPassed,
-       false},
+      {KAVRO_SLOT_openGestureTracker, "timing.openGestureTracker", 100000000, CheckStatus::kPassed},
       {KAVRO_SLOT_closeGestureTracker, "timing.closeGestureTracker", 100000001,
-       CheckStatus::kPassed, true},
-      {KAVRO_SLOT_openPhoneTracker, "timing.openPhoneTracker", 500000000, CheckStatus::kPassed,
-       true},
-      {KAVRO_SLOT_closePhoneTracker, "timing.closePhoneTracker", 500000001, CheckStatus::kFailed,
-       false},
+       CheckStatus::kWarned},
+      {KAVRO_SLOT_openPhoneTracker, "timing.openPhoneTracker", 500000000, CheckStatus::kWarned},
+      {KAVRO_SLOT_closePhoneTracker, "timing.closePhoneTracker", 500000001, CheckStatus::kFailed},
   };
   setenv("KAVRO_INSPECTOR_TIMING", "note", 1);
   for (const auto& c : cases) {
     found.slot_time[c.slot].Add(c.max_ns, 1);
     const kavro::inspector::CheckOutcome out = Evaluated(c.check);
     EXPECT_EQ(out.status, c.status) << c.check << ": " << out.text;
-    EXPECT_EQ(!out.note.empty(), c.noted) << c.check << ": " << out.note;
   }
+  EXPECT_EQ(Evaluated("timing.closeGestureTracker")
+                .text.rfind("maximum above the warning level of 100.0 ms: ", 0),
+            0u);
   unsetenv("KAVRO_INSPECTOR_TIMING");
   EXPECT_EQ(Evaluated("timing.closePhoneTracker").text.rfind("maximum above 500.0 ms: ", 0), 0u);
+}
+
+// A per-frame slot's verdict from its figures, at each bound and one
+// nanosecond each side: the 99th percentile's warning (250 us) and failure
+// (1 ms) limits, judged from the hundredth call; the maximum against the
+// frame period; the timing setting turning a failure, and nothing else,
+// into a warning.
+TEST(TimingChecks, PerFrameVerdictAtTheBounds) {
+  using kavro::inspector::CheckStatus;
+  constexpr double kPeriod = 11111111.0;
+  const struct {
+    uint64_t calls;
+    int64_t p99_ns, max_ns;
+    bool period_known, as_warning;
+    CheckStatus status;
+    const char* text;  // how the text begins
+  } cases[] = {
+      {100, 249999, 300000, true, false, CheckStatus::kPassed, "median"},
+      {100, 250000, 300000, true, false, CheckStatus::kPassed, "median"},
+      {100, 250001, 300000, true, false, CheckStatus::kWarned, "99th percentile above 250 us"},
+      {100, 400000, 600000, true, false, CheckStatus::kWarned, "99th percentile above 250 us"},
+      {100, 999999, 2000000, true, false, CheckStatus::kWarned, "99th percentile above 250 us"},
+      {100, 1000000, 2000000, true, false, CheckStatus::kWarned, "99th percentile above 250 us"},
+      {100, 1000001, 2000000, true, false, CheckStatus::kFailed, "99th percentile above 1 ms"},
+      // Of 99 calls the 99th percentile is not judged, nor warned of.
+      {99, 1000001, 2000000, true, false, CheckStatus::kPassed, "median"},
+      {99, 400000, 600000, true, false, CheckStatus::kPassed, "median"},
+      // The maximum: at the period it passes, past it it fails, even with
+      // the 99th percentile in the warning band.
+      {100, 100000, 11111111, true, false, CheckStatus::kPassed, "median"},
+      {100, 100000, 11111112, true, false, CheckStatus::kFailed, "maximum above one frame period"},
+      {100, 400000, 11111112, true, false, CheckStatus::kFailed, "maximum above one frame period"},
+      {100, 100000, 11111112, false, false, CheckStatus::kPassed, "median"},
+      // The setting: failures warn, the rest stays as it is.
+      {100, 1000001, 2000000, true, true, CheckStatus::kWarned, "99th percentile above 1 ms"},
+      {100, 100000, 11111112, true, true, CheckStatus::kWarned, "maximum above one frame period"},
+      {100, 400000, 600000, true, true, CheckStatus::kWarned, "99th percentile above 250 us"},
+      {100, 250000, 600000, true, true, CheckStatus::kPassed, "median"},
+  };
+  for (const auto& c : cases) {
+    const kavro::inspector::CheckOutcome out = kavro::inspector::JudgePerFrameTiming(
+        "timing.getHeadPose", {c.calls, 50000, c.p99_ns, c.max_ns}, c.period_known, kPeriod,
+        c.as_warning);
+    SCOPED_TRACE(testing::Message() << c.calls << " calls, p99 " << c.p99_ns << ", max " << c.max_ns
+                                    << (c.as_warning ? ", as warning" : ""));
+    EXPECT_EQ(out.name, "timing.getHeadPose");
+    EXPECT_EQ(out.status, c.status) << out.text;
+    EXPECT_EQ(out.text.rfind(c.text, 0), 0u) << out.text;
+  }
+  // The setting's values: note (as before the warning tier) and warn.
+  for (const char* value : {"note", "warn", "fail", ""}) {
+    setenv("KAVRO_INSPECTOR_TIMING", value, 1);
+    EXPECT_EQ(kavro::inspector::TimingFailuresAsWarnings(),
+              std::string(value) == "note" || std::string(value) == "warn")
+        << value;
+  }
+  unsetenv("KAVRO_INSPECTOR_TIMING");
+  EXPECT_FALSE(kavro::inspector::TimingFailuresAsWarnings());
 }
 
 // The per-answer checks' bounds, at them and one step each side: a text's

@@ -68,6 +68,7 @@ enum class Variant {
   kPendingException,          // the environment call leaves a Java exception pending
   kSlowRegistration,          // setOnSensorUpdate takes 150 ms
   kSlowTrackerOpen,           // openHeadTracker takes 150 ms
+  kSlowPinch,                 // getTrackingHandPinchState busy-waits 400 us every tenth call
   kLateFirstSample,           // the sensor and rotation streams begin 450 ms after registering
   kLateFirstFrame,            // the preview's first frame comes 1.2 s after its start
   kCrashingSlot,              // getGlassSn writes through a null pointer
@@ -200,7 +201,18 @@ int64_t GetVsyncData() {
 // ---- Hands: two hands of 21 joints, fixed answers.
 void PrepareTrackingHandNum() {}
 int32_t GetTrackingHandNum() { return 2; }
-int32_t GetTrackingHandPinchState(int32_t hand) { return hand % 2; }
+int32_t GetTrackingHandPinchState(int32_t hand) {
+  static std::atomic<int> calls{0};
+  // A tenth of the calls past 250 us: the 99th percentile lies in the
+  // warning band whatever else the machine runs (a busy wait on the boot
+  // clock takes no less), while the median stays short.
+  if (kVariant == Variant::kSlowPinch && ++calls % 10 == 0) {
+    const int64_t until = BootTimeNs() + 400000;
+    while (BootTimeNs() < until) {
+    }
+  }
+  return hand % 2;
+}
 int32_t GetTrackingHandSkeletonNum() { return kJoints; }
 
 void GetTrackingHandSkeletonCAM(int32_t hand, void* buffer) {

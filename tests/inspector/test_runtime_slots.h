@@ -20,6 +20,11 @@ inline const std::vector<std::string> kTestRuntimeHandTimings = {
     "timing.prepareTrackingHandNum", "timing.getTrackingHandNum",
     "timing.getTrackingHandPinchState", "timing.getTrackingHandSkeletonCAM"};
 
+// A slot's timing check: on a loaded machine (or under an emulator) a
+// preempted call can put any slot past its warning level, so a table that
+// does not name one takes passed or warned.
+inline bool TimingMayWarn(const std::string& check) { return check.rfind("timing.", 0) == 0; }
+
 inline std::vector<std::string> Plus(std::vector<std::string> a,
                                      const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -13,8 +13,10 @@
 namespace e2e {
 
 // What the checks of a session must say: those in `failed` fail (their
-// message holds the text given), those in `not_applicable` are skipped,
-// every other one passed, and the notes given hold their texts. With
+// message holds the text given), those in `warned` warn (their output
+// holds the text given), those in `not_applicable` are skipped, every other
+// one passed (a slot's timing may also warn: a loaded machine, an emulator),
+// and the notes given hold their texts. With
 // only_entry_points, every runtime check but entry_points is skipped (a
 // runtime without usable entry points). summary.txt and conformance.xml
 // must agree.
@@ -23,6 +25,7 @@ struct ExpectedChecks {
   std::vector<std::string> not_applicable;
   std::vector<std::pair<std::string, std::string>> notes;
   bool only_entry_points = false;
+  std::vector<std::pair<std::string, std::string>> warned = {};
 };
 void ExpectChecks(const Summary& summary, const std::string& out_dir,
                   const ExpectedChecks& expected);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -144,7 +145,15 @@ const Case kCases[] = {
     {"slow_tracker_open",
      {{},
       kEmptyPoses,
+      {},
+      false,
       {{"timing.openHeadTracker", "maximum above the warning level of 100.0 ms: maximum 1"}}},
+     {}},
+    // A tenth of the pinch state's calls take 400 us: the 99th percentile
+    // warns (and, on a machine loaded past the failure bounds, the timing
+    // setting of the untimed tests keeps it a warning).
+    {"slow_pinch",
+     {{}, kEmptyPoses, {}, false, {{"timing.getTrackingHandPinchState", " above "}}},
      {}},
     // Streams whose first event comes past its bound.
     {"late_first_sample",
@@ -261,6 +270,7 @@ void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedCh
   const std::string xml = ReadFile(out_dir + "/conformance.xml");
   if (xml.empty()) Fail("no " + out_dir + "/conformance.xml");
   std::set<std::string> seen;
+  std::map<std::string, int> warned_of;  // by test suite
   for (const auto& [key, status] : s.WithPrefix("check.")) {
     const std::string name = key.substr(6);
     seen.insert(name);
@@ -279,10 +289,18 @@ void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedCh
         (name == "plugin.head_tracker" || name == "plugin.display_times")) {
       wanted = "not_applicable";
     }
+    for (const auto& warned : expected.warned) {
+      if (warned.first == name) wanted = "warned";
+    }
+    if (wanted == "passed" && status == "warned" && inspector_test::TimingMayWarn(name)) {
+      wanted = "warned";  // a preempted call on a loaded machine
+    }
     if (status != wanted) Fail(key + " is " + status + ", expected " + wanted);
+    if (status == "warned") ++warned_of[CheckClass(name)];
     const ConformanceCase c = ReadConformanceCase(xml, CheckClass(name), name);
     const std::string outcome = wanted == "failed"           ? "failure"
                                 : wanted == "not_applicable" ? "skipped"
+                                : wanted == "warned"         ? "warned"
                                                              : "passed";
     if (!c.found) {
       Fail("conformance.xml has no test case for " + name);
@@ -297,6 +315,32 @@ void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedCh
       Fail("the failure of " + name + " says \"" + c.message + "\", not \"" + text + "\"");
     }
   }
+  for (const auto& [name, text] : expected.warned) {
+    if (seen.count(name) == 0) Fail("no check " + name);
+    const ConformanceCase c = ReadConformanceCase(xml, CheckClass(name), name);
+    if (c.output.rfind("warning: ", 0) != 0 || c.output.find(text) == std::string::npos) {
+      Fail("the warning of " + name + " says \"" + c.output + "\", not \"" + text + "\"");
+    }
+  }
+  // Warnings counted apart, per suite and in all.
+  int warned = 0;
+  for (const char* suite : {"runtime", "plugin", "session"}) {
+    const std::string head = std::string("<testsuite name=\"") + suite + "\"";
+    const size_t at = xml.find(head);
+    const std::string tag = at == std::string::npos ? "" : xml.substr(at, xml.find('>', at) - at);
+    const std::string count = Attribute(tag, "warnings");
+    if (count != std::to_string(warned_of[suite])) {
+      Fail(std::string("the ") + suite + " suite counts " + count + " warnings, not " +
+           std::to_string(warned_of[suite]));
+    }
+    warned += warned_of[suite];
+  }
+  const size_t top = xml.find("<testsuites ");
+  if (top == std::string::npos ||
+      Attribute(xml.substr(top, xml.find('>', top) - top), "warnings") != std::to_string(warned)) {
+    Fail("conformance.xml's testsuites counts no " + std::to_string(warned) + " warnings");
+  }
+  s.Equals("checks_warned", warned);
   for (const std::string& name : expected.not_applicable) {
     if (seen.count(name) == 0) Fail("no check " + name);
   }
@@ -323,8 +367,12 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
   int exit_code = 0;
   Summary s;
   if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
-  // Every problem makes the exit 3 from its first occurrence.
-  const int problems = (found->checks.failed.empty() ? 0 : 1) + found->other_problems;
+  // Every problem makes the exit 3 from its first occurrence; warnings are
+  // one with --warnings-fail, none without.
+  bool warnings_fail = false;
+  for (const std::string& arg : host) warnings_fail = warnings_fail || arg == "--warnings-fail";
+  const int problems = (found->checks.failed.empty() ? 0 : 1) + found->other_problems +
+                       (warnings_fail && !found->checks.warned.empty() ? 1 : 0);
   ExpectExit(exit_code, problems == 0 ? kExitClean : kExitProblems);
   ExpectChecks(s, out_dir, found->checks);
   bool jni_figure = false;
@@ -334,6 +382,22 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
   }
   // Nothing but the check makes the session fail.
   s.Equals("problems", problems);
+  // The whole report: the verdict, the failed checks, then the warned ones,
+  // then the notes.
+  const std::string report = ReadFile(out_dir + "/report.txt");
+  for (const auto& [check, text] : found->checks.warned) {
+    const size_t warned_at = report.find("WARNED " + check + ": ");
+    const size_t notes_at = report.find("\nNotes ");
+    const size_t last_failure = report.rfind("FAILED ");
+    if (warned_at == std::string::npos) {
+      Fail("report.txt has no WARNED line of " + check);
+    } else if ((last_failure != std::string::npos && last_failure > warned_at) ||
+               (notes_at != std::string::npos && notes_at < warned_at) ||
+               report.find("Result") > warned_at) {
+      Fail("report.txt's WARNED line of " + check +
+           " is not after the failures and before the notes");
+    }
+  }
   if (!jni_figure) s.Equals("jni_warnings", 0);
   if (Failures() == 0)
     std::printf("passed: the %s runtime's checks are as they must be\n", name.c_str());

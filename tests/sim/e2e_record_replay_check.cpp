@@ -376,7 +376,7 @@ int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>
   const std::string slow = out_dir + "/slow-poses.kxcap";
   if (!SlowPoses(capture, slow, 30, 3)) return 1;
   Session slowed;
-  // This session's timing is judged (the others' is a note: a busy machine).
+  // This session's timing is judged (the others' at most warns: a busy machine).
   const char* untimed = std::getenv("KAVRO_INSPECTOR_TIMING");
   const std::string kept = untimed != nullptr ? untimed : "";
   unsetenv("KAVRO_INSPECTOR_TIMING");
@@ -386,7 +386,11 @@ int CheckRecordReplay(const std::string& out_dir, const std::vector<std::string>
   ExpectExit(slowed, 3);
   slowed.summary.EqualsText("check.timing.getHeadPose", "failed");
   slowed.summary.EqualsText("replay_timing_source", "capture");
-  replays[0].summary.EqualsText("check.timing.getHeadPose", "passed");
+  // The faithful replay does not fail it (a call of the recording preempted
+  // on a loaded machine may make it warn).
+  const std::string faithful = replays[0].summary.Text("check.timing.getHeadPose");
+  if (faithful != "passed" && faithful != "warned")
+    Fail("a faithful replay's check.timing.getHeadPose is " + faithful);
 
   // --strict passes a faithful replay; a display rate and a frame size the
   // replay cannot honour are noted, not taken as applied.

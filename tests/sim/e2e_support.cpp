@@ -49,7 +49,8 @@ std::string Unescaped(const std::string& xml) {
   return out;
 }
 
-// The value of attribute `name` in the element text.
+}  // namespace
+
 std::string Attribute(const std::string& element, const std::string& name) {
   const std::string start = name + "=\"";
   const size_t at = element.find(start);
@@ -57,8 +58,6 @@ std::string Attribute(const std::string& element, const std::string& name) {
   const size_t end = element.find('"', at + start.size());
   return Unescaped(element.substr(at + start.size(), end - at - start.size()));
 }
-
-}  // namespace
 
 void Fail(const std::string& what) {
   std::printf("FAILED: %s\n", what.c_str());
@@ -210,6 +209,9 @@ ConformanceCase ReadConformanceCase(const std::string& xml, const std::string& c
     if (at == std::string::npos) continue;
     c.outcome = outcome;
     c.message = Attribute(body.substr(at, body.find('>', at) - at), "message");
+  }
+  if (body.find("<property name=\"verdict\" value=\"warned\"/>") != std::string::npos) {
+    c.outcome = c.outcome == "passed" ? "warned" : c.outcome + "+warned";
   }
   const size_t out = body.find("<system-out>");
   if (out != std::string::npos) {

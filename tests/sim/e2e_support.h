@@ -57,12 +57,15 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 size_t FileSize(const std::string& path);
 
+// The value of attribute `name` in an element's text ("" without it).
+std::string Attribute(const std::string& element, const std::string& name);
+
 // A test case of conformance.xml: what it says of one check.
 struct ConformanceCase {
   bool found = false;
-  std::string outcome;  // "failure", "skipped", "error" or "passed"
+  std::string outcome;  // "failure", "skipped", "error", "warned" (its property) or "passed"
   std::string message;  // the failure's or the skip's message
-  std::string output;   // system-out: a passed check's figures, the note
+  std::string output;   // system-out: a passed check's figures, a warning, the note
 };
 ConformanceCase ReadConformanceCase(const std::string& xml, const std::string& classname,
                                     const std::string& name);

@@ -80,7 +80,8 @@ def main(args):
             if status == "failed":
                 f.write('<failure message="%s broken in %s: 1.5 ms" type="failed"/>' % (c, name))
             elif status == "warned":
-                f.write("<system-out>warning: %s slow in %s: 300 us</system-out>" % (c, name))
+                f.write('<properties><property name="verdict" value="warned"/></properties>'
+                        "<system-out>warning: %s slow in %s: 300 us</system-out>" % (c, name))
             f.write("</testcase>\n")
         f.write("</testsuite>\n</testsuites>\n")
     with open(os.path.join(out, "frames.csv"), "w") as f:
@@ -100,6 +101,8 @@ def main(args):
     elif action == "broken":
         print("kavro-xr-sim: the runtime could not be installed")
         code = 1
+    elif kind == "warn":
+        print("Result      clean; 1 check warned")
     else:
         print("Result      clean")
     note("END")

@@ -3,11 +3,13 @@
 simulated runtime and the sample plug-in) passes the whole matrix; a
 runtime that breaks one contract fails that check in every configuration
 and nothing else; a runtime whose slot crashes fails each configuration on
-its crash while the suite goes on to the end; the report and the bundle are
-written from the sessions' own files. Short sessions: the matrix, not the
-timing, is under test.
+its crash while the suite goes on to the end; a runtime whose slot's 99th
+percentile warns passes with the warning shown, and fails with --strict;
+the report and the bundle are written from the sessions' own files. Short
+sessions: the matrix, not the timing, is under test.
 
   suite_sessions_test.py HOST WELL_BEHAVED_RUNTIME WRONG_FRAME_SIZE_RUNTIME CRASHING_RUNTIME
+                         SLOW_PINCH_RUNTIME
 """
 
 import json
@@ -21,8 +23,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIMULATE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "simulate")
-HOST, WELL_BEHAVED, WRONG_FRAME_SIZE, CRASHING = sys.argv[1:5]
-del sys.argv[1:5]
+HOST, WELL_BEHAVED, WRONG_FRAME_SIZE, CRASHING, SLOW_PINCH = sys.argv[1:6]
+del sys.argv[1:6]
 
 
 class SuiteSessionsTest(unittest.TestCase):
@@ -82,6 +84,24 @@ class SuiteSessionsTest(unittest.TestCase):
         run, suite = self.suite("well-behaved", "--runtime", WELL_BEHAVED)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(sorted(c["verdict"] for c in suite["configurations"]), ["passed"] * 6)
+
+    def test_a_warning_passes_unless_strict(self):
+        # 60 frames: 120 calls of the pinch state, enough for its 99th
+        # percentile (the untimed setting keeps a loaded machine's slow call
+        # a warning too).
+        for strict, code, verdict in ((False, 0, "passed"), (True, 3, "failed")):
+            run, suite = self.suite("warned%d" % strict, "--runtime", SLOW_PINCH, "--frames", "60",
+                                    "--only", "app-argb,terrabox-direct",
+                                    *(["--strict"] if strict else []))
+            self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+            self.assertEqual(sorted(c["name"] for c in suite["configurations"]),
+                             ["app-argb", "terrabox-direct"])
+            for c in suite["configurations"]:
+                self.assertEqual((c["name"], c["verdict"], c["failures"]),
+                                 (c["name"], verdict, []))
+                warned = {w["check"]: w["text"] for w in c["warnings"]}
+                text = warned.get("timing.getTrackingHandPinchState", "")
+                self.assertRegex(text, r"^(99th percentile|maximum) above ", c["name"])
 
 
 if __name__ == "__main__":

@@ -126,37 +126,9 @@ CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
     out.text = "never called";
     return out;
   }
-  const std::string figures =
-      tools::Format("median %s, 99th percentile %s, maximum %s over %llu calls",
-                    Duration(s.median_ns).c_str(), Duration(s.p99_ns).c_str(),
-                    Duration(s.max_ns).c_str(), static_cast<unsigned long long>(s.calls));
-  const bool period_known = rate.outcome == VsyncRate::Outcome::kMeasured;
-  if (s.calls >= kFewestCallsForP99 && s.p99_ns > kPerFrameP99LimitNs) {
-    out.status = CheckStatus::kFailed;
-    out.text = "99th percentile above 1 ms: " + figures;
-  } else if (period_known && static_cast<double>(s.max_ns) > rate.period_ns) {
-    out.status = CheckStatus::kFailed;
-    // Below the maximum, so within an int64.
-    out.text = "maximum above one frame period (" + Duration(static_cast<int64_t>(rate.period_ns)) +
-               "): " + figures;
-  } else {
-    out.status = CheckStatus::kPassed;
-    out.text = figures;
-    if (!period_known) out.note = "no vsync rate measured: the maximum is not judged";
-    if (s.calls < kFewestCallsForP99) {
-      if (!out.note.empty()) out.note += "; ";
-      out.note += tools::Format("fewer than %llu calls: the 99th percentile is not judged",
-                                static_cast<unsigned long long>(kFewestCallsForP99));
-    }
-  }
-  const char* setting = std::getenv(kTimingSettingVariable);
-  if (out.status == CheckStatus::kFailed && setting != nullptr &&
-      std::strcmp(setting, "note") == 0) {
-    out.status = CheckStatus::kPassed;
-    out.note = out.text + " (not judged: " + kTimingSettingVariable + "=note)";
-    out.text = figures;
-  }
-  return out;
+  return JudgePerFrameTiming(out.name, {s.calls, s.median_ns, s.p99_ns, s.max_ns},
+                             rate.outcome == VsyncRate::Outcome::kMeasured, rate.period_ns,
+                             TimingFailuresAsWarnings());
 }
 
 // A lifecycle slot: its maximum against its warning and failure levels.
@@ -180,7 +152,8 @@ CheckOutcome LifecycleTiming(const LifecycleBound& bound, const Identified& id) 
     out.status = CheckStatus::kFailed;
     out.text = "maximum above " + Duration(bound.failure_ns) + ": " + figures;
   } else if (s.max_ns > bound.warning_ns) {
-    out.note = "maximum above the warning level of " + Duration(bound.warning_ns) + ": " + figures;
+    out.status = CheckStatus::kWarned;
+    out.text = "maximum above the warning level of " + Duration(bound.warning_ns) + ": " + figures;
   }
   // Judged whatever KAVRO_INSPECTOR_TIMING says: the levels lie far above
   // what a preempted call on a busy machine takes.
@@ -297,10 +270,54 @@ CheckOutcome EventsAfterClear() {
 
 }  // namespace
 
+CheckOutcome JudgePerFrameTiming(const std::string& name, const TimingFigures& s, bool period_known,
+                                 double period_ns, bool timing_as_warning) {
+  CheckOutcome out{name, CheckStatus::kPassed, "", ""};
+  const std::string figures =
+      tools::Format("median %s, 99th percentile %s, maximum %s over %llu calls",
+                    Duration(s.median_ns).c_str(), Duration(s.p99_ns).c_str(),
+                    Duration(s.max_ns).c_str(), static_cast<unsigned long long>(s.calls));
+  const bool p99_judged = s.calls >= kFewestCallsForP99;
+  if (p99_judged && s.p99_ns > kPerFrameP99LimitNs) {
+    out.status = CheckStatus::kFailed;
+    out.text = "99th percentile above 1 ms: " + figures;
+  } else if (period_known && static_cast<double>(s.max_ns) > period_ns) {
+    out.status = CheckStatus::kFailed;
+    // Below the maximum, so within an int64.
+    out.text = "maximum above one frame period (" + Duration(static_cast<int64_t>(period_ns)) +
+               "): " + figures;
+  } else if (p99_judged && s.p99_ns > kPerFrameP99WarningNs) {
+    out.status = CheckStatus::kWarned;
+    out.text = "99th percentile above 250 us: " + figures;
+  } else {
+    out.text = figures;
+  }
+  if (out.status != CheckStatus::kFailed && !period_known)
+    out.note = "no vsync rate measured: the maximum is not judged";
+  if (out.status != CheckStatus::kFailed && !p99_judged) {
+    if (!out.note.empty()) out.note += "; ";
+    out.note += tools::Format("fewer than %llu calls: the 99th percentile is not judged",
+                              static_cast<unsigned long long>(kFewestCallsForP99));
+  }
+  if (out.status == CheckStatus::kFailed && timing_as_warning) {
+    out.status = CheckStatus::kWarned;
+    out.text += std::string(" (a warning: ") + kTimingSettingVariable + " is set)";
+  }
+  return out;
+}
+
+bool TimingFailuresAsWarnings() {
+  const char* setting = std::getenv(kTimingSettingVariable);
+  return setting != nullptr &&
+         (std::strcmp(setting, "note") == 0 || std::strcmp(setting, "warn") == 0);
+}
+
 const char* StatusName(CheckStatus status) {
   switch (status) {
     case CheckStatus::kPassed:
       return "passed";
+    case CheckStatus::kWarned:
+      return "warned";
     case CheckStatus::kFailed:
       return "failed";
     case CheckStatus::kNotApplicable:

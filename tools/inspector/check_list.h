@@ -11,28 +11,50 @@
 
 namespace kavro::inspector {
 
-// A per-frame slot's 99th percentile may reach this, no more. It is judged
-// from this many calls on: of fewer, the 99th percentile is the maximum,
-// which one frame period bounds.
+// A per-frame slot's 99th percentile may reach the failure limit, no more;
+// above the warning limit the check warns. It is judged from this many
+// calls on: of fewer, the 99th percentile is the maximum, which one frame
+// period bounds.
+inline constexpr int64_t kPerFrameP99WarningNs = 250000;
 inline constexpr int64_t kPerFrameP99LimitNs = 1000000;
 inline constexpr uint64_t kFewestCallsForP99 = 100;
 
-// KAVRO_INSPECTOR_TIMING=note turns a crossed timing bound into a note: the
-// check passes and says what it would have failed. A call preempted on a
-// loaded machine can take longer than a frame without the runtime being
-// slow; sessions that judge a runtime's answers, not its speed, on a busy
-// build machine run so.
+// KAVRO_INSPECTOR_TIMING=note (or =warn) makes a per-frame slot's crossed
+// failure bound a warning: the check warns and says what it would have
+// failed. A call preempted on a loaded machine can take longer than a frame
+// without the runtime being slow; sessions that judge a runtime's answers,
+// not its speed, on a busy build machine run so.
 inline constexpr char kTimingSettingVariable[] = "KAVRO_INSPECTOR_TIMING";
 
-enum class CheckStatus { kPassed, kFailed, kNotApplicable };
+// A warned check is shown and counted apart; it fails a session only when
+// the user asks for that.
+enum class CheckStatus { kPassed, kWarned, kFailed, kNotApplicable };
 const char* StatusName(CheckStatus status);
 
 struct CheckOutcome {
   std::string name;
   CheckStatus status;
-  std::string text;  // the figures, the first offending values, or why not applicable
+  // The figures, the first offending values (of a failure or a warning), or
+  // why not applicable.
+  std::string text;
   std::string note;  // empty when nothing is noted
 };
+
+// What a per-frame slot's timing figures (call count, median, 99th
+// percentile and maximum in ns) say: failed above 1 ms at the 99th
+// percentile (from kFewestCallsForP99 calls on) or a maximum above
+// period_ns (when period_known), warned above 250 us at the 99th
+// percentile, else passed. With timing_as_warning (the setting above) a
+// failure becomes a warning.
+struct TimingFigures {
+  uint64_t calls;
+  int64_t median_ns, p99_ns, max_ns;
+};
+CheckOutcome JudgePerFrameTiming(const std::string& name, const TimingFigures& figures,
+                                 bool period_known, double period_ns, bool timing_as_warning);
+
+// Whether KAVRO_INSPECTOR_TIMING asks for timing failures as warnings.
+bool TimingFailuresAsWarnings();
 
 // The vsync rate as the stamps so far tell it.
 VsyncRate MeasuredVsyncRate();

@@ -48,7 +48,7 @@
  *   slot INDEX NAME filled|empty CALLS MEDIAN_NS P99_NS MAX_NS THREADS
  *   handler NAME CALLS MEDIAN_NS P99_NS MAX_NS THREADS
  *   figure NAME VALUE
- *   check NAME passed|failed|not_applicable TEXT
+ *   check NAME passed|warned|failed|not_applicable TEXT
  *   note NAME TEXT
  *   end
  *
@@ -66,7 +66,9 @@
  *   stamps) and camera_fps (from the frames' arrival within each preview).
  * - `check` lines: every check, always in the same order, with its status
  *   and a text: for a failed check how many answers broke the contract and
- *   the first offending values, for a check not applicable why (the slot is
+ *   the first offending values, for a warned one (a bound crossed that
+ *   fails a session only when the user asks) the offending values, for a
+ *   check not applicable why (the slot is
  *   not filled, was never called, ...). A `note` line of the same NAME may
  *   follow: something worth knowing that is no failure.
  *
@@ -83,15 +85,16 @@
  *                           getTrackingHandSkeletonCAM): the 99th percentile
  *                           at most 1 ms (judged from 100 calls on) and the
  *                           maximum at most one frame period of the
- *                           runtime's measured vsync rate; with
- *                           KAVRO_INSPECTOR_TIMING=note in the environment
- *                           a crossed bound is a note and the check passes
+ *                           runtime's measured vsync rate; a warning above
+ *                           250 us at the 99th percentile; with
+ *                           KAVRO_INSPECTOR_TIMING=note (or =warn) in the
+ *                           environment a crossed failure bound is a warning
  *   timing.SLOT             for each lifecycle slot (the trackers' open and
  *                           close, startCameraPreview and stopCameraPreview,
  *                           the handlers' registrations and clears): the
  *                           maximum at most its failure level
- *                           (lifecycle_bounds.h; above its warning level it is
- *                           noted), judged whatever KAVRO_INSPECTOR_TIMING
+ *                           (lifecycle_bounds.h; above its warning level it
+ *                           warns), judged whatever KAVRO_INSPECTOR_TIMING
  *                           says (the levels lie far above a preempted call)
  *   pose.SLOT               for each pose slot: every float finite, the
  *                           orientation of unit length within 1e-3; a record

@@ -1,7 +1,7 @@
 // How long the lifecycle slots may take: the trackers' open and close, the
 // camera preview's start and stop, the handlers' registrations and clears.
-// Each has a warning level (above it the check notes the maximum) and a
-// failure level (above it the check fails), as the runtime header states
+// Each has a warning level (above it the check warns) and a failure level
+// (above it the check fails), as the runtime header states
 // them. The app calls these on its main thread: a slow one stalls the app.
 #ifndef KAVRO_INSPECTOR_LIFECYCLE_BOUNDS_H
 #define KAVRO_INSPECTOR_LIFECYCLE_BOUNDS_H

@@ -144,7 +144,12 @@ def read_configuration(folder, outcome, terminal_text, timeout):
         if status == "failed":
             failures.append({"check": check, "text": text_of(check)})
         elif status == "warned":
-            warnings.append({"check": check, "text": text_of(check)})
+            # The session's conformance.xml gives a warning's values in the
+            # test case's output, after "warning: ".
+            text = text_of(check)
+            warnings.append({"check": check,
+                             "text": text[len("warning: "):] if text.startswith("warning: ")
+                             else text})
     code, signal_number = outcome["exit_code"], outcome["signal"]
     if outcome["timed_out"]:
         failures.append({"check": "session.timeout",

@@ -2,7 +2,11 @@
 // check in a test suite per inspector, so that a CI system shows them as it
 // shows tests: a failed check is a failure with its text as the message, a
 // check that does not apply is skipped with the reason, a passed check's
-// figures and any note go to the case's system-out. A report that could not be read is an error.
+// figures and any note go to the case's system-out. A warned check passes as
+// a test (JUnit knows no warning) with its offending values in its
+// system-out ("warning: ...") and a property verdict=warned, and the suites
+// count warnings apart in a warnings attribute beside failures. A report
+// that could not be read is an error.
 #include <cstdio>
 #include <cstring>
 
@@ -46,18 +50,19 @@ struct Suite {
 };
 
 void WriteSuite(std::FILE* f, const Suite& suite, const Inspection& inspection) {
-  int tests = 0, failures = 0, skipped = 0;
+  int tests = 0, failures = 0, skipped = 0, warnings = 0;
   for (const InspectedCheck& check : inspection.checks) {
     if (std::strcmp(check.suite(), suite.name) != 0) continue;
     ++tests;
     failures += check.status == "failed";
     skipped += check.status == "not_applicable";
+    warnings += check.status == "warned";
   }
   const int errors = suite.read ? 0 : 1;
   std::fprintf(f,
                "  <testsuite name=\"%s\" tests=\"%d\" failures=\"%d\" errors=\"%d\" "
-               "skipped=\"%d\">\n",
-               suite.name, tests + errors, failures, errors, skipped);
+               "skipped=\"%d\" warnings=\"%d\">\n",
+               suite.name, tests + errors, failures, errors, skipped, warnings);
   std::fprintf(f, "    <properties>\n");
   for (const auto& [key, value] : suite.properties) {
     std::fprintf(f, "      <property name=\"%s\" value=\"%s\"/>\n", key, Xml(value).c_str());
@@ -79,6 +84,12 @@ void WriteSuite(std::FILE* f, const Suite& suite, const Inspection& inspection) 
       std::fprintf(f, "      <failure message=\"%s\" type=\"failed\"/>\n", Xml(check.text).c_str());
     } else if (check.status == "not_applicable") {
       std::fprintf(f, "      <skipped message=\"%s\"/>\n", Xml(check.text).c_str());
+    } else if (check.status == "warned") {
+      std::fprintf(f,
+                   "      <properties>\n"
+                   "        <property name=\"verdict\" value=\"warned\"/>\n"
+                   "      </properties>\n");
+      out = "warning: " + check.text;
     } else {
       out = check.text;
     }
@@ -109,9 +120,9 @@ bool WriteConformanceXml(const SessionRecord& r, const std::string& path, std::s
     std::fprintf(f,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                  "<testsuites name=\"kavro-xr-sim\" tests=\"%zu\" failures=\"%d\" errors=\"%d\" "
-                 "skipped=\"%d\">\n",
+                 "skipped=\"%d\" warnings=\"%d\">\n",
                  in.checks.size() + static_cast<size_t>(errors), in.Count("failed"), errors,
-                 in.Count("not_applicable"));
+                 in.Count("not_applicable"), in.Count("warned"));
     for (const Suite& suite : suites) WriteSuite(f, suite, in);
     std::fprintf(f, "</testsuites>\n");
   });

@@ -1,4 +1,4 @@
-// kavro-xr-sim's exit codes, as --help and the README give them.
+// kavro-xr-sim's exit codes, as --help and docs/simulator.md give them.
 #ifndef KAVRO_SIM_HOST_EXIT_CODES_H
 #define KAVRO_SIM_HOST_EXIT_CODES_H
 

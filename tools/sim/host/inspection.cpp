@@ -33,6 +33,14 @@ void* Open(const std::string& path, const char* what, std::string* error) {
   return handle;  // kept: the library opens the same file
 }
 
+std::vector<const InspectedCheck*> WithStatus(const Inspection& in, const char* status) {
+  std::vector<const InspectedCheck*> found;
+  for (const InspectedCheck& check : in.checks) {
+    if (check.status == status) found.push_back(&check);
+  }
+  return found;
+}
+
 }  // namespace
 
 bool Inspection::SlotEmpty(const std::string& slot) const {
@@ -59,11 +67,11 @@ int Inspection::Count(const std::string& status) const {
 }
 
 std::vector<const InspectedCheck*> Inspection::Failed() const {
-  std::vector<const InspectedCheck*> failed;
-  for (const InspectedCheck& check : checks) {
-    if (check.status == "failed") failed.push_back(&check);
-  }
-  return failed;
+  return WithStatus(*this, "failed");
+}
+
+std::vector<const InspectedCheck*> Inspection::Warned() const {
+  return WithStatus(*this, "warned");
 }
 
 bool ParseInspectorReport(const std::string& text, bool of_plugin, Inspection* inspection) {

@@ -20,7 +20,7 @@ namespace kavro::simhost {
 
 struct InspectedCheck {
   std::string name;    // "entry_points", "timing.getHeadPose", "plugin.map", ...
-  std::string status;  // "passed", "failed" or "not_applicable"
+  std::string status;  // "passed", "warned", "failed" or "not_applicable"
   std::string text;    // the figures, the first offending values, or why not applicable
   std::string note;    // empty when nothing is noted
   bool of_plugin = false;
@@ -66,6 +66,7 @@ struct Inspection {
   std::string Value(const std::string& key, const std::string& fallback = "") const;
   int Count(const std::string& status) const;
   std::vector<const InspectedCheck*> Failed() const;
+  std::vector<const InspectedCheck*> Warned() const;
 };
 
 // The inspectors, opened where the library will open them; null handles for

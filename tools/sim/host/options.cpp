@@ -121,6 +121,10 @@ std::string Usage() {
          "  --strict          with --replay: skipped deliveries, calls the capture does not\n"
          "                    answer (misses but a pose read outside the recorded stamps)\n"
          "                    and a cut or corrupt capture are problems (exit 3)\n"
+         "  --warnings-fail   a warned conformance check (a bound crossed that is no\n"
+         "                    failure, e.g. a per-frame slot's 99th percentile above\n"
+         "                    250 us) is a problem (exit 3); without it warnings are shown\n"
+         "                    and counted only\n"
          "  --record FILE     record the session into this capture (the inspector's\n"
          "                    recording mode), to replay it with --replay\n"
          "  --plugin PATH     hand the map to this native XR plug-in instead of the sample one\n"
@@ -145,7 +149,8 @@ std::string Usage() {
          "Exit codes: 0 a clean session; 1 the session could not run (a --replay file that\n"
          "is no capture included); 2 bad options (a --runtime or --plugin file that is no\n"
          "shared library for this desktop included);\n"
-         "3 the session ran and found problems (a failed conformance check, JNI warnings,\n"
+         "3 the session ran and found problems (a failed conformance check, with\n"
+         "--warnings-fail a warned one, JNI warnings,\n"
          "error lines besides the USB handler's, a render pose that is not the runtime's,\n"
          "a soak whose memory grew, a --record that recorded nothing, with --strict a replay\n"
          "that could not give what was recorded); 4 the session\n"
@@ -272,6 +277,9 @@ const std::vector<OptionRule>& OptionRules() {
       {{"--strict"},
        false,
        [](const std::string&, Options* o, std::string*) { return o->strict = true; }},
+      {{"--warnings-fail"},
+       false,
+       [](const std::string&, Options* o, std::string*) { return o->warnings_fail = true; }},
       {{"--terrabox"},
        false,
        [](const std::string&, Options* o, std::string*) { return o->terrabox = true; }},

@@ -35,6 +35,9 @@ struct Options {
   // skipped, calls the capture does not answer, a cut or corrupt capture)
   // is a problem of the session, not a note (--strict).
   bool strict = false;
+  // A warned conformance check is a problem of the session (exit 3), not
+  // only shown and counted (--warnings-fail).
+  bool warnings_fail = false;
   // --hz and --size were given (a replay follows the capture's own).
   bool hz_given = false;
   bool size_given = false;

@@ -158,6 +158,12 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
     problems.push_back(Format("%zu conformance check%s failed (%s)", failed.size(),
                               failed.size() == 1 ? "" : "s", Join(failed, ", ").c_str()));
   }
+  std::vector<std::string> warned;
+  for (const InspectedCheck* check : r.inspection.Warned()) warned.push_back(check->name);
+  if (r.options.warnings_fail && !warned.empty()) {
+    problems.push_back(Format("%zu conformance check%s warned (%s; --warnings-fail)", warned.size(),
+                              warned.size() == 1 ? "" : "s", Join(warned, ", ").c_str()));
+  }
   for (const std::string& unread : r.inspection.unread) problems.push_back(unread);
   for (const std::string& problem : CaptureProblems(r)) problems.push_back(problem);
   if (r.jni_warnings > 0) problems.push_back(Format("%d JNI warnings", r.jni_warnings));
@@ -356,16 +362,20 @@ void PrintFigures(const SessionRecord& r) {
   for (size_t i = 1; i < r.files.size(); ++i) More(r.files[i]);
 }
 
-// The verdict, and each failed check with its first offending values.
+// The verdict, each failed check with its first offending values, then each
+// warned check with its own.
 void PrintVerdict(const SessionRecord& r) {
   const std::vector<std::string> problems = SessionProblems(r);
-  Row("Result",
-      problems.empty()
-          ? (r.missing_exports.empty() ? "clean" : "clean, with the functions below missing")
-          : "PROBLEMS: " + Join(problems, "; "));
+  const std::vector<const InspectedCheck*> warned = r.inspection.Warned();
+  std::string clean =
+      r.missing_exports.empty() ? "clean" : "clean, with the functions below missing";
+  if (!warned.empty())
+    clean += Format("; %zu check%s warned", warned.size(), warned.size() == 1 ? "" : "s");
+  Row("Result", problems.empty() ? clean : "PROBLEMS: " + Join(problems, "; "));
   for (const std::string& unread : r.inspection.unread) More("NOT JUDGED: " + unread);
   for (const InspectedCheck* check : r.inspection.Failed())
     More("FAILED " + check->name + ": " + check->text);
+  for (const InspectedCheck* check : warned) More("WARNED " + check->name + ": " + check->text);
 }
 
 // What is worth knowing that is no failure: the checks' notes, then the
@@ -573,6 +583,7 @@ void SummaryChecks(const SessionRecord& r, const SummaryLines& s) {
   for (const InspectedCheck& check : in.checks)
     s.put(("check." + check.name).c_str(), check.status);
   s.num("checks_passed", in.Count("passed"));
+  s.num("checks_warned", in.Count("warned"));
   s.num("checks_failed", in.Count("failed"));
   s.num("checks_not_applicable", in.Count("not_applicable"));
 }

@@ -151,9 +151,11 @@ void PrintPluginSection(const SessionRecord& r) {
 void PrintConformanceSection(const SessionRecord& r) {
   const Inspection& in = r.inspection;
   Row("Conformance",
-      Format("%zu checks: %d passed, %d failed, %d not applicable (each in conformance.xml)",
-             in.checks.size(), in.Count("passed"), in.Count("failed"), in.Count("not_applicable")));
-  // The failed checks and the notes lead the report (report.cpp).
+      Format("%zu checks: %d passed, %d warned, %d failed, %d not applicable (each in "
+             "conformance.xml)",
+             in.checks.size(), in.Count("passed"), in.Count("warned"), in.Count("failed"),
+             in.Count("not_applicable")));
+  // The failed and warned checks and the notes lead the report (report.cpp).
   std::vector<std::string> not_applicable;
   for (const InspectedCheck& check : in.checks) {
     if (check.status == "not_applicable") not_applicable.push_back(check.name);
