@@ -78,6 +78,11 @@ enum class Variant {
   kOneErrorLine,              // the environment call logs one line at error priority
   kBlockingSlot,              // getGlassFirmwareVersion never returns
   kAbortingSlot,              // getGlassSeed calls abort()
+  // Faults only the exercise after the frame loop reaches:
+  kCrashingSetter,     // fills setPinchSensitivity, which writes through a null pointer
+  kCrashOnHandIndex,   // getTrackingHandPinchState writes through null for a hand out of range
+  kSkeletonPastBound,  // getTrackingHandSkeletonCAM writes a point too many for a hand out of range
+  kReservedFilled,     // fills the reserved slot 31 besides the others
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -202,6 +207,10 @@ int64_t GetVsyncData() {
 void PrepareTrackingHandNum() {}
 int32_t GetTrackingHandNum() { return 2; }
 int32_t GetTrackingHandPinchState(int32_t hand) {
+  if (kVariant == Variant::kCrashOnHandIndex && (hand < 0 || hand >= 2)) {
+    volatile int* nowhere = nullptr;
+    *nowhere = hand;
+  }
   static std::atomic<int> calls{0};
   // A tenth of the calls past 250 us: the 99th percentile lies in the
   // warning band whatever else the machine runs (a busy wait on the boot
@@ -212,6 +221,10 @@ int32_t GetTrackingHandPinchState(int32_t hand) {
     }
   }
   return hand % 2;
+}
+void SetPinchSensitivity(float, float) {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
 }
 int32_t GetTrackingHandSkeletonNum() { return kJoints; }
 
@@ -225,13 +238,17 @@ void GetTrackingHandSkeletonCAM(int32_t hand, void* buffer) {
     if (stall) SleepNs(30000000);
   }
   if (buffer == nullptr) return;
-  float joints[kJoints][3];
-  for (int j = 0; j < kJoints; ++j) {
+  // For a hand out of range the faulty variant writes one point too many,
+  // which no frame of the plug-in asks.
+  const bool past = kVariant == Variant::kSkeletonPastBound && (hand < 0 || hand >= 2);
+  const int written = past ? kJoints + 1 : kJoints;
+  float joints[kJoints + 1][3];
+  for (int j = 0; j < written; ++j) {
     joints[j][0] = 0.01f * static_cast<float>(j) + (hand == 0 ? -0.2f : 0.2f);
     joints[j][1] = -0.1f;
     joints[j][2] = -0.4f;
   }
-  std::memcpy(buffer, joints, sizeof(joints));
+  std::memcpy(buffer, joints, sizeof(joints[0]) * static_cast<size_t>(written));
 }
 
 // ---- Texts and configuration.
@@ -532,6 +549,9 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
   table->isPreviewing = &IsPreviewing;
   table->setOnCameraDataUpdate = &SetOnCameraDataUpdate;
   table->getPreviewDimen = &GetPreviewDimen;
+  if (kVariant == Variant::kCrashingSetter) table->setPinchSensitivity = &SetPinchSensitivity;
+  if (kVariant == Variant::kReservedFilled)
+    table->reserved31 = reinterpret_cast<void*>(&GetTrackingHandNum);
 }
 
 }  // namespace

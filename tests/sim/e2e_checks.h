@@ -40,6 +40,9 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
 // sim_e2e_check plugin-conformance:CASE <out dir> <host command...> --plugin <the case's plug-in>
 int CheckPluginCase(const std::string& name, const std::string& out_dir,
                     const std::vector<std::string>& host);
+// sim_e2e_check exercise:CASE <out dir> <host command...> --runtime <the case's runtime>
+int CheckExerciseCase(const std::string& name, const std::string& out_dir,
+                      const std::vector<std::string>& host);
 // sim_e2e_check crash <out dir> <host command...> --runtime <the crashing runtime>
 int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host);
 // sim_e2e_check crash-thread|crash-jni|crash-abort <out dir> <host command...> --runtime <lib>

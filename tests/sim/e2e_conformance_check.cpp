@@ -189,19 +189,11 @@ struct PluginCase {
 };
 
 // What a session with the camera off and a plug-in that asks only vsync and
-// render poses leaves uncalled.
-const std::vector<std::string> kMinimalPluginSession = {"timing.prepareTrackingHandNum",
-                                                        "timing.getTrackingHandNum",
-                                                        "timing.getTrackingHandPinchState",
-                                                        "timing.getTrackingHandSkeletonCAM",
-                                                        "timing.openPhoneTracker",
-                                                        "timing.closePhoneTracker",
-                                                        "timing.openGestureTracker",
-                                                        "timing.closeGestureTracker",
-                                                        "timing.startCameraPreview",
+// render poses leaves uncalled: the camera's slots (the exercise after the
+// frame loop calls the hand, tracker and phone slots the plug-in does not).
+const std::vector<std::string> kMinimalPluginSession = {"timing.startCameraPreview",
                                                         "timing.stopCameraPreview",
                                                         "timing.setOnCameraDataUpdate",
-                                                        "pose.getPhonePose",
                                                         "camera.preview",
                                                         "camera.frame_size",
                                                         "camera.dimensions",
@@ -225,9 +217,8 @@ const PluginCase kPluginCases[] = {
      {{{"plugin.render_poses",
         "the plug-in asked no render pose in 60 frames: it calls getHeadPoseWithFlag through the "
         "map with flag 1"}},
-      // Without render poses the derived pose is never asked either.
-      inspector_test::Plus(kMinimalPluginSession, {"plugin.display_times", "pose.getHeadPosePys",
-                                                   "timing.getHeadPosePys"}),
+      // The derived pose is asked by the exercise after the frame loop.
+      inspector_test::Plus(kMinimalPluginSession, {"plugin.display_times"}),
       {}}},
     {"millisecond_display",
      {{{"plugin.display_times", "60 of 60 display times out of range; first: frame 1 asked for "}},

@@ -523,12 +523,12 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(
-        stderr,
-        "usage: sim_e2e_check full|defaults|soak|bad-options|plugin-without-hook|"
-        "plugin-without-entry-points|conformance:CASE|crash|script|record-replay|kit-runtime|"
-        "kit-plugin "
-        "<out dir> <host command...>\n");
+    std::fprintf(stderr,
+                 "usage: sim_e2e_check full|defaults|soak|bad-options|plugin-without-hook|"
+                 "plugin-without-entry-points|conformance:CASE|exercise:CASE|crash|script|record-"
+                 "replay|kit-runtime|"
+                 "kit-plugin "
+                 "<out dir> <host command...>\n");
     return 1;
   }
   const std::string kind = argv[1];
@@ -546,6 +546,8 @@ int main(int argc, char** argv) {
     return e2e::CheckPluginCase(kind.substr(std::string("plugin-conformance:").size()), out_dir,
                                 host);
   }
+  if (kind.rfind("exercise:", 0) == 0)
+    return e2e::CheckExerciseCase(kind.substr(std::string("exercise:").size()), out_dir, host);
   if (kind.rfind("conformance:", 0) == 0) {
     return e2e::CheckConformanceCase(kind.substr(std::string("conformance:").size()), out_dir,
                                      host);

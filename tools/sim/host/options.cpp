@@ -131,6 +131,8 @@ std::string Usage() {
          "  --preload FILE    the app's preload list (library names, loaded from the app's\n"
          "                    library folder before the runtime) instead of the host's\n"
          "  --terrabox        run as on the Terrabox host device (libraries from /system/lib64)\n"
+         "  --no-exercise     leave out the calls of every filled slot and the edge inputs\n"
+         "                    after the frame loop\n"
          "  --out DIR         the output folder (default " +
          DefaultOutDir() +
          "); a session first removes\n"
@@ -277,6 +279,12 @@ const std::vector<OptionRule>& OptionRules() {
       {{"--strict"},
        false,
        [](const std::string&, Options* o, std::string*) { return o->strict = true; }},
+      {{"--no-exercise"},
+       false,
+       [](const std::string&, Options* o, std::string*) {
+         o->exercise = false;
+         return true;
+       }},
       {{"--warnings-fail"},
        false,
        [](const std::string&, Options* o, std::string*) { return o->warnings_fail = true; }},

@@ -55,6 +55,9 @@ struct Options {
   bool full_report = false;
   // The session's watchdog: no progress for this long ends the session.
   int watchdog_s = 10;
+  // The filled slots' exercise and the edge inputs after the frame loop
+  // (--no-exercise leaves them out).
+  bool exercise = true;
   bool help = false;
 };
 

@@ -21,6 +21,7 @@
 #include "tools/sim/host/report_lines.h"
 #include "tools/sim/host/session_capture.h"
 #include "tools/sim/host/session_watchdog.h"
+#include "tools/sim/host/slot_exercise.h"
 #include "tools/sim/host/soak_monitor.h"
 #include "tools/sim/host/terminal.h"
 #include "tools/sim/host/unity_host.h"
@@ -103,6 +104,7 @@ class Session {
     Steps({{"the camera preview's stop", [&] { EndCameraSegment(); }},
            {"the recentring", [&] { Recentre(); }},
            {"the wait for the last events", [&] { SettleEvents(); }},
+           {"the filled slots' exercise", [&] { ExerciseFilledSlots(); }},
            {"the app's callbacks cleared", [&] { ClearCallbacks(); }},
            {"UnityPluginUnload", [&] { Shutdown(); }},
            {"the activity's surfaceDestroyed", [&] { CallActivity("surfaceDestroyed"); }}});
@@ -582,6 +584,20 @@ class Session {
           Format("the replay still held %s deliveries of the recording after %.0f s: the session "
                  "went on without them",
                  due.c_str(), static_cast<double>(kReplayDeliveryWaitNs) * 1e-9));
+    }
+  }
+
+  // Every filled slot called, then the edge inputs: after the frame loop, so
+  // that the frames, the camera and the events are judged as before. A
+  // replay answers only the calls the capture holds.
+  void ExerciseFilledSlots() {
+    SlotExerciseRecord& exercise = record_.exercise;
+    if (!options_.exercise) {
+      exercise.left_out = "--no-exercise";
+    } else if (Replay::Active()) {
+      exercise.left_out = "a replay answers only the recorded calls";
+    } else {
+      ExerciseSlots(lib_.path, record_.sample_plugin, &exercise);
     }
   }
 

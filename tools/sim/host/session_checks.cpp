@@ -4,6 +4,7 @@
 
 #include "tools/sim/host/display_rate.h"
 #include "tools/sim/host/report_lines.h"
+#include "tools/sim/host/slot_exercise.h"
 
 namespace kavro::simhost {
 namespace {
@@ -176,6 +177,7 @@ void AddSessionChecks(SessionRecord* record) {
   record->inspection.checks.push_back(HeadTracker(*record));
   record->inspection.checks.push_back(RenderPoses(*record));
   record->inspection.checks.push_back(DisplayTimes(*record));
+  AddSlotExerciseChecks(record);
 }
 
 bool PoseCauseFound(const SessionRecord& record) {

@@ -14,6 +14,7 @@
 #include "tools/sim/host/options.h"
 #include "tools/sim/host/session_capture.h"
 #include "tools/sim/host/session_watchdog.h"
+#include "tools/sim/host/slot_exercise.h"
 #include "tools/sim/host/soak_figures.h"
 
 namespace kavro::simhost {
@@ -101,6 +102,7 @@ struct SessionRecord {
   double derived_pose_max_error = 0;
 
   std::vector<CameraSegment> camera;
+  SlotExerciseRecord exercise;  // the filled slots' exercise and the edge inputs
   EventCounts events;
   int64_t brightness_sets = 0;
 
