@@ -11,12 +11,14 @@
 #include <iterator>
 
 #include "tests/rig/scratch_folder.h"
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/slot_call.h"
+#include "tools/foundation/boot_clock.h"
 
 namespace capture_test {
 
 using namespace kavro::capture;  // NOLINT
+using kavro::tools::CurrentThreadId;
+using kavro::tools::EventWord;
 
 std::string ScratchPath(const std::string& name) { return rig::ScratchFolder() + "/" + name; }
 

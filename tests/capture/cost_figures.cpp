@@ -33,13 +33,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/capture_settings.h"
 #include "tools/capture/recorder.h"
+#include "tools/foundation/boot_clock.h"
 
 namespace {
 
 using namespace kavro::capture;  // NOLINT
+using kavro::tools::BootTimeNs;
+using kavro::tools::EventWord;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;

@@ -9,17 +9,19 @@
 
 #include "tests/capture/capture_test_support.h"
 #include "tests/capture/record_equality.h"
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/capture_fields.h"
 #include "tools/capture/crc32c.h"
 #include "tools/capture/proto_wire.h"
 #include "tools/capture/record_codec.h"
+#include "tools/foundation/boot_clock.h"
 
 namespace {
 
 using namespace kavro::capture;  // NOLINT
 using capture_test::ReadAll;
 using capture_test::ScratchPath;
+using kavro::tools::BootTimeNs;
+using kavro::tools::WallTimeNs;
 
 TEST(CaptureRoundTrip, EveryRecordKindComesBackBitForBitInOrder) {
   const std::string path = ScratchPath("round-trip.kxcap");

@@ -5,11 +5,13 @@
 #include <stdlib.h>
 
 #include "tools/capture/capture_settings.h"
-#include "tools/capture/slot_catalog.h"
+#include "tools/foundation/slot_model.h"
 
 namespace {
 
 using namespace kavro::capture;  // NOLINT
+using kavro::tools::FindSlot;
+using kavro::tools::FindSlotByName;
 
 TEST(CaptureSettings, ItemsSetWhatTheySay) {
   struct Case {
@@ -179,17 +181,17 @@ TEST(CaptureSlotCatalog, NamesAndPassThroughBuffersFollowTheSlotList) {
       {KAVRO_SLOT_getHeadPoseOffsetRHS, "getHeadPoseOffsetRHS", 1, -1},
   };
   for (const Case& c : cases) {
-    const SlotInfo* info = FindSlot(c.slot);
+    const kavro::tools::SlotShape* info = FindSlot(c.slot);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->name, c.name);
     EXPECT_FALSE(info->reserved);
     EXPECT_EQ(info->parameter_count, c.parameters) << c.name;
-    EXPECT_EQ(info->buffer_argument, c.buffer_argument) << c.name;
+    EXPECT_EQ(info->PassThroughParameter(), c.buffer_argument) << c.name;
     EXPECT_EQ(FindSlotByName(c.name), c.slot);
   }
   int buffers = 0;
   for (int slot = 0; slot < KAVRO_RUNTIME_SLOT_COUNT; ++slot) {
-    buffers += FindSlot(slot)->buffer_argument >= 0 ? 1 : 0;
+    buffers += FindSlot(slot)->PassThroughParameter() >= 0 ? 1 : 0;
   }
   EXPECT_EQ(buffers, 20);  // 23-30, 55, 57-60, 68, 73-78
   EXPECT_TRUE(FindSlot(KAVRO_SLOT_reserved62)->reserved);

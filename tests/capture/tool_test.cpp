@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "tests/capture/capture_test_support.h"
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/crc32c.h"
 #include "tools/capture/float_text.h"
 #include "tools/capture/record_codec.h"
 #include "tools/capture/slot_call.h"
+#include "tools/foundation/boot_clock.h"
 
 #ifndef KAVRO_CAPTURE_TOOL
 #error "the build names the kavro-xr-capture command"
@@ -124,6 +124,7 @@ TEST_F(CaptureInfo, WhatIsNoCaptureOrNoFileExitsOneAndBadUsageTwo) {
 // ---- The verbs.
 
 using namespace kavro::capture;  // NOLINT
+using kavro::tools::BootTimeNs;
 
 std::vector<std::string> OutputLines(const std::string& output) {
   std::vector<std::string> lines;

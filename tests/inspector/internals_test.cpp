@@ -20,18 +20,18 @@
 #include <vector>
 
 #include "kavroxr/runtime_api.h"
-#include "tools/inspector/boot_clock.h"
+#include "tools/foundation/boot_clock.h"
+#include "tools/foundation/elf_symbols.h"
+#include "tools/foundation/text_escape.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/call_statistics.h"
 #include "tools/inspector/check_list.h"
 #include "tools/inspector/contract_checks.h"
-#include "tools/inspector/elf_symbols.h"
 #include "tools/inspector/event_timing.h"
 #include "tools/inspector/handler_wrappers.h"
 #include "tools/inspector/inspector_report.h"
 #include "tools/inspector/session_observer.h"
 #include "tools/inspector/slot_wrappers.h"
-#include "tools/inspector/text_escape.h"
 #include "tools/inspector/vsync_clock.h"
 #include "tools/inspector/vsync_rate.h"
 
@@ -114,20 +114,19 @@ std::vector<int64_t> Every(double interval, int n, int64_t start = 3000000) {
 // Runs before any test here that calls a handler wrapper: it reads the
 // process's findings.
 TEST(EventTiming, TheFirstSampleBoundAtAndOneStepPast) {
-  using kavro::inspector::kSensorHandler;
-  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kSensorHandler, 0), 400000000);
-  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kSensorHandler, 5000000), 410000000);
-  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kavro::inspector::kCameraHandler, 33333333),
-            1066666666);
+  using kavro::tools::kSensorEvent;
+  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kSensorEvent, 0), 400000000);
+  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kSensorEvent, 5000000), 410000000);
+  EXPECT_EQ(kavro::inspector::FirstEventBoundNs(kavro::tools::kCameraEvent, 33333333), 1066666666);
   EXPECT_EQ(kavro::inspector::JudgeFirstSamples().status,
             kavro::inspector::CheckStatus::kNotApplicable);
   // One event per start: no steps, so the bound is the base alone.
-  kavro::inspector::NoteStreamStart(kSensorHandler, 1000000000);
-  kavro::inspector::NoteStreamEvent(kSensorHandler, 1400000000);
+  kavro::inspector::NoteStreamStart(kSensorEvent, 1000000000);
+  kavro::inspector::NoteStreamEvent(kSensorEvent, 1400000000);
   kavro::inspector::CheckOutcome out = kavro::inspector::JudgeFirstSamples();
   EXPECT_EQ(out.status, kavro::inspector::CheckStatus::kPassed) << out.text;
-  kavro::inspector::NoteStreamStart(kSensorHandler, 3000000000);
-  kavro::inspector::NoteStreamEvent(kSensorHandler, 3400000001);
+  kavro::inspector::NoteStreamStart(kSensorEvent, 3000000000);
+  kavro::inspector::NoteStreamEvent(kSensorEvent, 3400000001);
   out = kavro::inspector::JudgeFirstSamples();
   EXPECT_EQ(out.status, kavro::inspector::CheckStatus::kFailed) << out.text;
   EXPECT_NE(out.text.find("a first sensor sample came 400.0 ms after its registration at "
@@ -196,17 +195,17 @@ TEST(CxxNamesOfEntryPoints, AreFoundByTheirEncodedIdentifier) {
       "_ZN5maker21getKavroXRRuntimeInfoEP11RuntimeInfo",
   };
   EXPECT_EQ(
-      kavro::inspector::MangledForms(symbols, "getKavroXRAPIVersion"),
+      kavro::tools::MangledForms(symbols, "getKavroXRAPIVersion"),
       (std::vector<std::string>{"_Z20getKavroXRAPIVersionv", "_ZN5maker20getKavroXRAPIVersionEv"}));
-  EXPECT_EQ(kavro::inspector::MangledForms(symbols, "getKavroXREnvironment2"),
+  EXPECT_EQ(kavro::tools::MangledForms(symbols, "getKavroXREnvironment2"),
             std::vector<std::string>());
 }
 
 TEST(CxxNamesOfEntryPoints, AreReadFromTheRuntimeFile) {
   const std::vector<std::string> mangled =
-      kavro::inspector::DefinedDynamicSymbols(KAVRO_TEST_MANGLED_RUNTIME);
+      kavro::tools::DefinedDynamicSymbols(KAVRO_TEST_MANGLED_RUNTIME);
   const std::vector<std::string> plain =
-      kavro::inspector::DefinedDynamicSymbols(KAVRO_TEST_PLAIN_RUNTIME);
+      kavro::tools::DefinedDynamicSymbols(KAVRO_TEST_PLAIN_RUNTIME);
   auto has = [](const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
@@ -217,8 +216,8 @@ TEST(CxxNamesOfEntryPoints, AreReadFromTheRuntimeFile) {
   // Undefined names (what the runtime takes from the C library) are no
   // names it defines.
   EXPECT_FALSE(has(plain, "clock_gettime"));
-  EXPECT_TRUE(kavro::inspector::DefinedDynamicSymbols(__FILE__).empty());
-  EXPECT_TRUE(kavro::inspector::DefinedDynamicSymbols("/nonexistent/lib.so").empty());
+  EXPECT_TRUE(kavro::tools::DefinedDynamicSymbols(__FILE__).empty());
+  EXPECT_TRUE(kavro::tools::DefinedDynamicSymbols("/nonexistent/lib.so").empty());
 }
 
 TEST(PoseAnswers, ARecordTheRuntimeLeftAsItWasIsNotJudged) {
@@ -263,24 +262,24 @@ TEST(CameraFrames, TheNv21SizeOfEveryWidthAndHeight) {
 
 TEST(RuntimeTexts, AreEscapedIntoOneLine) {
   const char bytes[] = {'a', ' ', '\\', '\n', '\0', static_cast<char>(0xc3), '~', 0x7f};
-  EXPECT_EQ(kavro::inspector::Escaped(bytes, sizeof(bytes)), "a \\x5c\\x0a\\x00\\xc3~\\x7f");
+  EXPECT_EQ(kavro::tools::Escaped(bytes, sizeof(bytes)), "a \\x5c\\x0a\\x00\\xc3~\\x7f");
   char out[8];
-  kavro::inspector::EscapeInto(out, sizeof(out), bytes, sizeof(bytes));
+  kavro::tools::EscapeInto(out, sizeof(out), bytes, sizeof(bytes));
   EXPECT_STREQ(out, "a \\x5c") << "an escape that does not fit whole is left out";
 }
 
 // ---- The hook points, through the inspector's own entry points.
 
-using kavro::inspector::CallValue;
-using kavro::inspector::SlotCallView;
+using kavro::capture::SlotCall;
+using kavro::capture::ValueKind;
 
 struct Observed {
   std::mutex mutex;
   int environments = 0;
   int filled_at_environment = 0;
-  std::vector<SlotCallView> calls;
+  std::vector<SlotCall> calls;
   std::vector<std::vector<uint8_t>> outputs;  // the bytes of each call's first output
-  std::vector<std::pair<kavro::inspector::HandlerKind, std::vector<uint64_t>>> events;
+  std::vector<std::pair<kavro::tools::EventKind, std::vector<uint64_t>>> events;
   std::vector<std::pair<const uint8_t*, uint32_t>> frames;
 };
 
@@ -298,18 +297,17 @@ class RecordingObserver : public kavro::inspector::SessionObserver {
     ASSERT_NE(session.runtime_info, nullptr);
     EXPECT_STREQ(session.runtime_info->name, "echo runtime");
   }
-  void OnSlotCall(const SlotCallView& call) override {
+  void OnSlotCall(const SlotCall& call) override {
     std::lock_guard<std::mutex> lock(seen.mutex);
     seen.calls.push_back(call);
     std::vector<uint8_t> bytes;
-    if (call.output_count > 0 && call.outputs[0].size_known) {
-      const auto* p = static_cast<const uint8_t*>(call.outputs[0].bytes);
-      bytes.assign(p, p + call.outputs[0].size);
+    if (call.output_count() > 0 && !call.output(0).pass_through) {
+      const auto* p = static_cast<const uint8_t*>(call.output(0).bytes);
+      bytes.assign(p, p + call.output(0).size);
     }
     seen.outputs.push_back(bytes);
   }
-  void OnEvent(kavro::inspector::HandlerKind kind, const uint64_t* words, int count,
-               int64_t) override {
+  void OnEvent(kavro::tools::EventKind kind, const uint64_t* words, int count, int64_t) override {
     std::lock_guard<std::mutex> lock(seen.mutex);
     seen.events.emplace_back(kind, std::vector<uint64_t>(words, words + count));
   }
@@ -358,60 +356,60 @@ TEST(SessionObserver, SeesEveryCallEventAndFrameWithWhatCrossed) {
 
   std::lock_guard<std::mutex> lock(seen.mutex);
   ASSERT_EQ(seen.calls.size(), 8u);
-  const SlotCallView& p = seen.calls[0];
-  EXPECT_EQ(p.slot, KAVRO_SLOT_getHeadPose);
-  EXPECT_LE(p.begin_ns, p.end_ns);
-  ASSERT_EQ(p.argument_count, 2);
-  EXPECT_EQ(p.arguments[0].kind, CallValue::Kind::kInteger);
-  EXPECT_EQ(static_cast<int64_t>(p.arguments[0].bits), -77);
-  EXPECT_EQ(p.arguments[1].kind, CallValue::Kind::kPointer);
-  EXPECT_EQ(p.arguments[1].bits, reinterpret_cast<uintptr_t>(&pose));
-  ASSERT_TRUE(p.has_result);
-  EXPECT_EQ(static_cast<int32_t>(p.result.bits), pose_result);
-  ASSERT_EQ(p.output_count, 1);
-  EXPECT_EQ(p.outputs[0].argument, 1);
+  const SlotCall& p = seen.calls[0];
+  EXPECT_EQ(p.slot(), KAVRO_SLOT_getHeadPose);
+  EXPECT_LE(p.begin_ns(), p.end_ns());
+  ASSERT_EQ(p.argument_count(), 2);
+  EXPECT_EQ(p.argument(0).kind, ValueKind::kInteger);
+  EXPECT_EQ(static_cast<int64_t>(p.argument(0).bits), -77);
+  EXPECT_EQ(p.argument(1).kind, ValueKind::kPointer);
+  EXPECT_EQ(p.argument(1).bits, reinterpret_cast<uintptr_t>(&pose));
+  ASSERT_TRUE(p.has_result());
+  EXPECT_EQ(static_cast<int32_t>(p.result().bits), pose_result);
+  ASSERT_EQ(p.output_count(), 1);
+  EXPECT_EQ(p.output(0).argument, 1u);
   EXPECT_EQ(seen.outputs[0], std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&pose),
                                                   reinterpret_cast<uint8_t*>(&pose) + 28));
 
-  const SlotCallView& text = seen.calls[1];
-  EXPECT_EQ(static_cast<int32_t>(text.result.bits), name_length);
+  const SlotCall& text = seen.calls[1];
+  EXPECT_EQ(static_cast<int32_t>(text.result().bits), name_length);
   EXPECT_EQ(seen.outputs[1].size(), std::strlen(name) + 1) << "the text with its terminator";
 
-  const SlotCallView& c = seen.calls[2];
-  EXPECT_EQ(c.arguments[0].kind, CallValue::Kind::kText);
-  EXPECT_STREQ(c.arguments[0].text, "yy_ost");
+  const SlotCall& c = seen.calls[2];
+  EXPECT_EQ(c.argument(0).kind, ValueKind::kText);
+  EXPECT_STREQ(c.argument(0).text, "yy_ost");
   const int32_t reported = std::min<int32_t>(std::max(config_length, 0), sizeof(config));
   EXPECT_EQ(seen.outputs[2].size(), static_cast<size_t>(reported)) << config_length;
 
-  const SlotCallView& buffer = seen.calls[3];
-  ASSERT_EQ(buffer.output_count, 1);
-  EXPECT_FALSE(buffer.outputs[0].size_known) << "a pass-through buffer's size is the runtime's";
-  EXPECT_EQ(buffer.outputs[0].bytes, skeleton);
+  const SlotCall& buffer = seen.calls[3];
+  ASSERT_EQ(buffer.output_count(), 1);
+  EXPECT_TRUE(buffer.output(0).pass_through) << "a pass-through buffer's size is the runtime's";
+  EXPECT_EQ(buffer.output(0).bytes, skeleton);
 
-  const SlotCallView& f = seen.calls[4];
-  EXPECT_EQ(f.arguments[0].kind, CallValue::Kind::kInteger);
-  EXPECT_EQ(f.result.kind, CallValue::Kind::kFloat);
+  const SlotCall& f = seen.calls[4];
+  EXPECT_EQ(f.argument(0).kind, ValueKind::kInteger);
+  EXPECT_EQ(f.result().kind, ValueKind::kFloat);
   uint32_t pinch_bits;
   std::memcpy(&pinch_bits, &pinch, sizeof(pinch_bits));
-  EXPECT_EQ(f.result.bits, pinch_bits);
+  EXPECT_EQ(f.result().bits, pinch_bits);
 
   // The registrations show the library's handler, not the wrapper the
   // runtime got, and no output for the user-data word.
-  const SlotCallView& registration = seen.calls[5];
-  EXPECT_EQ(registration.arguments[0].bits, reinterpret_cast<uintptr_t>(&NoHandler));
-  EXPECT_EQ(registration.output_count, 0);
+  const SlotCall& registration = seen.calls[5];
+  EXPECT_EQ(registration.argument(0).bits, reinterpret_cast<uintptr_t>(&NoHandler));
+  EXPECT_EQ(registration.output_count(), 0);
 
-  using kavro::inspector::kRotationHandler;
-  using kavro::inspector::kSensorHandler;
-  using kavro::inspector::kUsbHandler;
+  using kavro::tools::kRotationEvent;
+  using kavro::tools::kSensorEvent;
+  using kavro::tools::kUsbEvent;
   ASSERT_EQ(seen.events.size(), 4u);
-  EXPECT_EQ(seen.events[0].first, kUsbHandler);
+  EXPECT_EQ(seen.events[0].first, kUsbEvent);
   EXPECT_EQ(seen.events[0].second, (std::vector<uint64_t>{1}));
   EXPECT_EQ(seen.events[1].second, (std::vector<uint64_t>{static_cast<uint64_t>(-7)}));
-  EXPECT_EQ(seen.events[2].first, kSensorHandler);
+  EXPECT_EQ(seen.events[2].first, kSensorEvent);
   EXPECT_EQ(seen.events[2].second,
             (std::vector<uint64_t>{1, 0xdeadbeefull, ~0ull, 0x8000000000000000ull}));
-  EXPECT_EQ(seen.events[3].first, kRotationHandler);
+  EXPECT_EQ(seen.events[3].first, kRotationEvent);
   EXPECT_EQ(seen.events[3].second.size(), 3u);
   ASSERT_EQ(seen.frames.size(), 2u);
   EXPECT_EQ(seen.frames[0].second, 64u * 48 * 3 / 2);
@@ -817,14 +815,14 @@ void BrightnessHandler(int32_t, void*) {}
 // registration: an event after the clear is noted, one after registering
 // again is not.
 TEST(HandlerState, ARegistrationAfterAClearStartsAfresh) {
-  using kavro::inspector::kBrightnessHandler;
-  kavro::inspector::HandlerLog& log = kavro::inspector::Found().handlers[kBrightnessHandler];
+  using kavro::tools::kBrightnessEvent;
+  kavro::inspector::HandlerLog& log = kavro::inspector::Found().handlers[kBrightnessEvent];
   const KavroGlassBrightHandler wrapped =
       kavro::inspector::WrapBrightnessHandler(&BrightnessHandler);
   const uint64_t before = log.calls_after_clear.load();
   wrapped(10, nullptr);
   EXPECT_EQ(log.calls_after_clear.load(), before);
-  kavro::inspector::NoteCleared(kBrightnessHandler, kavro::inspector::BootTimeNs());
+  kavro::inspector::NoteCleared(kBrightnessEvent, kavro::tools::BootTimeNs());
   wrapped(20, nullptr);
   EXPECT_EQ(log.calls_after_clear.load(), before + 1);
   kavro::inspector::WrapBrightnessHandler(&BrightnessHandler);

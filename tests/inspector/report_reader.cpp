@@ -3,73 +3,57 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+#include "tools/foundation/report_reading.h"
 #include "tools/inspector/inspector_report.h"
 
 namespace inspector_test {
 namespace {
 
-// The first word of rest, and rest after it and one space.
-std::string TakeWord(std::string* rest) {
-  const size_t space = rest->find(' ');
-  std::string word = rest->substr(0, space);
-  *rest = space == std::string::npos ? std::string() : rest->substr(space + 1);
-  return word;
-}
-
-SlotLine ReadTimes(std::istringstream& fields) {
+SlotLine TimesOf(const std::string& fields) {
+  const kavro::tools::TimingFigures figures = kavro::tools::ReadTimingFigures(fields);
   SlotLine line;
-  fields >> line.calls >> line.median_ns >> line.p99_ns >> line.max_ns >> line.threads;
+  line.calls = figures.calls;
+  line.median_ns = figures.median_ns;
+  line.p99_ns = figures.p99_ns;
+  line.max_ns = figures.max_ns;
+  line.threads = figures.threads;
   return line;
 }
 
 }  // namespace
 
 Report ParseReport(const std::string& text) {
+  using kavro::tools::TakeWord;
   Report report;
   report.text = text;
-  std::istringstream lines(text);
-  std::string line;
-  bool header = false, end = false;
-  while (std::getline(lines, line)) {
-    std::string rest = line;
-    const std::string key = TakeWord(&rest);
-    if (key == "kavro-inspector-report") {
-      header = rest == "1";
-    } else if (key == "end") {
-      end = true;
-    } else if (key.rfind("runtime.", 0) == 0 || key.rfind("recording.", 0) == 0) {
-      report.values[key] = rest;
-    } else if (key == "figure") {
-      const std::string name = TakeWord(&rest);
-      report.values[name] = rest;
-    } else if (key == "slot") {
-      std::istringstream fields(rest);
-      int index;
-      std::string name, state;
-      fields >> index >> name >> state;
-      SlotLine slot = ReadTimes(fields);
-      slot.state = state;
-      report.slots[name] = slot;
-    } else if (key == "handler") {
-      std::istringstream fields(rest);
-      std::string name;
-      fields >> name;
-      report.handlers[name] = ReadTimes(fields);
-    } else if (key == "check") {
-      const std::string name = TakeWord(&rest);
-      const std::string status = TakeWord(&rest);
-      report.check_order.push_back(name);
-      report.checks[name] = CheckLine{status, rest};
-    } else if (key == "note") {
-      const std::string name = TakeWord(&rest);
-      report.notes[name] = rest;
-    } else {
-      ADD_FAILURE() << "unknown report line: " << line;
-    }
-  }
-  report.complete = header && end;
+  report.complete = kavro::tools::ReadReport(
+      text, kavro::tools::kInspectorReportHeader, [&](const std::string& key, std::string rest) {
+        if (key.rfind("runtime.", 0) == 0 || key.rfind("recording.", 0) == 0) {
+          report.values[key] = rest;
+        } else if (key == "figure") {
+          const std::string name = TakeWord(&rest);
+          report.values[name] = rest;
+        } else if (key == "slot") {
+          TakeWord(&rest);  // the index
+          const std::string name = TakeWord(&rest);
+          const std::string state = TakeWord(&rest);
+          SlotLine slot = TimesOf(rest);
+          slot.state = state;
+          report.slots[name] = slot;
+        } else if (key == "handler") {
+          const std::string name = TakeWord(&rest);
+          report.handlers[name] = TimesOf(rest);
+        } else if (key == "check") {
+          const kavro::tools::CheckFields check = kavro::tools::ReadCheck(rest);
+          report.check_order.push_back(check.name);
+          report.checks[check.name] = CheckLine{check.status, check.text};
+        } else if (key == "note") {
+          const std::string name = TakeWord(&rest);
+          report.notes[name] = rest;
+        } else {
+          ADD_FAILURE() << "unknown report line: " << key << " " << rest;
+        }
+      });
   return report;
 }
 

@@ -14,6 +14,8 @@
   the fuzz targets, and of another tool only the headers that tool lists in
   its public_headers.txt: the surface it offers the other tools. Everything
   else in a tool's folder is its own.
+- The tools' foundation (tools/foundation) is beneath every tool: it
+  includes nothing of another tool.
 - The tests, the benchmarks and the fuzz targets may include any header:
   they measure and check the parts from the inside.
 
@@ -28,6 +30,7 @@ LIBRARY = ("base", "jni", "loader", "unity", "util", "include")
 CHECKED = LIBRARY + ("tools", "tests", "bench", "fuzz", "bindings")
 PUBLIC_ROOTS = ("include", "platform/unity", "platform/android/include")
 SUPPORT = ("tests", "bench", "fuzz")
+FOUNDATION = "foundation"
 SOURCE = re.compile(r"\.(c|cpp|h)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -104,6 +107,9 @@ def check(root):
                 problems.append("%s: the library includes %s" % (where, there + "/"))
             elif tool and there in SUPPORT:
                 problems.append("%s: a tool includes %s" % (where, there + "/"))
+            elif tool == FOUNDATION and tool_of(target) not in (None, tool):
+                problems.append("%s: the tools' foundation includes tools/%s" %
+                                (where, tool_of(target)))
             elif tool and tool_of(target) not in (None, tool) and \
                     target not in surfaces.get(tool_of(target), set()):
                 problems.append("%s: tools/%s includes a header that tools/%s does not list "

@@ -25,15 +25,16 @@
 #include <vector>
 
 #include "tests/capture/capture_test_support.h"
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/record_codec.h"
 #include "tools/capture/recorder.h"
+#include "tools/foundation/boot_clock.h"
 #include "tools/replay/replay_session.h"
 
 namespace {
 
 using namespace kavro::capture;  // NOLINT
 using kavro::replay::Session;
+using kavro::tools::BootTimeNs;
 
 constexpr int64_t kMs = 1000000;
 

@@ -42,8 +42,8 @@
 #include "tests/rig/log_capture.h"
 #include "tests/rig/sanitizer_hooks.h"
 #include "tests/rig/scratch_folder.h"
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/capture_reader.h"
+#include "tools/foundation/boot_clock.h"
 #include "tools/replay/replay_report.h"
 
 #if !defined(KAVRO_TEST_INSPECTOR) || !defined(KAVRO_TEST_REPLAY_RUNTIME)
@@ -271,7 +271,7 @@ void Play(const std::string& app_lib, const Expect& expect, std::vector<std::str
     }
     const int64_t target =
         static_cast<int64_t>(vsync.vsyncTimestampNs + vsync.vsyncPeriodNs) + kWakeMarginNs;
-    const int64_t now = kavro::capture::BootTimeNs();
+    const int64_t now = kavro::tools::BootTimeNs();
     if (vsync.vsyncTimestampNs > 0 && target > now && target - now < 100000000) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
     }

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "jni/jni_compat.h"
+#include "tools/foundation/java_host.h"
 
 #if !defined(KAVRO_TEST_APP_CLASSES_DEFAULT) || !defined(KAVRO_TEST_LIBRARY_PATH)
 #error "the JVM rig needs KAVRO_TEST_APP_CLASSES_DEFAULT and KAVRO_TEST_LIBRARY_PATH"
@@ -16,31 +15,6 @@
 
 namespace rig {
 namespace {
-
-JavaVM* g_vm = nullptr;
-JNIEnv* g_main_env = nullptr;
-jobject g_app_loader = nullptr;
-jmethodID g_load_class = nullptr;
-
-std::mutex g_output_mutex;
-std::string& Output() {
-  static auto* output = new std::string();
-  return *output;
-}
-
-jint JNICALL CaptureJvmOutput(FILE* stream, const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  char buffer[4096];
-  const int n = std::vsnprintf(buffer, sizeof(buffer), format, copy);
-  va_end(copy);
-  {
-    std::lock_guard<std::mutex> lock(g_output_mutex);
-    Output().append(buffer);
-  }
-  std::fputs(buffer, stream != nullptr ? stream : stderr);
-  return n;
-}
 
 void Check(JNIEnv* env, bool ok, const char* what) {
   if (env->ExceptionCheck()) {
@@ -66,63 +40,16 @@ std::string AppClassesDir() {
 }
 
 void CreateJvm() {
-  std::string class_path = "-Djava.class.path=";  // nothing of the app on it
-  std::string error_file = std::string("-XX:ErrorFile=") + KAVRO_TEST_BUILD_DIR + "/hs_err_%p.log";
-  std::vector<JavaVMOption> options;
-  auto add = [&](const char* text, void* extra = nullptr) {
-    JavaVMOption option;
-    option.optionString = const_cast<char*>(text);
-    option.extraInfo = extra;
-    options.push_back(option);
-  };
-  add("-Xcheck:jni");
-  add("vfprintf", reinterpret_cast<void*>(&CaptureJvmOutput));
-  add("-XX:-UsePerfData");
-  add(error_file.c_str());
-  add(class_path.c_str());
-  add("-Xmx256m");
-  add("-Xss1m");
-  JavaVMInitArgs args;
-  args.version = JNI_VERSION_1_6;
-  args.nOptions = static_cast<jint>(options.size());
-  args.options = options.data();
-  args.ignoreUnrecognized = JNI_FALSE;
-  if (JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&g_main_env), &args) != JNI_OK) {
-    std::fprintf(stderr, "JVM rig: JNI_CreateJavaVM failed\n");
+  kavro::tools::JavaHostOptions options;
+  options.app_classes_dir = AppClassesDir();
+  options.error_file = std::string(KAVRO_TEST_BUILD_DIR) + "/hs_err_%p.log";
+  options.echo_output = true;
+  std::string error;
+  if (!kavro::tools::JavaHost::Start(options, &error)) {
+    std::fprintf(stderr, "JVM rig: %s\n", error.c_str());
     std::abort();
   }
-  JNIEnv* env = g_main_env;
-  env->PushLocalFrame(16);
-  // new URLClassLoader(new URL[] { new File(dir).toURI().toURL() }, systemLoader)
-  jclass file_class = env->FindClass("java/io/File");
-  jobject file =
-      env->NewObject(file_class, env->GetMethodID(file_class, "<init>", "(Ljava/lang/String;)V"),
-                     env->NewStringUTF(AppClassesDir().c_str()));
-  jobject uri =
-      env->CallObjectMethod(file, env->GetMethodID(file_class, "toURI", "()Ljava/net/URI;"));
-  Check(env, uri != nullptr, "File.toURI");
-  jclass uri_class = env->FindClass("java/net/URI");
-  jobject url =
-      env->CallObjectMethod(uri, env->GetMethodID(uri_class, "toURL", "()Ljava/net/URL;"));
-  Check(env, url != nullptr, "URI.toURL");
-  jclass url_class = env->FindClass("java/net/URL");
-  jobjectArray urls = env->NewObjectArray(1, url_class, url);
-  jclass loader_class = env->FindClass("java/lang/ClassLoader");
-  jobject system_loader = env->CallStaticObjectMethod(
-      loader_class,
-      env->GetStaticMethodID(loader_class, "getSystemClassLoader", "()Ljava/lang/ClassLoader;"));
-  Check(env, system_loader != nullptr, "getSystemClassLoader");
-  jclass url_loader_class = env->FindClass("java/net/URLClassLoader");
-  jobject loader = env->NewObject(
-      url_loader_class,
-      env->GetMethodID(url_loader_class, "<init>", "([Ljava/net/URL;Ljava/lang/ClassLoader;)V"),
-      urls, system_loader);
-  Check(env, loader != nullptr, "new URLClassLoader");
-  g_app_loader = env->NewGlobalRef(loader);
-  g_load_class =
-      env->GetMethodID(loader_class, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
-  env->PopLocalFrame(nullptr);
-
+  JNIEnv* env = MainEnv();
   JNINativeMethod invoke =
       kavro::jni_compat::NativeMethod("invoke", "(J)V", reinterpret_cast<void*>(&InvokeBody));
   jint registered = env->RegisterNatives(AppClass("com.kavro.test.Scripts"), &invoke, 1);
@@ -132,7 +59,7 @@ void CreateJvm() {
 class JvmEnvironment : public testing::Environment {
  public:
   void SetUp() override {
-    if (g_vm == nullptr) CreateJvm();
+    if (Vm() == nullptr) CreateJvm();
   }
   void TearDown() override {
     const std::string warnings = JniWarnings();
@@ -158,23 +85,20 @@ void RegisterJvmEnvironment() {
   testing::UnitTest::GetInstance()->listeners().Append(new JniWarningListener());
 }
 
-JavaVM* Vm() { return g_vm; }
-JNIEnv* MainEnv() { return g_main_env; }
+JavaVM* Vm() { return kavro::tools::JavaHost::Vm(); }
+JNIEnv* MainEnv() { return kavro::tools::JavaHost::MainEnv(); }
 
 JNIEnv* Env() {
   JNIEnv* env = nullptr;
-  if (g_vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) return env;
-  kavro::jni_compat::AttachCurrentThread(g_vm, &env);
+  if (Vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) return env;
+  kavro::jni_compat::AttachCurrentThread(Vm(), &env);
   return env;
 }
 
 jclass AppClass(const char* binary_name) {
   JNIEnv* env = Env();
-  env->PushLocalFrame(4);
-  jobject cls = env->CallObjectMethod(g_app_loader, g_load_class, env->NewStringUTF(binary_name));
-  Check(env, cls != nullptr, binary_name);
-  jclass global = static_cast<jclass>(env->NewGlobalRef(cls));
-  env->PopLocalFrame(nullptr);
+  jclass global = kavro::tools::JavaHost::AppClass(env, binary_name);
+  Check(env, global != nullptr, binary_name);
   return global;
 }
 
@@ -259,27 +183,9 @@ int LiveJavaThreads() {
   return n;
 }
 
-std::string JvmOutput() {
-  std::lock_guard<std::mutex> lock(g_output_mutex);
-  return Output();
-}
+std::string JvmOutput() { return kavro::tools::JavaHost::Output(); }
 
-std::string JniWarnings() {
-  std::string warnings;
-  const std::string output = JvmOutput();
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    const std::string line = output.substr(start, end - start);
-    if (line.find("WARNING in native method") != std::string::npos ||
-        line.find("JNI local refs") != std::string::npos) {
-      warnings += line + "\n";
-    }
-    start = end + 1;
-  }
-  return warnings;
-}
+std::string JniWarnings() { return kavro::tools::JavaHost::JniWarnings(); }
 
 namespace control {
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/foundation/event_kind.h"
+
 namespace kavro::capture {
 
 // The format version this code writes, and the newest major version it reads.
@@ -38,6 +40,21 @@ enum class EventKind : uint32_t {
   kSensor = 3,
   kRotation = 4,
 };
+
+// The wire kind of a handler call the tools tell apart (a camera frame is a
+// record of its own: kUnspecified), and back (-1 for none).
+inline constexpr EventKind kWireEventKinds[tools::kEventKinds] = {
+    EventKind::kUsbStatus, EventKind::kGlassBrightness, EventKind::kSensor, EventKind::kRotation,
+    EventKind::kUnspecified};
+constexpr EventKind WireEventKind(tools::EventKind kind) {
+  return kind >= 0 && kind < tools::kEventKinds ? kWireEventKinds[kind] : EventKind::kUnspecified;
+}
+constexpr int ToolsEventKind(EventKind wire) {
+  for (int kind = 0; kind < tools::kEventKinds; ++kind) {
+    if (wire != EventKind::kUnspecified && kWireEventKinds[kind] == wire) return kind;
+  }
+  return -1;
+}
 
 enum class FrameEncoding : uint32_t { kRaw = 0, kDeflate = 1, kDeflateNv21Delta = 2 };
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/capture/slot_catalog.h"
+#include "tools/foundation/slot_model.h"
 
 #ifdef __ANDROID__
 #include <sys/system_properties.h>
@@ -157,12 +157,13 @@ class Parser {
     }
     const std::string_view slot_text = value.substr(0, colon);
     uint64_t index = 0;
-    int slot = FindSlotByName(slot_text);
+    int slot = tools::FindSlotByName(slot_text);
     if (slot < 0 && ParseNumber(slot_text, KAVRO_RUNTIME_SLOT_COUNT - 1, &index)) {
       slot = static_cast<int>(index);
     }
     if (slot < 0) return bad("no slot of that name or index");
-    if (FindSlot(slot)->buffer_argument < 0) return bad("the slot has no pass-through buffer");
+    if (tools::FindSlot(slot)->PassThroughParameter() < 0)
+      return bad("the slot has no pass-through buffer");
     if (buffer_seen_[slot]) return bad("a byte count for this slot is already given");
     buffer_seen_[slot] = true;
     s_.buffer_bytes[slot] = static_cast<uint32_t>(bytes);
@@ -229,8 +230,8 @@ std::string SettingsText(const Settings& s) {
   text += ",flush=" + std::to_string(s.flush_ms);
   for (int slot = 0; slot < KAVRO_RUNTIME_SLOT_COUNT; ++slot) {
     if (s.buffer_bytes[slot] == 0) continue;
-    text +=
-        ",buffer=" + std::string(FindSlot(slot)->name) + ":" + std::to_string(s.buffer_bytes[slot]);
+    text += ",buffer=" + std::string(tools::FindSlot(slot)->name) + ":" +
+            std::to_string(s.buffer_bytes[slot]);
   }
   if (!s.dir.empty()) text += ",dir=" + s.dir;
   if (!s.file.empty()) text += ",file=" + s.file;

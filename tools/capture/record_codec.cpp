@@ -60,19 +60,19 @@ void RecordEncoder::Header(const HeaderRecord& h, std::vector<uint8_t>* out) {
   Frame(kRecordHeader, out);
 }
 
-void RecordEncoder::Value(const capture::Value& value) {
+void RecordEncoder::Value(ValueKind kind, uint64_t bits, const char* text, size_t text_size) {
   nested_.clear();
   wire::Writer w(&nested_);
   // Oneof members are written even at zero: their presence is the kind.
-  switch (value.kind) {
+  switch (kind) {
     case ValueKind::kInteger:
-      w.SintAlways(kValueInteger, value.integer);
+      w.SintAlways(kValueInteger, static_cast<int64_t>(bits));
       break;
     case ValueKind::kFloat:
-      w.Fixed32Always(kValueFloatBits, value.float_bits);
+      w.Fixed32Always(kValueFloatBits, static_cast<uint32_t>(bits));
       break;
     case ValueKind::kText:
-      w.Bytes(kValueText, value.text.data(), value.text.size());
+      w.Bytes(kValueText, text, text_size);
       break;
     case ValueKind::kPointer:
       w.UintAlways(kValuePointer, 1);
@@ -85,30 +85,66 @@ void RecordEncoder::Value(const capture::Value& value) {
   }
 }
 
-void RecordEncoder::SlotCall(const SlotCallRecord& call, std::vector<uint8_t>* out) {
+void RecordEncoder::Output(uint32_t argument, bool recorded, const void* bytes, size_t size) {
+  nested_.clear();
+  wire::Writer o(&nested_);
+  o.Uint(kOutputArgument, argument);
+  if (recorded) {
+    o.BytesIfAny(kOutputBytes, bytes, size);
+  } else {
+    o.Bool(kOutputNotRecorded, true);
+  }
+}
+
+void RecordEncoder::SlotCallHead(uint32_t slot, uint64_t thread, int64_t begin_ns,
+                                 int64_t duration_ns) {
   body_.clear();
   wire::Writer w(&body_);
-  w.Uint(kSlotCallSlot, call.slot);
-  w.Uint(kSlotCallThread, call.thread);
-  w.Int(kSlotCallBegin, call.begin_ns);
-  w.Int(kSlotCallDuration, call.duration_ns);
+  w.Uint(kSlotCallSlot, slot);
+  w.Uint(kSlotCallThread, thread);
+  w.Int(kSlotCallBegin, begin_ns);
+  w.Int(kSlotCallDuration, duration_ns);
+}
+
+void RecordEncoder::SlotCall(const capture::SlotCall& call, std::vector<uint8_t>* out) {
+  SlotCallHead(call.slot(), call.thread(), call.begin_ns(), call.end_ns() - call.begin_ns());
+  wire::Writer w(&body_);
+  for (int i = 0; i < call.argument_count(); ++i) {
+    const ValueRef& v = call.argument(i);
+    Value(v.kind, v.bits, v.text, v.text_length);
+    w.Bytes(kSlotCallArgument, nested_.data(), nested_.size());
+  }
+  if (call.has_result() && call.result().kind != ValueKind::kNone) {
+    const ValueRef& v = call.result();
+    Value(v.kind, v.bits, v.text, v.text_length);
+    w.Bytes(kSlotCallResult, nested_.data(), nested_.size());
+  }
+  for (int i = 0; i < call.output_count(); ++i) {
+    const capture::SlotCall::OutputRef& output = call.output(i);
+    Output(output.argument, output.recorded, output.bytes, output.size);
+    w.Bytes(kSlotCallOutput, nested_.data(), nested_.size());
+  }
+  Frame(kRecordSlotCall, out);
+}
+
+void RecordEncoder::SlotCall(const SlotCallRecord& call, std::vector<uint8_t>* out) {
+  SlotCallHead(call.slot, call.thread, call.begin_ns, call.duration_ns);
+  wire::Writer w(&body_);
+  const auto value = [this](const capture::Value& v) {
+    const uint64_t bits =
+        v.kind == ValueKind::kFloat ? v.float_bits : static_cast<uint64_t>(v.integer);
+    Value(v.kind, bits, v.text.data(), v.text.size());
+  };
   for (const capture::Value& argument : call.arguments) {
-    Value(argument);
+    value(argument);
     w.Bytes(kSlotCallArgument, nested_.data(), nested_.size());
   }
   if (call.result.kind != ValueKind::kNone) {
-    Value(call.result);
+    value(call.result);
     w.Bytes(kSlotCallResult, nested_.data(), nested_.size());
   }
-  for (const Output& output : call.outputs) {
-    nested_.clear();
-    wire::Writer o(&nested_);
-    o.Uint(kOutputArgument, output.argument);
-    if (output.recorded) {
-      o.BytesIfAny(kOutputBytes, output.bytes.data(), output.bytes.size());
-    } else {
-      o.Bool(kOutputNotRecorded, true);
-    }
+  for (const capture::Output& output : call.outputs) {
+    Output(output.argument, output.recorded, output.bytes.data(), output.bytes.size());
     w.Bytes(kSlotCallOutput, nested_.data(), nested_.size());
   }
   Frame(kRecordSlotCall, out);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/capture/capture_records.h"
+#include "tools/capture/slot_call.h"
 
 namespace kavro::capture {
 
@@ -22,6 +23,10 @@ inline constexpr size_t kChecksumFieldBytes = 5;
 class RecordEncoder {
  public:
   void Header(const HeaderRecord& header, std::vector<uint8_t>* out);
+  // A slot call as its producer described it (what its pointers refer to
+  // still in place): the recorder's.
+  void SlotCall(const capture::SlotCall& call, std::vector<uint8_t>* out);
+  // A slot call as a reader gave it back: for a capture written anew.
   void SlotCall(const SlotCallRecord& call, std::vector<uint8_t>* out);
   void Event(const EventRecord& event, std::vector<uint8_t>* out);
   // frame.encoding names how data is encoded; frame.data is not used.
@@ -36,7 +41,12 @@ class RecordEncoder {
   // length-delimited field whose payload is tail (not copied into body_).
   void Frame(uint32_t kind_field, std::vector<uint8_t>* out, uint32_t tail_field = 0,
              const uint8_t* tail = nullptr, size_t tail_size = 0);
-  void Value(const capture::Value& value);
+  // A Value message into nested_ (bits: an integer's or a float's).
+  void Value(ValueKind kind, uint64_t bits, const char* text, size_t text_size);
+  // An Output message into nested_.
+  void Output(uint32_t argument, bool recorded, const void* bytes, size_t size);
+  // A SlotCall message's fixed fields into body_.
+  void SlotCallHead(uint32_t slot, uint64_t thread, int64_t begin_ns, int64_t duration_ns);
 
   std::vector<uint8_t> body_;
   std::vector<uint8_t> nested_;

@@ -9,11 +9,15 @@
 #include <cstring>
 #include <type_traits>
 
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/frame_filter.h"
+#include "tools/foundation/boot_clock.h"
 
 namespace kavro::capture {
 namespace {
+
+using tools::BootTimeNs;
+using tools::CurrentThreadId;
+using tools::WallTimeNs;
 
 // The records as producers queue them: fixed heads, then variable parts.
 // Only this file writes and reads them, in one process. A slot call's
@@ -94,15 +98,6 @@ class Take {
  private:
   const uint8_t* at_;
 };
-
-// A queued value: a text's bytes follow in the raw record, where its
-// queued pointer no longer leads.
-Value Decoded(ValueRef raw, Take* take) {
-  if (raw.kind == ValueKind::kText) {
-    raw.text = reinterpret_cast<const char*>(take->Bytes(raw.text_length));
-  }
-  return ToValue(raw);
-}
 
 // The name field of RuntimeInfo up to its first NUL, within the field.
 std::string FieldText(const char* field, size_t size) {
@@ -212,29 +207,38 @@ Appended Recorder::Reserve(uint64_t length, DropKind kind, uint64_t* position) {
 }
 
 Appended Recorder::Append(const SlotCall& call) {
+  if (!call.has_pass_through()) return Queue(call);
+  // A pass-through buffer holds as many bytes as the settings give its slot.
+  SlotCall sized = call;
+  sized.SizePassThrough(BufferBytes(call.slot()));
+  return Queue(sized);
+}
+
+Appended Recorder::Queue(const SlotCall& call) {
   const int arguments = call.argument_count();
-  const int outputs = call.output_count();
+  const int count = call.output_count();
+  const SlotCall::OutputRef* outputs = call.outputs();
   uint64_t length = sizeof(RawSlotCallHead) +
                     (arguments + (call.has_result() ? 1 : 0)) * sizeof(ValueRef) +
-                    outputs * sizeof(SlotCall::OutputRef);
+                    count * sizeof(SlotCall::OutputRef);
   for (int i = 0; i < arguments; ++i) length += call.argument(i).text_length;
   if (call.has_result()) length += call.result().text_length;
-  for (int i = 0; i < outputs; ++i) length += call.output(i).size;
+  for (int i = 0; i < count; ++i) length += outputs[i].size;
   uint64_t position = 0;
   const Appended reserved = Reserve(length, kDropSlotCall, &position);
   if (reserved != Appended::kQueued) return reserved;
   Fill fill(ring_, position);
-  fill.Put(RawSlotCallHead{CurrentThreadId(),
+  fill.Put(RawSlotCallHead{call.thread() != 0 ? call.thread() : CurrentThreadId(),
                            call.begin_ns(),
                            call.end_ns() - call.begin_ns(),
                            call.slot(),
                            static_cast<uint8_t>(arguments),
-                           static_cast<uint8_t>(outputs),
+                           static_cast<uint8_t>(count),
                            static_cast<uint8_t>(call.has_result()),
                            {}});
   fill.Put(call.arguments(), arguments * sizeof(ValueRef));
   if (call.has_result()) fill.Put(call.result());
-  fill.Put(call.outputs(), outputs * sizeof(SlotCall::OutputRef));
+  fill.Put(outputs, count * sizeof(SlotCall::OutputRef));
   for (int i = 0; i < arguments; ++i) {
     if (call.argument(i).kind == ValueKind::kText) {
       fill.Put(call.argument(i).text, call.argument(i).text_length);
@@ -243,7 +247,7 @@ Appended Recorder::Append(const SlotCall& call) {
   if (call.has_result() && call.result().kind == ValueKind::kText) {
     fill.Put(call.result().text, call.result().text_length);
   }
-  for (int i = 0; i < outputs; ++i) fill.Put(call.output(i).bytes, call.output(i).size);
+  for (int i = 0; i < count; ++i) fill.Put(outputs[i].bytes, outputs[i].size);
   ring_.Commit(position, static_cast<uint32_t>(length), kRawSlotCall);
   return Appended::kQueued;
 }
@@ -346,6 +350,8 @@ void Recorder::Drain() {
 }
 
 void Recorder::EncodeSlotCall(const std::vector<uint8_t>& raw) {
+  // The producer's SlotCall again, its texts and outputs now in the raw
+  // record: encoded from there, nothing copied.
   Take take(raw);
   const auto head = take.Next<RawSlotCallHead>();
   ValueRef values[kMaxArguments + 1];
@@ -353,22 +359,22 @@ void Recorder::EncodeSlotCall(const std::vector<uint8_t>& raw) {
   for (int i = 0; i < value_count; ++i) values[i] = take.Next<ValueRef>();
   SlotCall::OutputRef outputs[kMaxOutputs];
   for (int i = 0; i < head.outputs; ++i) outputs[i] = take.Next<SlotCall::OutputRef>();
-  call_.slot = head.slot;
-  call_.thread = head.thread;
-  call_.begin_ns = head.begin_ns;
-  call_.duration_ns = head.duration_ns;
-  call_.arguments.clear();
-  for (int i = 0; i < head.arguments; ++i) call_.arguments.push_back(Decoded(values[i], &take));
-  call_.result = head.has_result ? Decoded(values[head.arguments], &take) : Value();
-  call_.outputs.resize(head.outputs);
-  for (int i = 0; i < head.outputs; ++i) {
-    Output& output = call_.outputs[i];
-    output.argument = outputs[i].argument;
-    output.recorded = outputs[i].recorded;
-    const uint8_t* bytes = take.Bytes(outputs[i].size);
-    output.bytes.assign(bytes, bytes + outputs[i].size);
+  SlotCall call(head.slot, head.begin_ns, head.begin_ns + head.duration_ns, head.thread);
+  for (int i = 0; i < value_count; ++i) {
+    if (values[i].kind == ValueKind::kText) {
+      values[i].text = reinterpret_cast<const char*>(take.Bytes(values[i].text_length));
+    }
   }
-  encoder_.SlotCall(call_, &out_);
+  for (int i = 0; i < head.arguments; ++i) call.AddArgument(values[i]);
+  if (head.has_result) call.SetResult(values[head.arguments]);
+  for (int i = 0; i < head.outputs; ++i) {
+    if (outputs[i].recorded) {
+      call.AddOutput(outputs[i].argument, take.Bytes(outputs[i].size), outputs[i].size);
+    } else {
+      call.AddOutputNotRecorded(outputs[i].argument);
+    }
+  }
+  encoder_.SlotCall(call, &out_);
   ++counts_.slot_calls;
 }
 

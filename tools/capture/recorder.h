@@ -107,6 +107,8 @@ class Recorder {
   enum RawKind : uint8_t { kRawSlotCall = 1, kRawEvent = 2, kRawCameraFrame = 3 };
   enum DropKind { kDropSlotCall, kDropEvent, kDropCameraFrame, kDropKinds };
 
+  // Queues a slot call whose outputs all have their sizes.
+  Appended Queue(const SlotCall& call);
   Appended Dropped(DropKind kind);
   // Reserves a record's bytes in the queue: kQueued when reserved, else
   // kClosed, or kDropped (counted as a drop of `kind`).
@@ -138,7 +140,6 @@ class Recorder {
   std::vector<uint8_t> out_;
   std::vector<uint8_t> filtered_;
   std::vector<uint8_t> deflated_;
-  SlotCallRecord call_;
   EventRecord event_;
   struct Deflater;
   std::unique_ptr<Deflater> deflater_;

@@ -1,9 +1,11 @@
-// A slot call as a recording wrapper describes it to the recorder: built on
-// the calling thread's stack, after the slot returned, and handed to
-// Recorder::Append, which copies what it refers to. Nothing here allocates
-// but ToValue, which producers do not use.
+// A slot call as the inspector's slot wrappers hand it to a session
+// observer and a recording hands it to the recorder: built on the calling
+// thread's stack after the slot returned, and copied by Recorder::Append
+// into its queue (what it refers to is read there and then), and rebuilt
+// over the queued bytes by the recorder's writer, which encodes it. Nothing
+// here allocates but ToValue, which producers do not use.
 //
-//   SlotCall call(KAVRO_SLOT_getHeadPose, begin_ns, end_ns);
+//   SlotCall call(KAVRO_SLOT_getHeadPose, begin_ns, end_ns, thread);
 //   call.AddArguments(time_ns, pose);           // int64 and a pointer
 //   call.SetResult(ValueOf(result));
 //   call.AddOutput(1, pose, sizeof(RuntimePose));
@@ -16,12 +18,14 @@
 #include <type_traits>
 
 #include "tools/capture/capture_records.h"
+#include "tools/foundation/boot_clock.h"
+#include "tools/foundation/slot_model.h"
 
 namespace kavro::capture {
 
-// The slot list's slots take at most three parameters.
-inline constexpr int kMaxArguments = 4;
-inline constexpr int kMaxOutputs = 4;
+// As many arguments and outputs as a slot of the slot list has.
+inline constexpr int kMaxArguments = tools::kMaxParameters;
+inline constexpr int kMaxOutputs = tools::kMaxOutputs;
 // Text arguments are recorded up to this many bytes.
 inline constexpr uint32_t kMaxTextBytes = 4096;
 
@@ -30,7 +34,8 @@ inline constexpr uint32_t kMaxTextBytes = 4096;
 // of them stay unwritten until used, which the hot path feels.)
 struct ValueRef {
   ValueKind kind;
-  uint64_t bits;  // kInteger: the int64's bits; kFloat: the float's 32 bits
+  uint64_t bits;  // kInteger: the int64's bits; kFloat: the float's 32 bits; kPointer:
+                  // the address (for an observer: a capture records none)
   const char* text;
   uint32_t text_length;
 };
@@ -52,6 +57,10 @@ inline ValueRef Text(const char* text) {
 inline ValueRef PointerMark(bool is_null) {
   return ValueRef{is_null ? ValueKind::kNull : ValueKind::kPointer, 0, nullptr, 0};
 }
+inline ValueRef PointerMark(const void* pointer) {
+  return ValueRef{pointer == nullptr ? ValueKind::kNull : ValueKind::kPointer,
+                  reinterpret_cast<uintptr_t>(pointer), nullptr, 0};
+}
 
 // The value of an argument or result by its C type, as the slot list
 // declares it: integers and enums; float; const char* as a text; any other
@@ -64,12 +73,12 @@ inline ValueRef ValueOf(float value) { return Float(value); }
 inline ValueRef ValueOf(const char* text) { return Text(text); }
 template <typename T>
 ValueRef ValueOf(T* pointer) {
-  return PointerMark(pointer == nullptr);
+  return PointerMark(reinterpret_cast<const void*>(pointer));
 }
 
 // The value a ValueRef stands for as a record holds it (and the reader gives
 // it back): the kind's own member only, a text copied. It allocates: for the
-// writer and the replay, never for a producer.
+// replay, never for a producer.
 inline Value ToValue(const ValueRef& ref) {
   Value value;
   value.kind = ref.kind;
@@ -91,8 +100,10 @@ inline Value ToValue(const ValueRef& ref) {
 
 class SlotCall {
  public:
-  SlotCall(int slot, int64_t begin_ns, int64_t end_ns)
-      : slot_(static_cast<uint16_t>(slot)), begin_ns_(begin_ns), end_ns_(end_ns) {}
+  // thread: the id of the thread that made the call (tools::CurrentThreadId,
+  // never 0), recorded as the call's thread; 0: the thread that appends it.
+  SlotCall(int slot, int64_t begin_ns, int64_t end_ns, uint64_t thread = 0)
+      : slot_(static_cast<uint16_t>(slot)), begin_ns_(begin_ns), end_ns_(end_ns), thread_(thread) {}
 
   // Arguments in parameter order; beyond kMaxArguments they are left out.
   void AddArgument(const ValueRef& value) {
@@ -110,23 +121,48 @@ class SlotCall {
   // (none when bytes is null).
   void AddOutput(uint32_t argument, const void* bytes, uint32_t size) {
     if (output_count_ < kMaxOutputs) {
-      outputs_[output_count_++] = {argument, bytes, bytes != nullptr ? size : 0, true};
+      outputs_[output_count_++] = {argument, bytes, bytes != nullptr ? size : 0, true, false};
     }
   }
   // A pass-through buffer whose bytes are not recorded.
   void AddOutputNotRecorded(uint32_t argument) {
-    if (output_count_ < kMaxOutputs) outputs_[output_count_++] = {argument, nullptr, 0, false};
+    if (output_count_ < kMaxOutputs) {
+      outputs_[output_count_++] = {argument, nullptr, 0, false, false};
+    }
+  }
+  // A pass-through buffer, whose size only the runtime and the app know:
+  // Append records as many of its bytes as the capture settings give the
+  // slot, or none (as AddOutputNotRecorded) when they give none.
+  void AddPassThrough(uint32_t argument, const void* bytes) {
+    if (output_count_ < kMaxOutputs) {
+      outputs_[output_count_++] = {argument, bytes, 0, bytes != nullptr, true};
+      has_pass_through_ = true;
+    }
+  }
+
+  // Gives each pass-through buffer its size: bytes of it recorded, or none
+  // (as AddOutputNotRecorded) when bytes is 0.
+  void SizePassThrough(uint32_t bytes) {
+    for (int i = 0; i < output_count_; ++i) {
+      OutputRef& output = outputs_[i];
+      if (!output.pass_through) continue;
+      output.recorded = bytes > 0;
+      if (bytes == 0) output.bytes = nullptr;
+      output.size = output.bytes != nullptr ? bytes : 0;
+    }
   }
 
   struct OutputRef {
     uint32_t argument;
     const void* bytes;
-    uint32_t size;  // 0 when not recorded
+    uint32_t size;  // 0 when not recorded, or for a pass-through buffer
     bool recorded;
+    bool pass_through;  // its size is the capture settings' (AddPassThrough)
   };
   uint16_t slot() const { return slot_; }
   int64_t begin_ns() const { return begin_ns_; }
   int64_t end_ns() const { return end_ns_; }
+  uint64_t thread() const { return thread_; }
   int argument_count() const { return argument_count_; }
   const ValueRef& argument(int i) const { return arguments_[i]; }
   const ValueRef* arguments() const { return arguments_; }
@@ -135,25 +171,22 @@ class SlotCall {
   int output_count() const { return output_count_; }
   const OutputRef& output(int i) const { return outputs_[i]; }
   const OutputRef* outputs() const { return outputs_; }
+  bool has_pass_through() const { return has_pass_through_; }
 
  private:
   uint16_t slot_;
   int64_t begin_ns_;
   int64_t end_ns_;
+  uint64_t thread_;
   int argument_count_ = 0;
   bool has_result_ = false;
   int output_count_ = 0;
+  bool has_pass_through_ = false;
   // Only the first argument_count_ and output_count_ entries are ever read.
   ValueRef arguments_[kMaxArguments];
   ValueRef result_;
   OutputRef outputs_[kMaxOutputs];
 };
-
-// Event words: int32 values sign-extended, pointer-sized words as they are.
-inline uint64_t EventWord(int32_t value) {
-  return static_cast<uint64_t>(static_cast<int64_t>(value));
-}
-inline uint64_t EventWord(const void* word) { return reinterpret_cast<uintptr_t>(word); }
 
 }  // namespace kavro::capture
 

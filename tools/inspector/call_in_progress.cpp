@@ -29,7 +29,9 @@ thread_local const char* t_last_handler KAVRO_INSPECTOR_SIGNAL_SAFE_TLS = nullpt
 }  // namespace
 
 CallInProgress::CallInProgress(CallKind kind, const char* name)
-    : outer_kind_(t_mark.kind), outer_name_(t_mark.name), outer_row_(EnterThreadCall(kind, name)) {
+    : outer_kind_(t_mark.kind),
+      outer_name_(t_mark.name),
+      outer_row_(tools::EnterThreadCall(kind, name)) {
   t_mark = Mark{kind, name};
   // A signal on this thread sees the mark before the call begins.
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -39,7 +41,7 @@ CallInProgress::~CallInProgress() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (t_mark.kind == kHandlerCall) t_last_handler = t_mark.name;
   t_mark = Mark{outer_kind_, outer_name_};
-  LeaveThreadCall(outer_row_);
+  tools::LeaveThreadCall(outer_row_);
 }
 
 const char* CurrentCall(CallKind* kind) {
@@ -53,7 +55,7 @@ const char* CurrentCall(CallKind* kind) {
 extern "C" const char* kavroInspectorLastHandler(void) { return kavro::inspector::t_last_handler; }
 
 extern "C" size_t kavroInspectorCallsInProgress(char* buffer, size_t capacity) {
-  return kavro::inspector::DescribeThreadCalls(buffer, capacity);
+  return kavro::tools::DescribeThreadCalls(buffer, capacity);
 }
 
 extern "C" const char* kavroInspectorCallInProgress(int* kind) {

@@ -13,7 +13,7 @@
 #ifndef KAVRO_INSPECTOR_CALL_IN_PROGRESS_H
 #define KAVRO_INSPECTOR_CALL_IN_PROGRESS_H
 
-#include "tools/inspector/thread_calls.h"
+#include "tools/foundation/thread_calls.h"
 
 namespace kavro::inspector {
 
@@ -31,7 +31,7 @@ class CallInProgress {
  private:
   CallKind outer_kind_;
   const char* outer_name_;
-  OuterCall outer_row_;
+  tools::OuterCall outer_row_;
 };
 
 // The calling thread's innermost mark: its name (null when none) and kind.

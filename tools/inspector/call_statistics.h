@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "tools/foundation/report_writing.h"
+
 namespace kavro::inspector {
 
 class CallStatistics {
@@ -24,13 +26,9 @@ class CallStatistics {
 
   void Add(int64_t duration_ns, uint64_t thread);
 
-  struct Summary {
-    uint64_t calls = 0;
-    int64_t median_ns = 0;
-    int64_t p99_ns = 0;
-    int64_t max_ns = 0;
-    int threads = 0;  // 0 without calls, 1 on one thread, 2 on several
-  };
+  // As a report's timing line gives it; threads: 0 without calls, 1 on
+  // one thread, 2 on several.
+  using Summary = tools::TimingFigures;
   Summary Summarise() const;
 
   // The bucket of a duration, and the middle of a bucket's range.

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <mutex>
 
-#include "tools/inspector/elf_symbols.h"
+#include "tools/foundation/elf_symbols.h"
+#include "tools/foundation/report_writing.h"
+#include "tools/foundation/slot_model.h"
+#include "tools/foundation/text_escape.h"
 #include "tools/inspector/event_timing.h"
 #include "tools/inspector/findings.h"
 #include "tools/inspector/inspected_runtime.h"
 #include "tools/inspector/java_state.h"
 #include "tools/inspector/lifecycle_bounds.h"
-#include "tools/inspector/report_text.h"
-#include "tools/inspector/slot_kinds.h"
-#include "tools/inspector/text_escape.h"
 #include "tools/inspector/vsync_clock.h"
 
 namespace kavro::inspector {
@@ -21,19 +21,20 @@ namespace {
 
 // A count of occurrences for people: "once", "3 times".
 std::string Times(uint64_t n) {
-  return n == 1 ? std::string("once") : Format("%llu times", static_cast<unsigned long long>(n));
+  return n == 1 ? std::string("once")
+                : tools::Format("%llu times", static_cast<unsigned long long>(n));
 }
 
 // A duration for people: ns, us or ms.
 std::string Duration(int64_t ns) {
-  if (ns < 10000) return Format("%lld ns", static_cast<long long>(ns));
-  if (ns < 1000000) return Format("%.1f us", static_cast<double>(ns) * 1e-3);
-  return Format("%.1f ms", static_cast<double>(ns) * 1e-6);
+  if (ns < 10000) return tools::Format("%lld ns", static_cast<long long>(ns));
+  if (ns < 1000000) return tools::Format("%.1f us", static_cast<double>(ns) * 1e-3);
+  return tools::Format("%.1f ms", static_cast<double>(ns) * 1e-6);
 }
 
 struct Identified {
   bool environment_called;
-  bool filled[kSlotCount];
+  bool filled[tools::kSlotCount];
   bool runtime_info_answered;
   RuntimeInfo runtime_info;
 };
@@ -61,8 +62,8 @@ CheckOutcome EntryPoints() {
   const bool resolved[kEntryPointCount] = {runtime.get_api_version != nullptr,
                                            runtime.get_runtime_info != nullptr,
                                            runtime.get_environment != nullptr};
-  out.text = UnresolvedEntryPointsText(kEntryPointNames, resolved, runtime.mangled_forms,
-                                       kEntryPointCount);
+  out.text = tools::UnresolvedEntryPointsText(kEntryPointNames, resolved, runtime.mangled_forms,
+                                              kEntryPointCount);
   if (out.text.empty()) {
     out.status = CheckStatus::kPassed;
     out.text = "getKavroXRAPIVersion, getKavroXRRuntimeInfo and getKavroXREnvironment2 resolve";
@@ -88,8 +89,8 @@ CheckOutcome RuntimeInfoCheck(const Identified& id) {
     if (std::memchr(f.bytes, '\0', 64) != nullptr) continue;
     out.status = CheckStatus::kFailed;
     if (!out.text.empty()) out.text += "; ";
-    out.text += Format("the %s has no terminator within its 64 bytes: \"%s\"", f.field,
-                       Escaped(f.bytes, 64).c_str());
+    out.text += tools::Format("the %s has no terminator within its 64 bytes: \"%s\"", f.field,
+                              tools::Escaped(f.bytes, 64).c_str());
   }
   if (out.status != CheckStatus::kFailed) {
     out.status = CheckStatus::kPassed;
@@ -103,21 +104,22 @@ CheckOutcome PerFrameSlots(const Identified& id) {
   if (!id.environment_called) return out;
   out.status = CheckStatus::kPassed;
   int filled = 0;
-  for (int slot : kPerFrameSlots) {
+  for (int slot : tools::kPerFrameSlots) {
     if (id.filled[slot]) {
       ++filled;
       continue;
     }
     out.note += out.note.empty() ? "empty: " : ", ";
-    out.note += kSlots[slot].name;
+    out.note += tools::kSlotShapes[slot].name;
   }
-  out.text = Format("%d of %zu per-frame slots filled", filled, std::size(kPerFrameSlots));
+  out.text =
+      tools::Format("%d of %zu per-frame slots filled", filled, std::size(tools::kPerFrameSlots));
   return out;
 }
 
 CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
-  CheckOutcome out{std::string("timing.") + kSlots[slot].name, CheckStatus::kNotApplicable,
-                   "slot not filled", ""};
+  CheckOutcome out{std::string("timing.") + tools::kSlotShapes[slot].name,
+                   CheckStatus::kNotApplicable, "slot not filled", ""};
   if (!id.filled[slot]) return out;
   const CallStatistics::Summary s = Found().slot_time[slot].Summarise();
   if (s.calls == 0) {
@@ -131,15 +133,15 @@ CheckOutcome Timing(int slot, const Identified& id, const VsyncRate& rate) {
 
 // A lifecycle slot: its maximum against its warning and failure levels.
 CheckOutcome LifecycleTiming(const LifecycleBound& bound, const Identified& id) {
-  CheckOutcome out{std::string("timing.") + kSlots[bound.slot].name, CheckStatus::kNotApplicable,
-                   "slot not filled", ""};
+  CheckOutcome out{std::string("timing.") + tools::kSlotShapes[bound.slot].name,
+                   CheckStatus::kNotApplicable, "slot not filled", ""};
   if (!id.filled[bound.slot]) return out;
   const CallStatistics::Summary s = Found().slot_time[bound.slot].Summarise();
   if (s.calls == 0) {
     out.text = "never called";
     return out;
   }
-  const std::string figures = Format(
+  const std::string figures = tools::Format(
       "maximum %s over %llu calls (warning above %s, failure above "
       "%s)",
       Duration(s.max_ns).c_str(), static_cast<unsigned long long>(s.calls),
@@ -173,14 +175,14 @@ CheckOutcome Answers(const std::string& name, int slot, const CheckRecord& recor
   }
   if (record.failures() > 0) {
     out.status = CheckStatus::kFailed;
-    out.text =
-        Format("%llu of %llu answers; first: ", static_cast<unsigned long long>(record.failures()),
-               static_cast<unsigned long long>(record.examined())) +
-        record.first_failure();
+    out.text = tools::Format("%llu of %llu answers; first: ",
+                             static_cast<unsigned long long>(record.failures()),
+                             static_cast<unsigned long long>(record.examined())) +
+               record.first_failure();
   } else {
     out.status = CheckStatus::kPassed;
-    out.text = Format("%llu answer%s", static_cast<unsigned long long>(record.examined()),
-                      record.examined() == 1 ? "" : "s");
+    out.text = tools::Format("%llu answer%s", static_cast<unsigned long long>(record.examined()),
+                             record.examined() == 1 ? "" : "s");
   }
   return out;
 }
@@ -190,16 +192,16 @@ CheckOutcome VsyncRateCheck(const Identified& id, const VsyncRate& rate) {
   if (!id.filled[KAVRO_SLOT_getVsyncData]) return out;
   switch (rate.outcome) {
     case VsyncRate::Outcome::kTooFew:
-      out.text =
-          Format("%zu steps between increasing stamps; %zu needed", rate.steps, kFewestVsyncSteps);
+      out.text = tools::Format("%zu steps between increasing stamps; %zu needed", rate.steps,
+                               kFewestVsyncSteps);
       break;
     case VsyncRate::Outcome::kIrregular:
       out.status = CheckStatus::kFailed;
-      out.text =
-          Format("the %zu steps between stamps are no whole multiples of one period", rate.steps);
+      out.text = tools::Format("the %zu steps between stamps are no whole multiples of one period",
+                               rate.steps);
       break;
     case VsyncRate::Outcome::kTooSeldom:
-      out.text = Format(
+      out.text = tools::Format(
           "the stamps moved by %.3f ms (%.2f Hz) or multiples, asked only every %.3f ms: too "
           "seldom to tell that rate from a multiple of it",
           rate.period_ns * 1e-6, rate.rate_hz, rate.median_call_gap_ns * 1e-6);
@@ -208,9 +210,9 @@ CheckOutcome VsyncRateCheck(const Identified& id, const VsyncRate& rate) {
       const bool in_range =
           rate.rate_hz >= kLowestVsyncRateHz && rate.rate_hz <= kHighestVsyncRateHz;
       out.status = in_range ? CheckStatus::kPassed : CheckStatus::kFailed;
-      out.text =
-          Format("%.3f Hz (period %.0f ns, from %zu of %zu steps)%s", rate.rate_hz, rate.period_ns,
-                 rate.steps_fit, rate.steps, in_range ? "" : ", outside 30 to 240 Hz");
+      out.text = tools::Format("%.3f Hz (period %.0f ns, from %zu of %zu steps)%s", rate.rate_hz,
+                               rate.period_ns, rate.steps_fit, rate.steps,
+                               in_range ? "" : ", outside 30 to 240 Hz");
       break;
     }
   }
@@ -230,14 +232,14 @@ CheckOutcome EventThreads() {
   const uint64_t calls = found.event_threads.examined();
   if (calls == 0) return out;
   out.status = CheckStatus::kPassed;
-  out.text = Format("%llu handler calls", static_cast<unsigned long long>(calls));
-  for (int kind = 0; kind < kHandlerKinds; ++kind) {
+  out.text = tools::Format("%llu handler calls", static_cast<unsigned long long>(calls));
+  for (int kind = 0; kind < tools::kEventKinds; ++kind) {
     const uint64_t same =
         found.handlers[kind].calls_on_registering_thread.load(std::memory_order_relaxed);
     if (same == 0) continue;
     if (!out.note.empty()) out.note += "; ";
-    out.note += Format("%s ran %s on the thread that registered it", kHandlerNames[kind],
-                       Times(same).c_str());
+    out.note += tools::Format("%s ran %s on the thread that registered it",
+                              tools::kHandlerNames[kind], Times(same).c_str());
   }
   return out;
 }
@@ -246,15 +248,15 @@ CheckOutcome EventsAfterClear() {
   Findings& found = Found();
   CheckOutcome out{"events.after_clear", CheckStatus::kNotApplicable, "no clear slot returned", ""};
   bool cleared = false;
-  for (int kind = 0; kind < kHandlerKinds; ++kind) {
+  for (int kind = 0; kind < tools::kEventKinds; ++kind) {
     HandlerLog& log = found.handlers[kind];
     if (log.cleared_at_ns.load(std::memory_order_relaxed) == 0) continue;
     cleared = true;
     const uint64_t after = log.calls_after_clear.load(std::memory_order_relaxed);
     if (after == 0) continue;
     if (!out.note.empty()) out.note += "; ";
-    out.note += Format("%s ran %s after its clear slot returned", kHandlerNames[kind],
-                       Times(after).c_str());
+    out.note += tools::Format("%s ran %s after its clear slot returned", tools::kHandlerNames[kind],
+                              Times(after).c_str());
   }
   if (!cleared) return out;
   out.status = CheckStatus::kPassed;
@@ -272,9 +274,9 @@ CheckOutcome JudgePerFrameTiming(const std::string& name, const TimingFigures& s
                                  double period_ns, bool timing_as_warning) {
   CheckOutcome out{name, CheckStatus::kPassed, "", ""};
   const std::string figures =
-      Format("median %s, 99th percentile %s, maximum %s over %llu calls",
-             Duration(s.median_ns).c_str(), Duration(s.p99_ns).c_str(), Duration(s.max_ns).c_str(),
-             static_cast<unsigned long long>(s.calls));
+      tools::Format("median %s, 99th percentile %s, maximum %s over %llu calls",
+                    Duration(s.median_ns).c_str(), Duration(s.p99_ns).c_str(),
+                    Duration(s.max_ns).c_str(), static_cast<unsigned long long>(s.calls));
   const bool p99_judged = s.calls >= kFewestCallsForP99;
   if (p99_judged && s.p99_ns > kPerFrameP99LimitNs) {
     out.status = CheckStatus::kFailed;
@@ -294,8 +296,8 @@ CheckOutcome JudgePerFrameTiming(const std::string& name, const TimingFigures& s
     out.note = "no vsync rate measured: the maximum is not judged";
   if (out.status != CheckStatus::kFailed && !p99_judged) {
     if (!out.note.empty()) out.note += "; ";
-    out.note += Format("fewer than %llu calls: the 99th percentile is not judged",
-                       static_cast<unsigned long long>(kFewestCallsForP99));
+    out.note += tools::Format("fewer than %llu calls: the 99th percentile is not judged",
+                              static_cast<unsigned long long>(kFewestCallsForP99));
   }
   if (out.status == CheckStatus::kFailed && timing_as_warning) {
     out.status = CheckStatus::kWarned;
@@ -343,12 +345,12 @@ std::vector<CheckOutcome> EvaluateChecks() {
   checks.push_back(EntryPoints());
   checks.push_back(RuntimeInfoCheck(id));
   checks.push_back(PerFrameSlots(id));
-  for (int slot : kPerFrameSlots) checks.push_back(Timing(slot, id, rate));
+  for (int slot : tools::kPerFrameSlots) checks.push_back(Timing(slot, id, rate));
   for (const LifecycleBound& bound : kLifecycleBounds) checks.push_back(LifecycleTiming(bound, id));
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (!kSlotKinds[slot].pose) continue;
-    checks.push_back(Answers(std::string("pose.") + kSlots[slot].name, slot, found.answers[slot],
-                             id, "the runtime never wrote the record"));
+  for (int slot = 0; slot < tools::kSlotCount; ++slot) {
+    if (!tools::kSlotShapes[slot].Pose()) continue;
+    checks.push_back(Answers(std::string("pose.") + tools::kSlotShapes[slot].name, slot,
+                             found.answers[slot], id, "the runtime never wrote the record"));
   }
   checks.push_back(
       Answers("vsync.order", KAVRO_SLOT_getVsyncData, found.vsync_order, id, "one answer only"));
@@ -361,10 +363,10 @@ std::vector<CheckOutcome> EvaluateChecks() {
   } else {
     checks.push_back(VsyncRateCheck(id, rate));
   }
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (!kSlotKinds[slot].text) continue;
-    checks.push_back(Answers(std::string("text.") + kSlots[slot].name, slot, found.answers[slot],
-                             id, "never answered with a buffer"));
+  for (int slot = 0; slot < tools::kSlotCount; ++slot) {
+    if (!tools::kSlotShapes[slot].Text()) continue;
+    checks.push_back(Answers(std::string("text.") + tools::kSlotShapes[slot].name, slot,
+                             found.answers[slot], id, "never answered with a buffer"));
   }
   checks.push_back(Answers("config", KAVRO_SLOT_getConfigByName,
                            found.answers[KAVRO_SLOT_getConfigByName], id, "never answered"));

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/inspector/text_escape.h"
+#include "tools/foundation/text_escape.h"
 
 namespace kavro::inspector {
 namespace {
@@ -15,10 +15,10 @@ struct CallName {
   char text[64];
   CallName(int slot, const int64_t* time_ns) {
     if (time_ns != nullptr) {
-      std::snprintf(text, sizeof(text), "%s(%lld)", kSlots[slot].name,
+      std::snprintf(text, sizeof(text), "%s(%lld)", tools::kSlotShapes[slot].name,
                     static_cast<long long>(*time_ns));
     } else {
-      std::snprintf(text, sizeof(text), "%s()", kSlots[slot].name);
+      std::snprintf(text, sizeof(text), "%s()", tools::kSlotShapes[slot].name);
     }
   }
 };
@@ -80,25 +80,27 @@ void CheckTextAnswer(int slot, const char* buffer, int32_t capacity, int32_t len
   const void* end = std::memchr(buffer, '\0', static_cast<size_t>(capacity));
   if (end == nullptr) {
     char start[48];
-    EscapeInto(start, sizeof(start), buffer, static_cast<size_t>(capacity));
+    tools::EscapeInto(start, sizeof(start), buffer, static_cast<size_t>(capacity));
     check.Fail(
         "%s answered %d with no terminator within its %d bytes: \"%s...\"; the library hands "
         "the text on as a C text and keeps its first %d bytes",
-        kSlots[slot].name, length, capacity, start, capacity - 1);
+        tools::kSlotShapes[slot].name, length, capacity, start, capacity - 1);
     return;
   }
   check.Examined();
   const auto text_length = static_cast<const char*>(end) - buffer;
   // The debug text's result is no length.
   if (slot != KAVRO_SLOT_getDebugInfo && length != text_length) {
-    check.Note("%s answered %d for a text of %td bytes", kSlots[slot].name, length, text_length);
+    check.Note("%s answered %d for a text of %td bytes", tools::kSlotShapes[slot].name, length,
+               text_length);
   }
 }
 
 void CheckConfigAnswer(const char* key, const char* buffer, int32_t capacity, int32_t length) {
   CheckRecord& check = Found().answers[KAVRO_SLOT_getConfigByName];
   char name[40];
-  EscapeInto(name, sizeof(name), key != nullptr ? key : "", key != nullptr ? strnlen(key, 32) : 0);
+  tools::EscapeInto(name, sizeof(name), key != nullptr ? key : "",
+                    key != nullptr ? strnlen(key, 32) : 0);
   if (length > capacity) {
     check.Fail("getConfigByName(\"%s\") answered %d bytes for a buffer of %d", name, length,
                capacity);
@@ -203,30 +205,30 @@ void CheckCameraFrame(uint32_t size, uint16_t width, uint16_t height, int64_t ar
   }
 }
 
-void NoteRegistration(HandlerKind kind, uint64_t thread) {
+void NoteRegistration(tools::EventKind kind, uint64_t thread) {
   HandlerLog& log = Found().handlers[kind];
   log.registering_thread.store(thread, kRelaxed);
   log.cleared.store(false, kRelaxed);
 }
 
-void NoteCleared(HandlerKind kind, int64_t returned_ns) {
+void NoteCleared(tools::EventKind kind, int64_t returned_ns) {
   HandlerLog& log = Found().handlers[kind];
   log.cleared_at_ns.store(returned_ns, kRelaxed);
   log.cleared.store(true, kRelaxed);
 }
 
-void CheckHandlerCall(HandlerKind kind, uint64_t thread, int64_t arrival_ns) {
+void CheckHandlerCall(tools::EventKind kind, uint64_t thread, int64_t arrival_ns) {
   Findings& found = Found();
   HandlerLog& log = found.handlers[kind];
   found.event_threads.Examined();
   if (thread == log.registering_thread.load(kRelaxed)) {
     log.calls_on_registering_thread.fetch_add(1, kRelaxed);
-    found.event_threads.Note("%s ran on the thread that registered it", kHandlerNames[kind]);
+    found.event_threads.Note("%s ran on the thread that registered it", tools::kHandlerNames[kind]);
   }
   if (log.cleared.load(kRelaxed)) {
     log.calls_after_clear.fetch_add(1, kRelaxed);
     found.events_after_clear.Note(
-        "%s ran %.3f ms after its clear slot returned", kHandlerNames[kind],
+        "%s ran %.3f ms after its clear slot returned", tools::kHandlerNames[kind],
         static_cast<double>(arrival_ns - log.cleared_at_ns.load(kRelaxed)) * 1e-6);
   }
 }

@@ -46,9 +46,9 @@ uint64_t Nv21Size(uint16_t width, uint16_t height);
 
 // Handlers: a registration (the library's handler is about to go to the
 // runtime), a clear slot that returned, and a handler call.
-void NoteRegistration(HandlerKind kind, uint64_t thread);
-void NoteCleared(HandlerKind kind, int64_t returned_ns);
-void CheckHandlerCall(HandlerKind kind, uint64_t thread, int64_t arrival_ns);
+void NoteRegistration(tools::EventKind kind, uint64_t thread);
+void NoteCleared(tools::EventKind kind, int64_t returned_ns);
+void CheckHandlerCall(tools::EventKind kind, uint64_t thread, int64_t arrival_ns);
 
 }  // namespace kavro::inspector
 

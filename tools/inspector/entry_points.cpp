@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "kavroxr/runtime_api.h"
-#include "tools/inspector/boot_clock.h"
+#include "tools/foundation/boot_clock.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/findings.h"
 #include "tools/inspector/inspected_runtime.h"
@@ -56,9 +56,9 @@ void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env, int32_t a,
   StartRecordingIfAsked();
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_environment == nullptr) return;
-  const int64_t begin = BootTimeNs();
+  const int64_t begin = kavro::tools::BootTimeNs();
   runtime.get_environment(table, java_env, a, b);
-  const int64_t end = BootTimeNs();
+  const int64_t end = kavro::tools::BootTimeNs();
   CheckJavaStateAfter(kEntryPointNames[2], java_env != nullptr ? java_env->env : nullptr);
   Findings& found = Found();
   {
@@ -67,7 +67,8 @@ void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env, int32_t a,
     found.identity.environment_call_ns = end - begin;
     if (table != nullptr) {
       const void* const* slots = reinterpret_cast<const void* const*>(table);
-      for (int i = 0; i < kSlotCount; ++i) found.identity.filled[i] = slots[i] != nullptr;
+      for (int i = 0; i < kavro::tools::kSlotCount; ++i)
+        found.identity.filled[i] = slots[i] != nullptr;
     }
   }
   if (table == nullptr) return;

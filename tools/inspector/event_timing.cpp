@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tools/inspector/report_text.h"
+#include "tools/foundation/report_writing.h"
 
 namespace kavro::inspector {
 namespace {
@@ -19,10 +19,10 @@ int64_t MedianStep(const StreamLog& log) {
   return *middle;
 }
 
-std::string Ms(int64_t ns) { return Format("%.1f ms", static_cast<double>(ns) * 1e-6); }
+std::string Ms(int64_t ns) { return tools::Format("%.1f ms", static_cast<double>(ns) * 1e-6); }
 
 struct Stream {
-  HandlerKind kind;
+  tools::EventKind kind;
   const char* what;   // "sensor sample"
   const char* start;  // "its registration"
 };
@@ -38,19 +38,19 @@ CheckOutcome Judge(const char* name, const Stream* streams, int count, const cha
     started = true;
     if (log.firsts.load(kRelaxed) == 0) {
       if (!out.note.empty()) out.note += "; ";
-      out.note += Format("no %s after %s", streams[i].what, streams[i].start);
+      out.note += tools::Format("no %s after %s", streams[i].what, streams[i].start);
       continue;
     }
     any = true;
     const int64_t step = MedianStep(log);
     const int64_t bound = FirstEventBoundNs(streams[i].kind, step);
     const int64_t latest = log.latest_first_ns.load(kRelaxed);
-    const std::string line = Format(
+    const std::string line = tools::Format(
         "the first %s came at most %s after %s (bound %s: %s, two periods of %s)", streams[i].what,
         Ms(latest).c_str(), streams[i].start, Ms(bound).c_str(), rule, Ms(step).c_str());
     if (latest > bound) {
       failures += (failures.empty() ? "" : "; ") +
-                  Format(
+                  tools::Format(
                       "a first %s came %s after %s at %lld, past the bound of %s (%s, two "
                       "periods of %s)",
                       streams[i].what, Ms(latest).c_str(), streams[i].start,
@@ -74,7 +74,7 @@ CheckOutcome Judge(const char* name, const Stream* streams, int count, const cha
 
 }  // namespace
 
-void NoteStreamStart(HandlerKind kind, int64_t at_ns) {
+void NoteStreamStart(tools::EventKind kind, int64_t at_ns) {
   StreamLog& log = Found().streams[kind];
   log.starts.fetch_add(1, kRelaxed);
   log.started_at_ns.store(at_ns, kRelaxed);
@@ -82,7 +82,7 @@ void NoteStreamStart(HandlerKind kind, int64_t at_ns) {
   log.awaiting_first.store(true, kRelaxed);
 }
 
-void NoteStreamEvent(HandlerKind kind, int64_t arrival_ns) {
+void NoteStreamEvent(tools::EventKind kind, int64_t arrival_ns) {
   StreamLog& log = Found().streams[kind];
   const int64_t previous = log.last_arrival_ns.exchange(arrival_ns, kRelaxed);
   if (previous > 0 && arrival_ns > previous) log.steps.Push(arrival_ns - previous);
@@ -96,18 +96,18 @@ void NoteStreamEvent(HandlerKind kind, int64_t arrival_ns) {
   if (wait > latest) log.latest_first_start_ns.store(start, kRelaxed);
 }
 
-int64_t FirstEventBoundNs(HandlerKind kind, int64_t step_ns) {
-  return (kind == kCameraHandler ? kFirstFrameBaseNs : kFirstSampleBaseNs) + 2 * step_ns;
+int64_t FirstEventBoundNs(tools::EventKind kind, int64_t step_ns) {
+  return (kind == tools::kCameraEvent ? kFirstFrameBaseNs : kFirstSampleBaseNs) + 2 * step_ns;
 }
 
 CheckOutcome JudgeFirstSamples() {
-  const Stream streams[] = {{kSensorHandler, "sensor sample", "its registration"},
-                            {kRotationHandler, "rotation sample", "its registration"}};
+  const Stream streams[] = {{tools::kSensorEvent, "sensor sample", "its registration"},
+                            {tools::kRotationEvent, "rotation sample", "its registration"}};
   return Judge("events.first_sample", streams, 2, "Android's 400 ms");
 }
 
 CheckOutcome JudgeFirstFrames() {
-  const Stream streams[] = {{kCameraHandler, "camera frame", "the preview's start"}};
+  const Stream streams[] = {{tools::kCameraEvent, "camera frame", "the preview's start"}};
   return Judge("camera.first_frame", streams, 1, "1 s");
 }
 

@@ -24,12 +24,12 @@ inline constexpr int64_t kFirstFrameBaseNs = 1000000000;
 
 // A stream starts (a registration of a handler that is not null, or the
 // preview's start) at at_ns.
-void NoteStreamStart(HandlerKind kind, int64_t at_ns);
+void NoteStreamStart(tools::EventKind kind, int64_t at_ns);
 // An event of the stream arrived.
-void NoteStreamEvent(HandlerKind kind, int64_t arrival_ns);
+void NoteStreamEvent(tools::EventKind kind, int64_t arrival_ns);
 
 // The first event's bound of a stream whose median step is step_ns.
-int64_t FirstEventBoundNs(HandlerKind kind, int64_t step_ns);
+int64_t FirstEventBoundNs(tools::EventKind kind, int64_t step_ns);
 
 // events.first_sample (the sensor and the rotation stream) and
 // camera.first_frame.

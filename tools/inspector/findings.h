@@ -11,24 +11,12 @@
 #include <mutex>
 
 #include "kavroxr/runtime_api.h"
+#include "tools/foundation/event_kind.h"
+#include "tools/foundation/slot_model.h"
 #include "tools/inspector/call_statistics.h"
 #include "tools/inspector/check_record.h"
-#include "tools/inspector/slot_list.h"
 
 namespace kavro::inspector {
-
-// The handlers the library registers, in the order of the report.
-enum HandlerKind {
-  kUsbHandler,
-  kBrightnessHandler,
-  kSensorHandler,
-  kRotationHandler,
-  kCameraHandler,
-  kHandlerKinds
-};
-inline constexpr const char* kHandlerNames[kHandlerKinds] = {
-    "onUsbStatusUpdate", "onGlassBrightUpdate", "onSensorUpdate", "onRotationUpdate",
-    "onCameraDataUpdate"};
 
 // The latest values of a series, in a ring that keeps the last kCapacity.
 template <int kCapacity>
@@ -118,15 +106,15 @@ struct Identity {
   RuntimeInfo runtime_info{};
   int environment_calls = 0;
   int64_t environment_call_ns = 0;
-  bool filled[kSlotCount] = {};
+  bool filled[tools::kSlotCount] = {};
 };
 
 struct Findings {
   Identity identity;
-  CallStatistics slot_time[kSlotCount];
-  CallStatistics handler_time[kHandlerKinds];
+  CallStatistics slot_time[tools::kSlotCount];
+  CallStatistics handler_time[tools::kEventKinds];
   // The per-answer check of a pose, text or configuration slot, by index.
-  CheckRecord answers[kSlotCount];
+  CheckRecord answers[tools::kSlotCount];
   CheckRecord vsync_order;
   VsyncLog vsync;
   VsyncClockLog vsync_clock;
@@ -137,8 +125,8 @@ struct Findings {
   CheckRecord java_state;  // calls with a JNI env (java_state.h)
   CheckRecord event_threads;
   CheckRecord events_after_clear;
-  HandlerLog handlers[kHandlerKinds];
-  StreamLog streams[kHandlerKinds];
+  HandlerLog handlers[tools::kEventKinds];
+  StreamLog streams[tools::kEventKinds];
 };
 
 Findings& Found();

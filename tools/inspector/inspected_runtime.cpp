@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "tools/inspector/elf_symbols.h"
-#include "tools/inspector/library_folder.h"
+#include "tools/foundation/elf_symbols.h"
+#include "tools/foundation/library_folder.h"
 
 namespace kavro::inspector {
 namespace {
@@ -19,7 +19,8 @@ std::atomic<bool> g_attempted{false};
 std::string RuntimePath() {
   const char* named = std::getenv(kInspectedRuntimeVariable);
   if (named != nullptr && named[0] != '\0') return named;
-  return FolderOfLibraryAt(reinterpret_cast<const void*>(&RuntimePath)) + kInspectedRuntimeFile;
+  return tools::FolderOfLibraryAt(reinterpret_cast<const void*>(&RuntimePath)) +
+         kInspectedRuntimeFile;
 }
 
 template <typename Fn>
@@ -46,8 +47,8 @@ InspectedRuntime* Load() {
   const bool resolved[kEntryPointCount] = {runtime->get_api_version != nullptr,
                                            runtime->get_runtime_info != nullptr,
                                            runtime->get_environment != nullptr};
-  FindMangledEntryPoints(runtime->path, kEntryPointNames, resolved, kEntryPointCount,
-                         runtime->mangled_forms);
+  tools::FindMangledEntryPoints(runtime->path, kEntryPointNames, resolved, kEntryPointCount,
+                                runtime->mangled_forms);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "inspecting %s", runtime->path.c_str());
   return runtime;
 }

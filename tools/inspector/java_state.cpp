@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "tools/foundation/report_writing.h"
 #include "tools/inspector/findings.h"
-#include "tools/inspector/report_text.h"
 
 namespace kavro::inspector {
 namespace {
@@ -58,16 +58,16 @@ CheckOutcome JudgeJavaState() {
   if (record.examined() == 0) return out;
   if (record.failures() > 0) {
     out.status = CheckStatus::kFailed;
-    out.text = Format("%llu of %llu calls with a JNI env; first: ",
-                      static_cast<unsigned long long>(record.failures()),
-                      static_cast<unsigned long long>(record.examined())) +
+    out.text = tools::Format("%llu of %llu calls with a JNI env; first: ",
+                             static_cast<unsigned long long>(record.failures()),
+                             static_cast<unsigned long long>(record.examined())) +
                record.first_failure() +
                "; the exception reaches the app's Java caller (the runtime must clear what its "
                "JNI calls throw)";
   } else {
     out.status = CheckStatus::kPassed;
-    out.text = Format("%llu calls with a JNI env returned with no Java exception pending",
-                      static_cast<unsigned long long>(record.examined()));
+    out.text = tools::Format("%llu calls with a JNI env returned with no Java exception pending",
+                             static_cast<unsigned long long>(record.examined()));
   }
   return out;
 }

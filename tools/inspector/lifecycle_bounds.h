@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "kavroxr/runtime_api.h"
-#include "tools/inspector/slot_list.h"
+#include "tools/foundation/slot_model.h"
 
 namespace kavro::inspector {
 

@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "tools/capture/capture_settings.h"
+#include "tools/foundation/text_escape.h"
 #include "tools/inspector/recording_observer.h"
-#include "tools/inspector/text_escape.h"
 
 namespace kavro::inspector {
 namespace {
@@ -83,14 +83,15 @@ void AppendRecordingSection(std::string* out) {
   }
   if (observer == nullptr) {
     *out += "recording.state failed\n";
-    *out += "recording.error " + Escaped(mode.settings_error) + "\n";
+    *out += "recording.error " + tools::Escaped(mode.settings_error) + "\n";
     return;
   }
   const RecordingObserver::Status status = observer->status();
   *out += std::string("recording.state ") + StateName(status.state) + "\n";
-  *out += "recording.settings " + Escaped(capture::SettingsText(observer->settings())) + "\n";
-  if (!status.path.empty()) *out += "recording.file " + Escaped(status.path) + "\n";
-  if (!status.error.empty()) *out += "recording.error " + Escaped(status.error) + "\n";
+  *out +=
+      "recording.settings " + tools::Escaped(capture::SettingsText(observer->settings())) + "\n";
+  if (!status.path.empty()) *out += "recording.file " + tools::Escaped(status.path) + "\n";
+  if (!status.error.empty()) *out += "recording.error " + tools::Escaped(status.error) + "\n";
   const capture::EndRecord& t = status.totals;
   char line[160];
   std::snprintf(line, sizeof line, "recording.written %llu %llu %llu\n",

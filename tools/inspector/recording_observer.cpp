@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/files_dir.h"
-#include "tools/capture/slot_call.h"
+#include "tools/foundation/boot_clock.h"
 
 namespace kavro::inspector {
 namespace {
@@ -20,36 +19,6 @@ std::string WorkingDirectory() {
   std::vector<char> path(PATH_MAX);
   if (getcwd(path.data(), path.size()) == nullptr) return ".";
   return path.data();
-}
-
-capture::ValueRef RefOf(const CallValue& value) {
-  switch (value.kind) {
-    case CallValue::Kind::kInteger:
-      return capture::Integer(static_cast<int64_t>(value.bits));
-    case CallValue::Kind::kFloat:
-      return capture::ValueRef{capture::ValueKind::kFloat, value.bits, nullptr, 0};
-    case CallValue::Kind::kText:
-      return capture::Text(value.text);
-    case CallValue::Kind::kPointer:
-      break;
-  }
-  return capture::PointerMark(value.bits == 0);
-}
-
-// The inspector's handler kinds in the capture's order of event kinds.
-capture::EventKind EventKindOf(HandlerKind kind) {
-  switch (kind) {
-    case kUsbHandler:
-      return capture::EventKind::kUsbStatus;
-    case kBrightnessHandler:
-      return capture::EventKind::kGlassBrightness;
-    case kSensorHandler:
-      return capture::EventKind::kSensor;
-    case kRotationHandler:
-      return capture::EventKind::kRotation;
-    default:
-      return capture::EventKind::kUnspecified;
-  }
 }
 
 }  // namespace
@@ -81,7 +50,7 @@ capture::DropsListener LogDrops(const capture::Settings& settings) {
   auto said = std::make_shared<Said>();
   const uint64_t queue = settings.queue_bytes;
   return [said, queue](const capture::EndRecord& d) {
-    const int64_t now = capture::BootTimeNs();
+    const int64_t now = tools::BootTimeNs();
     if (!said->first && now - said->last_ns < 1000000000) return;
     __android_log_print(
         ANDROID_LOG_WARN, kLogTag,
@@ -119,7 +88,7 @@ void RecordingObserver::OnEnvironment(const SessionView& session) {
     std::string error;
     const std::string folder = CaptureFolder(settings_, session.java_env, on_device_, &error);
     if (folder.empty()) return Fail(error);
-    path = capture::CapturePath(settings_, folder, capture::WallTimeNs(),
+    path = capture::CapturePath(settings_, folder, tools::WallTimeNs(),
                                 static_cast<uint32_t>(getpid()));
   }
   status_.path = path;
@@ -135,31 +104,16 @@ void RecordingObserver::OnEnvironment(const SessionView& session) {
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "recording the session into %s", path.c_str());
 }
 
-void RecordingObserver::OnSlotCall(const SlotCallView& view) {
+void RecordingObserver::OnSlotCall(const capture::SlotCall& call) {
   capture::Recorder* recorder = recorder_.load(std::memory_order_acquire);
-  if (recorder == nullptr) return;
-  capture::SlotCall call(view.slot, view.begin_ns, view.end_ns);
-  for (int i = 0; i < view.argument_count; ++i) call.AddArgument(RefOf(view.arguments[i]));
-  if (view.has_result) call.SetResult(RefOf(view.result));
-  for (int i = 0; i < view.output_count; ++i) {
-    const CallOutput& output = view.outputs[i];
-    const auto argument = static_cast<uint32_t>(output.argument);
-    // A pass-through buffer holds as many bytes as the settings give its slot.
-    const uint32_t size = output.size_known ? output.size : recorder->BufferBytes(view.slot);
-    if (output.size_known || size > 0) {
-      call.AddOutput(argument, output.bytes, size);
-    } else {
-      call.AddOutputNotRecorded(argument);
-    }
-  }
-  recorder->Append(call);
+  if (recorder != nullptr) recorder->Append(call);
 }
 
-void RecordingObserver::OnEvent(HandlerKind kind, const uint64_t* words, int count,
+void RecordingObserver::OnEvent(tools::EventKind kind, const uint64_t* words, int count,
                                 int64_t time_ns) {
   capture::Recorder* recorder = recorder_.load(std::memory_order_acquire);
   if (recorder == nullptr) return;
-  recorder->AppendEvent(EventKindOf(kind), words, static_cast<uint32_t>(count), time_ns);
+  recorder->AppendEvent(capture::WireEventKind(kind), words, static_cast<uint32_t>(count), time_ns);
 }
 
 void RecordingObserver::OnCameraFrame(const uint8_t* frame, uint32_t size, uint16_t width,

@@ -59,8 +59,8 @@ class RecordingObserver final : public SessionObserver {
   // The first call opens the capture; later environment calls (the library
   // initialised again) go on recording into it.
   void OnEnvironment(const SessionView& session) override;
-  void OnSlotCall(const SlotCallView& call) override;
-  void OnEvent(HandlerKind kind, const uint64_t* words, int count, int64_t time_ns) override;
+  void OnSlotCall(const capture::SlotCall& call) override;
+  void OnEvent(tools::EventKind kind, const uint64_t* words, int count, int64_t time_ns) override;
   void OnCameraFrame(const uint8_t* frame, uint32_t size, uint16_t width, uint16_t height,
                      int64_t value, int64_t time_ns) override;
 

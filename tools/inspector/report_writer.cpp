@@ -6,12 +6,12 @@
 #include <mutex>
 #include <string>
 
+#include "tools/foundation/report_writing.h"
 #include "tools/inspector/check_list.h"
 #include "tools/inspector/findings.h"
 #include "tools/inspector/inspected_runtime.h"
 #include "tools/inspector/inspector_report.h"
 #include "tools/inspector/recording_mode.h"
-#include "tools/inspector/report_text.h"
 #include "tools/inspector/vsync_clock.h"
 
 namespace kavro::inspector {
@@ -26,58 +26,55 @@ std::string Field(const char* bytes, size_t size) {
 void RuntimeSection(std::string* out) {
   if (InspectedLoadAttempted()) {
     const InspectedRuntime& runtime = Inspected();
-    AppendTextLine(out, "runtime.file", runtime.path);
-    AppendLine(out, "runtime.loaded %s", runtime.loaded ? "yes" : "no");
-    if (!runtime.loaded) AppendTextLine(out, "runtime.load_error", runtime.load_error);
+    tools::AppendTextLine(out, "runtime.file", runtime.path);
+    tools::AppendLine(out, "runtime.loaded %s", runtime.loaded ? "yes" : "no");
+    if (!runtime.loaded) tools::AppendTextLine(out, "runtime.load_error", runtime.load_error);
   } else {
-    AppendLine(out, "runtime.loaded no");
-    AppendTextLine(out, "runtime.load_error", "no entry point was called yet");
+    tools::AppendLine(out, "runtime.loaded no");
+    tools::AppendTextLine(out, "runtime.load_error", "no entry point was called yet");
   }
   Identity& identity = Found().identity;
   std::lock_guard<std::mutex> lock(identity.mutex);
   if (identity.api_version_answered)
-    AppendLine(out, "runtime.api_version %d", identity.api_version);
+    tools::AppendLine(out, "runtime.api_version %d", identity.api_version);
   if (identity.runtime_info_answered) {
     const RuntimeInfo& info = identity.runtime_info;
-    AppendTextLine(out, "runtime.name", Field(info.name, sizeof(info.name)));
-    AppendTextLine(out, "runtime.author", Field(info.author, sizeof(info.author)));
+    tools::AppendTextLine(out, "runtime.name", Field(info.name, sizeof(info.name)));
+    tools::AppendTextLine(out, "runtime.author", Field(info.author, sizeof(info.author)));
   }
-  AppendLine(out, "runtime.environment_calls %d", identity.environment_calls);
-  AppendLine(out, "runtime.environment_call_ns %lld",
-             static_cast<long long>(identity.environment_call_ns));
+  tools::AppendLine(out, "runtime.environment_calls %d", identity.environment_calls);
+  tools::AppendLine(out, "runtime.environment_call_ns %lld",
+                    static_cast<long long>(identity.environment_call_ns));
   int filled = 0, reserved = 0;
-  for (int i = 0; i < kSlotCount; ++i) {
+  for (int i = 0; i < tools::kSlotCount; ++i) {
     if (!identity.filled[i]) continue;
-    ++(kSlots[i].callable ? filled : reserved);
+    ++(tools::kSlotShapes[i].reserved ? reserved : filled);
   }
-  AppendLine(out, "runtime.slots_filled %d", filled);
-  AppendLine(out, "runtime.reserved_filled %d", reserved);
+  tools::AppendLine(out, "runtime.slots_filled %d", filled);
+  tools::AppendLine(out, "runtime.reserved_filled %d", reserved);
 }
 
 void TimingLine(std::string* out, const char* head, const CallStatistics& statistics) {
-  const CallStatistics::Summary s = statistics.Summarise();
-  AppendLine(out, "%s %llu %lld %lld %lld %d", head, static_cast<unsigned long long>(s.calls),
-             static_cast<long long>(s.median_ns), static_cast<long long>(s.p99_ns),
-             static_cast<long long>(s.max_ns), s.threads);
+  tools::AppendTimingLine(out, head, statistics.Summarise());
 }
 
 void TimingSection(std::string* out) {
   Findings& found = Found();
-  bool filled[kSlotCount];
+  bool filled[tools::kSlotCount];
   {
     std::lock_guard<std::mutex> lock(found.identity.mutex);
     std::memcpy(filled, found.identity.filled, sizeof(filled));
   }
-  for (int i = 0; i < kSlotCount; ++i) {
-    if (!kSlots[i].callable) continue;
+  for (int i = 0; i < tools::kSlotCount; ++i) {
+    if (tools::kSlotShapes[i].reserved) continue;
     char head[96];
-    std::snprintf(head, sizeof(head), "slot %d %s %s", i, kSlots[i].name,
+    std::snprintf(head, sizeof(head), "slot %d %s %s", i, tools::kSlotShapes[i].name,
                   filled[i] ? "filled" : "empty");
     TimingLine(out, head, found.slot_time[i]);
   }
-  for (int kind = 0; kind < kHandlerKinds; ++kind) {
+  for (int kind = 0; kind < tools::kEventKinds; ++kind) {
     char head[64];
-    std::snprintf(head, sizeof(head), "handler %s", kHandlerNames[kind]);
+    std::snprintf(head, sizeof(head), "handler %s", tools::kHandlerNames[kind]);
     TimingLine(out, head, found.handler_time[kind]);
   }
 }
@@ -87,47 +84,41 @@ void FigureSection(std::string* out) {
   const VsyncRate rate = MeasuredVsyncRate();
   if (rate.outcome == VsyncRate::Outcome::kMeasured &&
       JudgeVsyncClock(Found().vsync_clock, rate).status != CheckStatus::kFailed) {
-    AppendLine(out, "figure vsync_rate_hz %.3f", rate.rate_hz);
-    AppendLine(out, "figure vsync_period_ns %.0f", rate.period_ns);
+    tools::AppendLine(out, "figure vsync_rate_hz %.3f", rate.rate_hz);
+    tools::AppendLine(out, "figure vsync_period_ns %.0f", rate.period_ns);
   }
   const CameraLog& camera = Found().camera;
   const uint64_t frames = camera.frames.load(std::memory_order_relaxed);
-  AppendLine(out, "figure camera_frames %llu", static_cast<unsigned long long>(frames));
+  tools::AppendLine(out, "figure camera_frames %llu", static_cast<unsigned long long>(frames));
   const uint64_t intervals = camera.intervals.load(std::memory_order_relaxed);
   const int64_t sum_ns = camera.interval_sum_ns.load(std::memory_order_relaxed);
   if (intervals > 0 && sum_ns > 0) {
-    AppendLine(out, "figure camera_fps %.3f",
-               static_cast<double>(intervals) * 1e9 / static_cast<double>(sum_ns));
+    tools::AppendLine(out, "figure camera_fps %.3f",
+                      static_cast<double>(intervals) * 1e9 / static_cast<double>(sum_ns));
   }
 }
 
 void CheckSection(std::string* out) {
   for (const CheckOutcome& check : EvaluateChecks()) {
-    AppendCheck(out, check.name, StatusName(check.status), check.text, check.note);
+    tools::AppendCheck(out, check.name, StatusName(check.status), check.text, check.note);
   }
 }
 
 }  // namespace
 
 std::string ComposeReport() {
-  std::string out = "kavro-inspector-report 1\n";
+  std::string out = std::string(tools::kInspectorReportHeader) + "\n";
   RuntimeSection(&out);
   AppendRecordingSection(&out);
   TimingSection(&out);
   FigureSection(&out);
   CheckSection(&out);
-  out += "end\n";
+  out += std::string(tools::kReportEnd) + "\n";
   return out;
 }
 
 }  // namespace kavro::inspector
 
 extern "C" size_t kavroInspectorReport(char* buffer, size_t capacity) {
-  const std::string report = kavro::inspector::ComposeReport();
-  if (buffer != nullptr && capacity > 0) {
-    const size_t n = report.size() < capacity - 1 ? report.size() : capacity - 1;
-    std::memcpy(buffer, report.data(), n);
-    buffer[n] = '\0';
-  }
-  return report.size();
+  return kavro::tools::ExportReport(kavro::inspector::ComposeReport(), buffer, capacity);
 }

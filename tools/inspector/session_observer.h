@@ -10,60 +10,24 @@
 // lock a runtime or library thread may hold, and never block. With no
 // observer set the cost is one atomic load per call.
 //
-// The views map one to one onto the capture library's records
-// (tools/capture/slot_call.h, tools/capture/recorder.h): a SlotCallView is a SlotCall
-// of its slot, begin and end, its arguments and result (an integer by its
-// bits, a float by its 32 bits, a text, a pointer by whether it is null) and
-// its outputs (a pass-through buffer's bytes as many as the capture
-// settings give for the slot, else "not recorded"); an event's words are
-// AppendEvent's, with the handler kinds in the capture's order of event
-// kinds; a frame is AppendCameraFrame's. Each call comes on the thread the
-// capture records as the call's.
+// A slot call comes as the capture library's call record
+// (tools/capture/slot_call.h), as a recording appends it: its slot, begin,
+// end and thread, its arguments and result (an integer by its bits, a float
+// by its 32 bits, a text, a pointer by its address) and its outputs (what
+// the runtime wrote through a pointer argument, as far as the slot model
+// says its size; a pass-through buffer's size is the capture settings').
+// An event's words are AppendEvent's; a frame is AppendCameraFrame's. Each
+// call comes on the thread the capture records as the call's.
 #ifndef KAVRO_INSPECTOR_SESSION_OBSERVER_H
 #define KAVRO_INSPECTOR_SESSION_OBSERVER_H
 
 #include <cstdint>
 
 #include "kavroxr/runtime_api.h"
-#include "tools/inspector/findings.h"
+#include "tools/capture/slot_call.h"
+#include "tools/foundation/event_kind.h"
 
 namespace kavro::inspector {
-
-// An argument or result of a slot as the slot list types it.
-struct CallValue {
-  enum class Kind : uint8_t { kInteger, kFloat, kText, kPointer };
-  Kind kind;
-  uint64_t bits;     // kInteger: the int64 value's bits; kFloat: the float's 32 bits;
-                     // kPointer: the address
-  const char* text;  // kText: the NUL-terminated text (null for a null pointer)
-};
-
-// What the runtime wrote through a pointer argument, as far as the contract
-// tells its size: the pose record, the text up to its terminator (or the
-// whole capacity), the configuration bytes it reported (within the
-// capacity), the preview's width and height. A pass-through buffer, whose
-// size only the runtime and the app know, has size_known false.
-struct CallOutput {
-  int argument;
-  const void* bytes;
-  uint32_t size;
-  bool size_known;
-};
-
-inline constexpr int kMaxCallValues = 3;  // the slots take at most three parameters
-inline constexpr int kMaxCallOutputs = 2;
-
-struct SlotCallView {
-  int slot;
-  int64_t begin_ns;  // boot clock, around the runtime's call
-  int64_t end_ns;
-  int argument_count;
-  CallValue arguments[kMaxCallValues];
-  bool has_result;
-  CallValue result;
-  int output_count;
-  CallOutput outputs[kMaxCallOutputs];
-};
 
 // The runtime's identity once its environment call returned: what a
 // capture's header holds.
@@ -79,11 +43,12 @@ class SessionObserver {
  public:
   virtual ~SessionObserver() = default;
   virtual void OnEnvironment(const SessionView& session) = 0;
-  virtual void OnSlotCall(const SlotCallView& call) = 0;
+  virtual void OnSlotCall(const capture::SlotCall& call) = 0;
   // A USB, brightness, sensor or rotation handler call: its words in order
   // (int32 values sign-extended, pointer-sized words as they are), without
   // the user-data word.
-  virtual void OnEvent(HandlerKind kind, const uint64_t* words, int count, int64_t time_ns) = 0;
+  virtual void OnEvent(tools::EventKind kind, const uint64_t* words, int count,
+                       int64_t time_ns) = 0;
   virtual void OnCameraFrame(const uint8_t* frame, uint32_t size, uint16_t width, uint16_t height,
                              int64_t value, int64_t time_ns) = 0;
 };

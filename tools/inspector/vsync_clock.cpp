@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/inspector/report_text.h"
+#include "tools/foundation/report_writing.h"
 
 namespace kavro::inspector {
 namespace {
@@ -23,9 +23,9 @@ int64_t Minus(int64_t a, int64_t b) {
 }
 
 std::string Span(double ns) {
-  if (ns >= 86400e9) return Format("%.0f days", ns / 86400e9);
-  if (ns >= 10e9) return Format("%.0f s", ns * 1e-9);
-  return Format("%.3f ms", ns * 1e-6);
+  if (ns >= 86400e9) return tools::Format("%.0f days", ns / 86400e9);
+  if (ns >= 10e9) return tools::Format("%.0f s", ns * 1e-9);
+  return tools::Format("%.3f ms", ns * 1e-6);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ CheckOutcome JudgeVsyncClock(const VsyncClockLog& log, const VsyncRate& rate) {
   }
   out.status = CheckStatus::kFailed;
   if (log.future.failures() > 0) {
-    out.text = Format(
+    out.text = tools::Format(
                    "%llu of %llu stamps lie after their call returned, no vsync that happened; "
                    "first: ",
                    static_cast<unsigned long long>(log.future.failures()),
@@ -85,8 +85,8 @@ CheckOutcome JudgeVsyncClock(const VsyncClockLog& log, const VsyncRate& rate) {
                               rate.rate_hz <= kHighestVsyncRateHz;
   const double period = rate_plausible ? rate.period_ns : kLongestPeriodNs;
   const std::string of_rate =
-      rate_plausible ? Format("of the %.2f Hz its steps show", rate.rate_hz)
-                     : Format(
+      rate_plausible ? tools::Format("of the %.2f Hz its steps show", rate.rate_hz)
+                     : tools::Format(
                            "of %.0f Hz, the slowest rate allowed: its steps show none in "
                            "range",
                            kLowestVsyncRateHz);
@@ -94,10 +94,10 @@ CheckOutcome JudgeVsyncClock(const VsyncClockLog& log, const VsyncRate& rate) {
   const int64_t first_call = log.first_call_ns.load(kRelaxed);
   const int64_t last_call = log.last_call_ns.load(kRelaxed);
   if (!log.advanced.load(kRelaxed) && static_cast<double>(last_call - first_call) > bound) {
-    out.text = Format("the stamps never advanced: %llu answers over %s all %lld; ",
-                      static_cast<unsigned long long>(answers),
-                      Span(static_cast<double>(last_call - first_call)).c_str(),
-                      static_cast<long long>(log.first_stamp.load(kRelaxed)));
+    out.text = tools::Format("the stamps never advanced: %llu answers over %s all %lld; ",
+                             static_cast<unsigned long long>(answers),
+                             Span(static_cast<double>(last_call - first_call)).c_str(),
+                             static_cast<long long>(log.first_stamp.load(kRelaxed)));
     out.text += kVsyncClockRule;
     return out;
   }
@@ -106,7 +106,7 @@ CheckOutcome JudgeVsyncClock(const VsyncClockLog& log, const VsyncRate& rate) {
   size_t late = 0;
   for (int64_t lag : lags) late += static_cast<double>(lag) > bound;
   if (late > 0) {
-    out.text = Format(
+    out.text = tools::Format(
         "not the latest vsync: %zu of the last %zu stamps lie more than three periods (%s, %s) "
         "before their call; the furthest: getVsyncData answered %lld at %lld, %s before the call; ",
         late, lags.size(), Span(bound).c_str(), of_rate.c_str(),
@@ -117,7 +117,7 @@ CheckOutcome JudgeVsyncClock(const VsyncClockLog& log, const VsyncRate& rate) {
     return out;
   }
   out.status = CheckStatus::kPassed;
-  out.text = Format(
+  out.text = tools::Format(
       "%llu stamps on the boot clock: none after its call returned, none more than "
       "three periods (%s) before it",
       static_cast<unsigned long long>(answers), Span(bound).c_str());

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "tools/inspector/thread_calls.h"
+#include "tools/foundation/thread_calls.h"
 
 namespace kavro::plugininspector {
 
@@ -31,7 +31,7 @@ class Mark {
   Mark(const char* Marks::*field, const char* name)
       : field_(field),
         outer_(t_marks.*field),
-        outer_row_(inspector::EnterThreadCall(
+        outer_row_(tools::EnterThreadCall(
             field == &Marks::entry_point ? kPluginEntryPointCall : kMapEntryCall, name)) {
     t_marks.*field_ = name;
     std::atomic_signal_fence(std::memory_order_seq_cst);  // marked before the call begins
@@ -39,7 +39,7 @@ class Mark {
   ~Mark() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_marks.*field_ = outer_;
-    inspector::LeaveThreadCall(outer_row_);
+    tools::LeaveThreadCall(outer_row_);
   }
   Mark(const Mark&) = delete;
   Mark& operator=(const Mark&) = delete;
@@ -47,7 +47,7 @@ class Mark {
  private:
   const char* Marks::*field_;
   const char* outer_;
-  inspector::OuterCall outer_row_;
+  tools::OuterCall outer_row_;
 };
 
 }  // namespace kavro::plugininspector

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/inspector/elf_symbols.h"
-#include "tools/inspector/library_folder.h"
-#include "tools/inspector/report_text.h"
+#include "tools/foundation/elf_symbols.h"
+#include "tools/foundation/library_folder.h"
+#include "tools/foundation/report_writing.h"
 #include "tools/plugin_inspector/call_mark.h"
 #include "tools/plugin_inspector/map_counters.h"
 
@@ -53,7 +53,7 @@ std::atomic<uint64_t> g_entry_calls[kEntryPoints] = {};
 InspectedPlugin* Load() {
   auto* plugin = new InspectedPlugin();  // kept for the process's lifetime
   plugin->path =
-      inspector::FolderOfLibraryAt(reinterpret_cast<const void*>(&Load)) + kInspectedPluginFile;
+      tools::FolderOfLibraryAt(reinterpret_cast<const void*>(&Load)) + kInspectedPluginFile;
   dlerror();
   // As the library opens a plug-in; never closed.
   void* handle = dlopen(plugin->path.c_str(), RTLD_LAZY);
@@ -66,8 +66,8 @@ InspectedPlugin* Load() {
   for (int i = 0; i < kEntryPoints; ++i)
     plugin->entry_points[i] = dlsym(handle, kEntryPointNames[i]);
   const Resolved resolved(*plugin);
-  inspector::FindMangledEntryPoints(plugin->path, kEntryPointNames, resolved.by_entry, kEntryPoints,
-                                    plugin->mangled_forms);
+  tools::FindMangledEntryPoints(plugin->path, kEntryPointNames, resolved.by_entry, kEntryPoints,
+                                plugin->mangled_forms);
   return plugin;
 }
 
@@ -92,30 +92,30 @@ Fn Enter(EntryPoint entry) {
 
 void EntryPointCheck(std::string* out) {
   if (!g_attempted.load(std::memory_order_acquire)) {
-    inspector::AppendCheck(out, "plugin.entry_points", "not_applicable",
-                           "the library called no entry point");
+    tools::AppendCheck(out, "plugin.entry_points", "not_applicable",
+                       "the library called no entry point");
     return;
   }
   const InspectedPlugin& plugin = Inspected();
   if (!plugin.loaded) {
-    inspector::AppendCheck(out, "plugin.entry_points", "failed",
-                           "cannot load " + plugin.path + ": " + plugin.load_error);
+    tools::AppendCheck(out, "plugin.entry_points", "failed",
+                       "cannot load " + plugin.path + ": " + plugin.load_error);
     return;
   }
-  const std::string missing = inspector::UnresolvedEntryPointsText(
+  const std::string missing = tools::UnresolvedEntryPointsText(
       kEntryPointNames, Resolved(plugin).by_entry, plugin.mangled_forms, kEntryPoints);
   if (missing.empty()) {
-    inspector::AppendCheck(
+    tools::AppendCheck(
         out, "plugin.entry_points", "passed",
         "LoadXrSubsystems, UnLoadXrSubsystems, GetFrustumInfo and SetKeyEventToInput resolve");
   } else {
-    inspector::AppendCheck(out, "plugin.entry_points", "failed", missing);
+    tools::AppendCheck(out, "plugin.entry_points", "failed", missing);
   }
 }
 
 void MapCheck(std::string* out, const std::vector<MapEntryCalls>& calls) {
   if (!MapHandedOver()) {
-    inspector::AppendCheck(out, "plugin.map", "not_applicable", "the plug-in was handed no map");
+    tools::AppendCheck(out, "plugin.map", "not_applicable", "the plug-in was handed no map");
     return;
   }
   std::string called;
@@ -133,36 +133,36 @@ void MapCheck(std::string* out, const std::vector<MapEntryCalls>& calls) {
                 entries > 0 ? ": " : "");
   const std::string changes = MapChanges();
   if (!changes.empty()) {
-    inspector::AppendCheck(
+    tools::AppendCheck(
         out, "plugin.map", "failed",
         "the plug-in changed the map it was handed (" + changes + "); " + head + called);
   } else {
-    inspector::AppendCheck(out, "plugin.map", "passed", head + called);
+    tools::AppendCheck(out, "plugin.map", "passed", head + called);
   }
 }
 
 std::string ComposeReport() {
-  std::string out = "kavro-plugin-inspector-report 1\n";
+  std::string out = std::string(tools::kPluginInspectorReportHeader) + "\n";
   const bool attempted = g_attempted.load(std::memory_order_acquire);
   if (attempted) {
     const InspectedPlugin& plugin = Inspected();
-    inspector::AppendTextLine(&out, "plugin.file", plugin.path);
-    inspector::AppendLine(&out, "plugin.loaded %s", plugin.loaded ? "yes" : "no");
-    if (!plugin.loaded) inspector::AppendTextLine(&out, "plugin.load_error", plugin.load_error);
+    tools::AppendTextLine(&out, "plugin.file", plugin.path);
+    tools::AppendLine(&out, "plugin.loaded %s", plugin.loaded ? "yes" : "no");
+    if (!plugin.loaded) tools::AppendTextLine(&out, "plugin.load_error", plugin.load_error);
   } else {
-    inspector::AppendLine(&out, "plugin.loaded no");
+    tools::AppendLine(&out, "plugin.loaded no");
     out += "plugin.load_error the library called no entry point\n";
   }
   for (int i = 0; i < kEntryPoints; ++i) {
     const bool resolved = attempted && Inspected().entry_points[i] != nullptr;
-    inspector::AppendLine(
+    tools::AppendLine(
         &out, "entry %s %s %llu", kEntryPointNames[i], resolved ? "resolved" : "missing",
         static_cast<unsigned long long>(g_entry_calls[i].load(std::memory_order_relaxed)));
   }
   const std::vector<MapEntryCalls> calls = MapCalls();
   for (const MapEntryCalls& entry : calls) {
-    inspector::AppendLine(&out, "map %d %s %llu", entry.id, entry.name,
-                          static_cast<unsigned long long>(entry.calls));
+    tools::AppendLine(&out, "map %d %s %llu", entry.id, entry.name,
+                      static_cast<unsigned long long>(entry.calls));
   }
   EntryPointCheck(&out);
   MapCheck(&out, calls);
@@ -215,17 +215,11 @@ void SetKeyEventToInput(int32_t a, int32_t b) {
 }
 
 size_t kavroPluginInspectorReport(char* buffer, size_t capacity) {
-  const std::string report = ComposeReport();
-  if (buffer != nullptr && capacity > 0) {
-    const size_t n = report.size() < capacity - 1 ? report.size() : capacity - 1;
-    std::memcpy(buffer, report.data(), n);
-    buffer[n] = '\0';
-  }
-  return report.size();
+  return kavro::tools::ExportReport(ComposeReport(), buffer, capacity);
 }
 
 size_t kavroPluginInspectorCallsInProgress(char* buffer, size_t capacity) {
-  return kavro::inspector::DescribeThreadCalls(buffer, capacity);
+  return kavro::tools::DescribeThreadCalls(buffer, capacity);
 }
 
 const char* kavroPluginInspectorCallInProgress(const char** map_entry) {

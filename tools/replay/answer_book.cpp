@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "tools/replay/slot_shapes.h"
+#include "tools/foundation/slot_model.h"
 
 namespace kavro::replay {
 
 std::string ArgumentKey(int slot, const std::vector<capture::Value>& arguments) {
-  const int capacity = slot >= 0 && slot < KAVRO_RUNTIME_SLOT_COUNT ? kCapacityArguments[slot] : -1;
+  const tools::SlotShape* shape = tools::FindSlot(slot);
+  const int capacity = shape != nullptr ? shape->CapacityParameter() : -1;
   std::string key;
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (static_cast<int>(i) == capacity) continue;

@@ -3,25 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/replay/slot_shapes.h"
+#include "tools/foundation/slot_model.h"
 
 namespace kavro::replay {
 namespace {
-
-int StreamOf(capture::EventKind kind) {
-  switch (kind) {
-    case capture::EventKind::kUsbStatus:
-      return kUsbStream;
-    case capture::EventKind::kGlassBrightness:
-      return kBrightnessStream;
-    case capture::EventKind::kSensor:
-      return kSensorStream;
-    case capture::EventKind::kRotation:
-      return kRotationStream;
-    default:
-      return -1;
-  }
-}
 
 void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) {
   if (call.slot >= KAVRO_RUNTIME_SLOT_COUNT) return;
@@ -31,11 +16,18 @@ void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) 
   // order the calls returned in).
   const int split = SplitGroupOf(slot);
   if (split >= 0) ++session->splits[split];
-  if (kTimedPoseSlots[slot]) {
+  const tools::SlotShape& shape = tools::kSlotShapes[slot];
+  if (shape.TimedPose()) {
     // The stamp, and the record the runtime left in the caller's pose.
-    if (call.arguments.empty() || call.arguments[0].kind != capture::ValueKind::kInteger) return;
+    const auto stamp = static_cast<size_t>(shape.Find(tools::Role::kTimeStamp));
+    const auto record = static_cast<uint32_t>(shape.Find(tools::Role::kOutputRecord));
+    if (call.arguments.size() <= stamp ||
+        call.arguments[stamp].kind != capture::ValueKind::kInteger) {
+      return;
+    }
     for (const capture::Output& output : call.outputs) {
-      if (output.argument != 1 || !output.recorded || output.bytes.size() != sizeof(RuntimePose)) {
+      if (output.argument != record || !output.recorded ||
+          output.bytes.size() != sizeof(RuntimePose)) {
         continue;
       }
       RuntimePose pose;
@@ -43,7 +35,7 @@ void AddSlotCall(const capture::SlotCallRecord& call, RecordedSession* session) 
       const int32_t result = call.result.kind == capture::ValueKind::kInteger
                                  ? static_cast<int32_t>(call.result.integer)
                                  : 0;
-      session->poses[slot].Add(call.arguments[0].integer, pose, result,
+      session->poses[slot].Add(call.arguments[stamp].integer, pose, result,
                                session->splits[PoseGroupOf(slot)], call.duration_ns);
     }
     return;
@@ -76,19 +68,20 @@ double VsyncRate(const std::vector<int64_t>& stamps) {
 
 }  // namespace
 
-int OpeningSlot(StreamKind kind) {
+int OpeningSlot(tools::EventKind kind) {
   switch (kind) {
-    case kUsbStream:
+    case tools::kUsbEvent:
       return KAVRO_SLOT_setOnUsbStatusUpdate;
-    case kBrightnessStream:
+    case tools::kBrightnessEvent:
       return KAVRO_SLOT_setOnGlassBrightUpdate;
-    case kSensorStream:
-    case kRotationStream:
+    case tools::kSensorEvent:
+    case tools::kRotationEvent:
       return KAVRO_SLOT_setOnSensorUpdate;
-    case kCameraStream:
+    case tools::kCameraEvent:
       return KAVRO_SLOT_startCameraPreview;
+    default:
+      return -1;
   }
-  return -1;
 }
 
 std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, std::string* error) {
@@ -116,7 +109,7 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
         break;
       }
       case capture::RecordKind::kEvent: {
-        const int stream = StreamOf(record.event.kind);
+        const int stream = capture::ToolsEventKind(record.event.kind);
         if (stream < 0) break;
         Delivery delivery;
         delivery.time_ns = record.event.time_ns;
@@ -130,7 +123,7 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
         const capture::CameraFrameRecord& f = record.camera_frame;
         Delivery delivery;
         delivery.time_ns = f.time_ns;
-        session->deliveries[kCameraStream].push_back(delivery);
+        session->deliveries[tools::kCameraEvent].push_back(delivery);
         session->frames.push_back(RecordedFrame{f.size, static_cast<uint16_t>(f.width),
                                                 static_cast<uint16_t>(f.height),
                                                 static_cast<int64_t>(f.value), f.null_frame});
@@ -155,8 +148,9 @@ std::unique_ptr<RecordedSession> ReadRecordedSession(const std::string& path, st
   session->ending_message = reader->ending_message();
   session->records = reader->records_read();
   for (int slot = 0; slot < KAVRO_RUNTIME_SLOT_COUNT; ++slot) session->poses[slot].Finish();
-  for (int kind = 0; kind < kStreamKinds; ++kind) {
-    AssignEpochs(openings[OpeningSlot(static_cast<StreamKind>(kind))], &session->deliveries[kind]);
+  for (int kind = 0; kind < tools::kEventKinds; ++kind) {
+    AssignEpochs(openings[OpeningSlot(static_cast<tools::EventKind>(kind))],
+                 &session->deliveries[kind]);
   }
   return session;
 }

@@ -43,7 +43,7 @@ struct RecordedSession {
   PoseTrack poses[KAVRO_RUNTIME_SLOT_COUNT];    // the pose slots that take a time stamp
   uint32_t splits[kPoseGroups] = {};            // the calls recorded that split each group
   AnswerBook answers;                           // every other slot
-  std::vector<Delivery> deliveries[kStreamKinds];
+  std::vector<Delivery> deliveries[tools::kEventKinds];
   std::vector<RecordedFrame> frames;  // the camera deliveries' frames, in file order
   // The recorded display's rate: 1 s over the median interval between
   // successive different vsync stamps the runtime answered (0: fewer than
@@ -52,7 +52,7 @@ struct RecordedSession {
 };
 
 // The slot whose k-th call opens epoch k of a kind of delivery.
-int OpeningSlot(StreamKind kind);
+int OpeningSlot(tools::EventKind kind);
 
 // Reads the capture at path. Null, with the reason, when it is no capture
 // a replay can read (missing, no header, a newer format); a cut or corrupt

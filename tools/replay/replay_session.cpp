@@ -9,18 +9,17 @@
 #include <mutex>
 #include <thread>
 
-#include "tools/capture/capture_clock.h"
-#include "tools/capture/slot_catalog.h"
-#include "tools/inspector/report_text.h"
+#include "tools/foundation/boot_clock.h"
+#include "tools/foundation/report_writing.h"
+#include "tools/foundation/slot_model.h"
 #include "tools/replay/pose_splits.h"
 #include "tools/replay/replay_slots.h"
-#include "tools/replay/slot_shapes.h"
 
 namespace kavro::replay {
 namespace {
 
-using inspector::AppendLine;
-using inspector::AppendTextLine;
+using tools::AppendLine;
+using tools::AppendTextLine;
 
 constexpr char kLogTag[] = "kavro_replay";
 
@@ -44,7 +43,7 @@ const char* EndingName(capture::Ending ending) {
   return "unread";
 }
 
-const char* SlotName(int slot) { return capture::FindSlot(slot)->name; }
+const char* SlotName(int slot) { return tools::FindSlot(slot)->name; }
 
 // The replay takes as long as the recorded calls took unless
 // KAVRO_REPLAY_TIMING=replay.
@@ -100,10 +99,10 @@ void Session::Environment(RuntimeApi* table, int64_t now_ns) {
   if (!started()) {
     shift_ns_ = static_cast<int64_t>(static_cast<uint64_t>(now_ns) -
                                      static_cast<uint64_t>(recorded_->header.boot_time_ns));
-    for (int kind = 0; kind < kStreamKinds; ++kind) {
-      const auto stream = static_cast<StreamKind>(kind);
+    for (int kind = 0; kind < tools::kEventKinds; ++kind) {
+      const auto stream = static_cast<tools::EventKind>(kind);
       StreamPlayer::Prepare prepare;
-      if (stream == kCameraStream) {
+      if (stream == tools::kCameraEvent) {
         prepare = [this](size_t index) {
           if (frame_source_.Read(index, &next_frame_)) next_frame_index_ = index;
         };
@@ -123,25 +122,25 @@ void Session::Environment(RuntimeApi* table, int64_t now_ns) {
   if (table != nullptr) FillReplaySlots(table, recorded_->header.filled_slots);
 }
 
-bool Session::Deliver(StreamKind kind, size_t index, const Delivery& delivery, AnyHandler handler,
-                      void* user_data) {
+bool Session::Deliver(tools::EventKind kind, size_t index, const Delivery& delivery,
+                      AnyHandler handler, void* user_data) {
   const auto word = [&delivery](int i) { return reinterpret_cast<void*>(delivery.words[i]); };
   switch (kind) {
-    case kUsbStream:
+    case tools::kUsbEvent:
       reinterpret_cast<KavroUsbStatusHandler>(handler)(static_cast<int32_t>(delivery.words[0]),
                                                        user_data);
       return true;
-    case kBrightnessStream:
+    case tools::kBrightnessEvent:
       reinterpret_cast<KavroGlassBrightHandler>(handler)(static_cast<int32_t>(delivery.words[0]),
                                                          user_data);
       return true;
-    case kSensorStream:
+    case tools::kSensorEvent:
       reinterpret_cast<KavroSensorHandler>(handler)(word(0), word(1), word(2), word(3), user_data);
       return true;
-    case kRotationStream:
+    case tools::kRotationEvent:
       reinterpret_cast<KavroRotationHandler>(handler)(word(0), word(1), word(2), user_data);
       return true;
-    case kCameraStream: {
+    case tools::kCameraEvent: {
       const RecordedFrame& frame = recorded_->frames[index];
       if (!frame.null_frame && next_frame_index_ != index) return false;  // its bytes are gone
       reinterpret_cast<KavroCameraDataHandler>(handler)(
@@ -149,8 +148,9 @@ bool Session::Deliver(StreamKind kind, size_t index, const Delivery& delivery, A
           frame.height, frame.value, user_data);
       return true;
     }
+    default:
+      return false;
   }
-  return false;
 }
 
 void Session::NoteAsked(int slot) { asked_[slot].fetch_add(1, std::memory_order_relaxed); }
@@ -164,7 +164,7 @@ void Session::TakeRecordedTime(int64_t begin_ns, int64_t duration_ns) const {
   if (!recorded_timing_ || duration_ns <= 0) return;
   const int64_t until = begin_ns + std::min(duration_ns, kLongestRecordedWaitNs);
   for (;;) {
-    const int64_t left = until - capture::BootTimeNs();
+    const int64_t left = until - tools::BootTimeNs();
     if (left <= 0) return;
     // Sleep the bulk, spin the last 200 us: a sleep overshoots by tens of us.
     if (left > 300000) {
@@ -207,18 +207,18 @@ bool Session::AnswerPose(int slot, int64_t stamp, RuntimePose* pose, int32_t* re
   return true;
 }
 
-void Session::SetHandler(StreamKind kind, AnyHandler handler, void* user_data) {
+void Session::SetHandler(tools::EventKind kind, AnyHandler handler, void* user_data) {
   if (started()) players_[kind]->SetHandler(handler, user_data);
 }
-void Session::Open(StreamKind kind) {
+void Session::Open(tools::EventKind kind) {
   if (started()) players_[kind]->Open();
 }
-void Session::Close(StreamKind kind) {
+void Session::Close(tools::EventKind kind) {
   if (started()) players_[kind]->Close();
 }
 
 int64_t Session::DeliveriesDue(const char* kind) const {
-  for (int k = 0; k < kStreamKinds; ++k) {
+  for (int k = 0; k < tools::kEventKinds; ++k) {
     if (kind == nullptr || std::strcmp(kind, kStreamNames[k]) != 0) continue;
     return started() ? static_cast<int64_t>(players_[k]->due()) : 0;
   }
@@ -226,7 +226,7 @@ int64_t Session::DeliveriesDue(const char* kind) const {
 }
 
 std::string Session::Report() const {
-  std::string out = "kavro-replay-report 1\n";
+  std::string out = std::string(tools::kReplayReportHeader) + "\n";
   AppendTextLine(&out, "capture.file", path_);
   AppendLine(&out, "capture.loaded %s", recorded_ != nullptr ? "yes" : "no");
   if (recorded_ == nullptr) {
@@ -264,7 +264,7 @@ std::string Session::Report() const {
   AppendLine(&out, "timing.source %s", recorded_timing_ ? "capture" : "replay");
   int filled = 0;
   for (uint32_t slot : h.filled_slots) {
-    const capture::SlotInfo* info = capture::FindSlot(static_cast<int>(slot));
+    const tools::SlotShape* info = tools::FindSlot(static_cast<int>(slot));
     filled += info != nullptr && !info->reserved;
   }
   AppendLine(&out, "slots.filled %d", filled);
@@ -275,7 +275,7 @@ std::string Session::Report() const {
                static_cast<unsigned long long>(r.calls[slot]),
                static_cast<unsigned long long>(asked));
   }
-  for (int kind = 0; kind < kStreamKinds; ++kind) {
+  for (int kind = 0; kind < tools::kEventKinds; ++kind) {
     const size_t recorded = r.deliveries[kind].size();
     StreamPlayer::Counts counts;
     if (started()) {
@@ -288,8 +288,8 @@ std::string Session::Report() const {
   }
   for (const Misses::Entry& miss : misses_.Entries()) {
     const std::string head =
-        inspector::Format("miss %s %d %s %llu", kMissNames[static_cast<int>(miss.kind)], miss.slot,
-                          SlotName(miss.slot), static_cast<unsigned long long>(miss.line.count));
+        tools::Format("miss %s %d %s %llu", kMissNames[static_cast<int>(miss.kind)], miss.slot,
+                      SlotName(miss.slot), static_cast<unsigned long long>(miss.line.count));
     AppendTextLine(&out, head.c_str(), miss.line.first);
   }
   out += "end\n";

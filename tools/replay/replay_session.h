@@ -81,9 +81,9 @@ class Session {
   const RecordedAnswer* NextAnswer(int slot, const std::vector<capture::Value>& arguments,
                                    Describe describe);
   // The deliveries' registrations, clears, preview starts and stops.
-  void SetHandler(StreamKind kind, AnyHandler handler, void* user_data);
-  void Open(StreamKind kind);
-  void Close(StreamKind kind);
+  void SetHandler(tools::EventKind kind, AnyHandler handler, void* user_data);
+  void Open(tools::EventKind kind);
+  void Close(tools::EventKind kind);
   // The deliveries of the kind's open epoch still to come (stream_player.h):
   // those the recording had before its closing; -1 for a name that is no
   // kind of kStreamNames. 0 before the start.
@@ -93,7 +93,7 @@ class Session {
   std::string Report() const;
 
  private:
-  bool Deliver(StreamKind kind, size_t index, const Delivery& delivery, AnyHandler handler,
+  bool Deliver(tools::EventKind kind, size_t index, const Delivery& delivery, AnyHandler handler,
                void* user_data);
 
   const std::string path_;
@@ -109,7 +109,7 @@ class Session {
   FrameSource frame_source_;
   capture::CameraFrameRecord next_frame_;
   size_t next_frame_index_ = static_cast<size_t>(-1);
-  std::unique_ptr<StreamPlayer> players_[kStreamKinds];  // once started
+  std::unique_ptr<StreamPlayer> players_[tools::kEventKinds];  // once started
 };
 
 // The session the slot functions answer from (null: none, every slot

@@ -7,18 +7,17 @@
 #include <type_traits>
 #include <utility>
 
-#include "tools/capture/capture_clock.h"
 #include "tools/capture/slot_call.h"
-#include "tools/capture/slot_catalog.h"
+#include "tools/foundation/boot_clock.h"
+#include "tools/foundation/slot_model.h"
 #include "tools/replay/replay_session.h"
-#include "tools/replay/slot_shapes.h"
 
 namespace kavro::replay {
 namespace {
 
 // A call in words for the report: getConfigByName("yy_ost", buffer, 40000).
 std::string Described(int slot, const std::vector<capture::Value>& arguments) {
-  std::string text = std::string(capture::FindSlot(slot)->name) + "(";
+  std::string text = std::string(tools::FindSlot(slot)->name) + "(";
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) text += ", ";
     const capture::Value& v = arguments[i];
@@ -48,18 +47,18 @@ struct ReplaySlot;
 
 template <int Index, typename R, typename... A>
 struct ReplaySlot<Index, R (*)(A...)> {
-  using Shape = SlotShape<R (*)(A...)>;
+  static constexpr tools::SlotShape kShape = tools::kSlotShapes[Index];
   using Values = std::tuple<A...>;
 
   static R Call(A... args) {
     Session* session = CurrentSession();
     if (session == nullptr) return Zero();
-    const int64_t begin_ns = capture::BootTimeNs();
+    const int64_t begin_ns = tools::BootTimeNs();
     session->NoteAsked(Index);
     session->NoteSplit(Index);
     const Values values(args...);
     Steer(session, values);
-    if constexpr (Shape::kTimedPose) {
+    if constexpr (kShape.TimedPose()) {
       RuntimePose pose;
       int32_t result = 0;
       int64_t duration_ns = 0;
@@ -101,32 +100,28 @@ struct ReplaySlot<Index, R (*)(A...)> {
   }
 
   // The recorded bytes into the pointer argument they came through, as
-  // many as the caller's buffer takes now: the pose record, a preview
-  // dimension, a text within its capacity (still terminated when it must be
-  // cut), the configuration within its capacity, a pass-through buffer's
-  // recorded bytes.
+  // many as the caller's buffer takes now (tools::ReplayedOutputSize): the
+  // pose record, a preview dimension, a text within its capacity (still
+  // terminated when it must be cut), the configuration within its capacity,
+  // a pass-through buffer's recorded bytes.
   template <size_t I>
   static void WriteOne(const Values& values, const capture::Output& output) {
-    using T = std::tuple_element_t<I, Values>;
-    if constexpr (std::is_pointer_v<T> && !std::is_same_v<T, const char*> &&
-                  !std::is_function_v<std::remove_pointer_t<T>>) {
-      T pointer = std::get<I>(values);
+    constexpr tools::Parameter kParameter = kShape.parameters[I];
+    if constexpr (kParameter.role == tools::Role::kOutputRecord ||
+                  kParameter.role == tools::Role::kCallerBuffer ||
+                  kParameter.role == tools::Role::kPassThrough) {
+      const auto pointer = std::get<I>(values);
       if (pointer == nullptr || output.argument != I) return;
-      size_t capacity = output.bytes.size();
-      bool text = false;
-      if constexpr (std::is_same_v<T, RuntimePose*>) {
-        capacity = sizeof(RuntimePose);
-      } else if constexpr (std::is_same_v<T, uint16_t*>) {
-        capacity = sizeof(uint16_t);
-      } else if constexpr (std::is_same_v<T, char*> && Shape::kText) {
-        capacity = static_cast<size_t>(std::max<int32_t>(std::get<1>(values), 0));
-        text = true;
-      } else if constexpr (std::is_same_v<T, char*> && Shape::kConfig) {
-        capacity = static_cast<size_t>(std::max<int32_t>(std::get<2>(values), 0));
+      int64_t capacity = 0;
+      if constexpr (kParameter.role == tools::Role::kCallerBuffer) {
+        capacity = std::get<kParameter.capacity_parameter>(values);
       }
-      const size_t n = std::min(capacity, output.bytes.size());
+      const size_t n = tools::ReplayedOutputSize(kParameter, capacity, output.bytes.size());
       std::memcpy(pointer, output.bytes.data(), n);
-      if (text && n > 0 && n < output.bytes.size()) reinterpret_cast<char*>(pointer)[n - 1] = '\0';
+      // A text cut to the caller's capacity stays terminated.
+      if constexpr (kParameter.role == tools::Role::kCallerBuffer && !kParameter.length_answered) {
+        if (n > 0 && n < output.bytes.size()) reinterpret_cast<char*>(pointer)[n - 1] = '\0';
+      }
     }
   }
   template <size_t... I>
@@ -140,27 +135,28 @@ struct ReplaySlot<Index, R (*)(A...)> {
   static void Steer([[maybe_unused]] Session* session, [[maybe_unused]] const Values& values) {
     const auto handler = [](auto function) { return reinterpret_cast<AnyHandler>(function); };
     if constexpr (Index == KAVRO_SLOT_setOnUsbStatusUpdate) {
-      session->SetHandler(kUsbStream, handler(std::get<0>(values)), std::get<1>(values));
-      session->Open(kUsbStream);
+      session->SetHandler(tools::kUsbEvent, handler(std::get<0>(values)), std::get<1>(values));
+      session->Open(tools::kUsbEvent);
     } else if constexpr (Index == KAVRO_SLOT_setOnGlassBrightUpdate) {
-      session->SetHandler(kBrightnessStream, handler(std::get<0>(values)), std::get<1>(values));
-      session->Open(kBrightnessStream);
+      session->SetHandler(tools::kBrightnessEvent, handler(std::get<0>(values)),
+                          std::get<1>(values));
+      session->Open(tools::kBrightnessEvent);
     } else if constexpr (Index == KAVRO_SLOT_clearOnGlassBrightUpdate) {
-      session->Close(kBrightnessStream);
+      session->Close(tools::kBrightnessEvent);
     } else if constexpr (Index == KAVRO_SLOT_setOnSensorUpdate) {
-      session->SetHandler(kSensorStream, handler(std::get<0>(values)), std::get<2>(values));
-      session->SetHandler(kRotationStream, handler(std::get<1>(values)), std::get<2>(values));
-      session->Open(kSensorStream);
-      session->Open(kRotationStream);
+      session->SetHandler(tools::kSensorEvent, handler(std::get<0>(values)), std::get<2>(values));
+      session->SetHandler(tools::kRotationEvent, handler(std::get<1>(values)), std::get<2>(values));
+      session->Open(tools::kSensorEvent);
+      session->Open(tools::kRotationEvent);
     } else if constexpr (Index == KAVRO_SLOT_clearOnSensorUpdate) {
-      session->Close(kSensorStream);
-      session->Close(kRotationStream);
+      session->Close(tools::kSensorEvent);
+      session->Close(tools::kRotationEvent);
     } else if constexpr (Index == KAVRO_SLOT_setOnCameraDataUpdate) {
-      session->SetHandler(kCameraStream, handler(std::get<0>(values)), std::get<1>(values));
+      session->SetHandler(tools::kCameraEvent, handler(std::get<0>(values)), std::get<1>(values));
     } else if constexpr (Index == KAVRO_SLOT_startCameraPreview) {
-      session->Open(kCameraStream);
+      session->Open(tools::kCameraEvent);
     } else if constexpr (Index == KAVRO_SLOT_stopCameraPreview) {
-      session->Close(kCameraStream);
+      session->Close(tools::kCameraEvent);
     }
   }
 };

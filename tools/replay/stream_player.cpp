@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "tools/capture/capture_clock.h"
+#include "tools/foundation/boot_clock.h"
 
 namespace kavro::replay {
 namespace {
@@ -46,7 +46,7 @@ void StreamPlayer::Open() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++epoch_;
-    opened_ns_ = capture::BootTimeNs();
+    opened_ns_ = tools::BootTimeNs();
     open_ = true;
   }
   changed_.notify_all();
@@ -116,7 +116,7 @@ void StreamPlayer::Run() {
                                       static_cast<uint64_t>(shift_ns_)),
                  static_cast<int64_t>(static_cast<uint64_t>(opened_ns_) +
                                       static_cast<uint64_t>(delivery.after_opening_ns)));
-    const int64_t now = capture::BootTimeNs();
+    const int64_t now = tools::BootTimeNs();
     if (now < due) {
       changed_.wait_for(lock, std::chrono::nanoseconds(due - now));
       continue;

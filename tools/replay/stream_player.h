@@ -27,12 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "tools/foundation/event_kind.h"
+
 namespace kavro::replay {
 
-enum StreamKind { kUsbStream, kBrightnessStream, kSensorStream, kRotationStream, kCameraStream };
-inline constexpr int kStreamKinds = 5;
-inline constexpr const char* kStreamNames[kStreamKinds] = {"usb_status", "brightness", "sensor",
-                                                           "rotation", "camera_frames"};
+// The report's name of each kind's stream of deliveries.
+inline constexpr const char* kStreamNames[tools::kEventKinds] = {
+    "usb_status", "brightness", "sensor", "rotation", "camera_frames"};
 
 // A recorded delivery: its time on the recording's clock, its epoch, and
 // for an event its words.

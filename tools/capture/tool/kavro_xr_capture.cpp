@@ -31,12 +31,12 @@
 #include <vector>
 
 #include "tools/capture/capture_reader.h"
-#include "tools/capture/slot_catalog.h"
 #include "tools/capture/tool/diff.h"
 #include "tools/capture/tool/export.h"
 #include "tools/capture/tool/tool_input.h"
 #include "tools/capture/tool/trim.h"
 #include "tools/capture/tool/verify.h"
+#include "tools/foundation/slot_model.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ void PrintSummary(const HeaderRecord& h, const Summary& s) {
 
   std::printf("Slots seen  %zu\n", s.calls.size());
   for (const auto& [slot, count] : s.calls) {
-    const std::string name = FindSlot(static_cast<int>(slot)) != nullptr
+    const std::string name = kavro::tools::FindSlot(static_cast<int>(slot)) != nullptr
                                  ? SlotName(slot)
                                  : SlotName(slot) + " (no such slot)";
     std::printf("  %3u %-42s %10" PRIu64 "\n", slot, name.c_str(), count);

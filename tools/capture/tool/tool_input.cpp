@@ -8,7 +8,7 @@
 
 #include "kavroxr/runtime_api.h"
 #include "tools/capture/float_text.h"
-#include "tools/capture/slot_catalog.h"
+#include "tools/foundation/slot_model.h"
 
 namespace kavro::capture::tool {
 
@@ -98,7 +98,7 @@ bool CallPose(const SlotCallRecord& call, int64_t* stamp, const uint8_t** pose) 
 }
 
 std::string SlotName(uint32_t slot) {
-  const SlotInfo* info = FindSlot(static_cast<int>(slot));
+  const tools::SlotShape* info = tools::FindSlot(static_cast<int>(slot));
   return info != nullptr ? info->name : "slot " + std::to_string(slot);
 }
 

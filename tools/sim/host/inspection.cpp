@@ -4,28 +4,22 @@
 
 #include <sstream>
 
+#include "tools/foundation/report_reading.h"
 #include "tools/inspector/inspector_report.h"
 #include "tools/plugin_inspector/plugin_inspector.h"
 #include "tools/sim/host/crash_report.h"
-#include "tools/sim/host/report_text.h"
 #include "tools/sim/host/session_watchdog.h"
 
 namespace kavro::simhost {
 namespace {
 
-constexpr char kRuntimeHeader[] = "kavro-inspector-report 1";
-constexpr char kPluginHeader[] = "kavro-plugin-inspector-report 1";
-
-// The first word of rest, and rest after it and one space.
-std::string TakeWord(std::string* rest) {
-  const size_t space = rest->find(' ');
-  std::string word = rest->substr(0, space);
-  *rest = space == std::string::npos ? std::string() : rest->substr(space + 1);
-  return word;
-}
-
-InspectedTiming ReadTimes(std::istringstream& fields, InspectedTiming timing) {
-  fields >> timing.calls >> timing.median_ns >> timing.p99_ns >> timing.max_ns >> timing.threads;
+InspectedTiming WithTimes(const std::string& fields, InspectedTiming timing) {
+  const tools::TimingFigures figures = tools::ReadTimingFigures(fields);
+  timing.calls = figures.calls;
+  timing.median_ns = figures.median_ns;
+  timing.p99_ns = figures.p99_ns;
+  timing.max_ns = figures.max_ns;
+  timing.threads = figures.threads;
   return timing;
 }
 
@@ -81,37 +75,27 @@ std::vector<const InspectedCheck*> Inspection::Warned() const {
 }
 
 bool ParseInspectorReport(const std::string& text, bool of_plugin, Inspection* inspection) {
-  std::istringstream lines(text);
-  std::string line;
-  bool header = false, end = false;
-  while (std::getline(lines, line)) {
-    std::string rest = line;
-    if (line == (of_plugin ? kPluginHeader : kRuntimeHeader)) {
-      header = true;
-      continue;
-    }
-    const std::string key = TakeWord(&rest);
+  const char* header =
+      of_plugin ? tools::kPluginInspectorReportHeader : tools::kInspectorReportHeader;
+  // Lines of a later version of the grammar are left out.
+  return tools::ReadReport(text, header, [&](const std::string& key, std::string rest) {
     std::istringstream fields(rest);
-    if (key == "end") {
-      end = true;
-    } else if (key.rfind("runtime.", 0) == 0 || key.rfind("plugin.", 0) == 0 ||
-               key.rfind("recording.", 0) == 0) {
+    if (key.rfind("runtime.", 0) == 0 || key.rfind("plugin.", 0) == 0 ||
+        key.rfind("recording.", 0) == 0) {
       inspection->values[key] = rest;
     } else if (key == "figure") {
-      const std::string name = TakeWord(&rest);
+      const std::string name = tools::TakeWord(&rest);
       inspection->values[name] = rest;
     } else if (key == "slot") {
-      int index = 0;
-      std::string name, state;
-      fields >> index >> name >> state;
+      tools::TakeWord(&rest);  // the index
       InspectedTiming slot;
-      slot.name = name;
-      slot.filled = state == "filled";
-      inspection->slots.push_back(ReadTimes(fields, slot));
+      slot.name = tools::TakeWord(&rest);
+      slot.filled = tools::TakeWord(&rest) == "filled";
+      inspection->slots.push_back(WithTimes(rest, slot));
     } else if (key == "handler") {
       InspectedTiming handler;
-      fields >> handler.name;
-      inspection->handlers.push_back(ReadTimes(fields, handler));
+      handler.name = tools::TakeWord(&rest);
+      inspection->handlers.push_back(WithTimes(rest, handler));
     } else if (key == "entry") {
       InspectedCalls entry;
       std::string state;
@@ -123,21 +107,20 @@ bool ParseInspectorReport(const std::string& text, bool of_plugin, Inspection* i
       fields >> entry.id >> entry.name >> entry.calls;
       inspection->map_entries.push_back(entry);
     } else if (key == "check") {
+      const tools::CheckFields fields = tools::ReadCheck(rest);
       InspectedCheck check;
-      check.name = TakeWord(&rest);
-      check.status = TakeWord(&rest);
-      check.text = rest;
+      check.name = fields.name;
+      check.status = fields.status;
+      check.text = fields.text;
       check.of_plugin = of_plugin;
       inspection->checks.push_back(check);
     } else if (key == "note") {
-      const std::string name = TakeWord(&rest);
+      const std::string name = tools::TakeWord(&rest);
       for (InspectedCheck& check : inspection->checks) {
         if (check.name == name && check.of_plugin == of_plugin) check.note = rest;
       }
     }
-    // Lines of a later version of the grammar are left out.
-  }
-  return header && end;
+  });
 }
 
 Inspectors OpenInspectors(const AppInstall& install, std::string* error) {
@@ -185,7 +168,7 @@ Inspection Inspect(const Inspectors& inspectors) {
       inspection.unread.push_back(std::string(report.what) + " was not loaded: no report");
       continue;
     }
-    *report.read = ParseInspectorReport(ReportText(fn), report.of_plugin, &inspection);
+    *report.read = ParseInspectorReport(tools::ReportText(fn), report.of_plugin, &inspection);
     if (!*report.read) inspection.unread.push_back(std::string(report.what) + "'s report is cut");
   }
   return inspection;

@@ -1,7 +1,7 @@
-// The app's Java side: an OpenJDK VM with -Xcheck:jni, whose app classes
-// come from a child class loader (never from the class path), as an Android
-// app's do. Everything the VM prints goes through our vfprintf hook into a
-// file; JNI warnings among it are counted.
+// The app's Java side: the tools' in-process VM (tools/foundation/
+// java_host.h), with -Xcheck:jni, whose app classes come from a child class
+// loader (never from the class path), as an Android app's do. Everything the
+// VM prints goes into a file; JNI warnings among it are counted.
 #ifndef KAVRO_SIM_HOST_JAVA_VM_H
 #define KAVRO_SIM_HOST_JAVA_VM_H
 

@@ -5,14 +5,13 @@
 
 #include <sstream>
 
+#include "tools/foundation/report_reading.h"
 #include "tools/replay/replay_report.h"
 #include "tools/sim/common/boot_clock.h"
-#include "tools/sim/host/report_text.h"
 
 namespace kavro::simhost {
 namespace {
 
-constexpr char kReplayHeader[] = "kavro-replay-report 1";
 constexpr char kReplayCaptureVariable[] = "KAVRO_REPLAY_CAPTURE";
 constexpr int64_t kPollNs = 2000000;
 
@@ -52,39 +51,28 @@ bool ReplayFindings::EndsEarly() const {
 }
 
 bool ParseReplayReport(const std::string& text, ReplayFindings* findings) {
-  std::istringstream lines(text);
-  std::string line;
-  bool header = false, end = false;
-  while (std::getline(lines, line)) {
-    if (line == kReplayHeader) {
-      header = true;
-      continue;
-    }
-    const size_t space = line.find(' ');
-    const std::string key = line.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-    std::istringstream fields(rest);
-    if (key == "end") {
-      end = true;
-    } else if (key == "stream") {
-      ReplayStream stream;
-      fields >> stream.kind >> stream.recorded >> stream.delivered >> stream.skipped >> stream.due;
-      findings->streams.push_back(stream);
-    } else if (key == "miss") {
-      ReplayMiss miss;
-      int index = 0;
-      fields >> miss.what >> index >> miss.slot >> miss.count;
-      fields.get();  // the space before the free text
-      std::getline(fields, miss.first);
-      findings->misses.push_back(miss);
-    } else if (key.rfind("capture.", 0) == 0 || key.rfind("clock.", 0) == 0 ||
-               key.rfind("slots.", 0) == 0 || key.rfind("timing.", 0) == 0) {
-      findings->values[key] = rest;
-    }
-    // The per-slot lines, and lines of a later version of the grammar, are
-    // left out.
-  }
-  findings->read = header && end;
+  // The per-slot lines, and lines of a later version of the grammar, are
+  // left out.
+  findings->read = tools::ReadReport(
+      text, tools::kReplayReportHeader, [&](const std::string& key, const std::string& rest) {
+        std::istringstream fields(rest);
+        if (key == "stream") {
+          ReplayStream stream;
+          fields >> stream.kind >> stream.recorded >> stream.delivered >> stream.skipped >>
+              stream.due;
+          findings->streams.push_back(stream);
+        } else if (key == "miss") {
+          ReplayMiss miss;
+          int index = 0;
+          fields >> miss.what >> index >> miss.slot >> miss.count;
+          fields.get();  // the space before the free text
+          std::getline(fields, miss.first);
+          findings->misses.push_back(miss);
+        } else if (key.rfind("capture.", 0) == 0 || key.rfind("clock.", 0) == 0 ||
+                   key.rfind("slots.", 0) == 0 || key.rfind("timing.", 0) == 0) {
+          findings->values[key] = rest;
+        }
+      });
   return findings->read;
 }
 
@@ -133,7 +121,7 @@ std::string Replay::AwaitDeliveries(std::initializer_list<const char*> kinds, in
 
 ReplayFindings Replay::Findings() {
   ReplayFindings findings;
-  if (g_replay.report != nullptr) ParseReplayReport(ReportText(g_replay.report), &findings);
+  if (g_replay.report != nullptr) ParseReplayReport(tools::ReportText(g_replay.report), &findings);
   return findings;
 }
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include "tools/foundation/report_reading.h"
 #include "tools/sim/common/boot_clock.h"
 #include "tools/sim/host/report_lines.h"
-#include "tools/sim/host/report_text.h"
 
 namespace kavro::simhost {
 namespace {
@@ -28,7 +28,7 @@ std::atomic<int> g_state{0};
 template <typename Fn>
 std::vector<ThreadCall> Table(Fn fn) {
   if (fn == nullptr) return {};
-  return ParseThreadCalls(ReportText(fn));
+  return ParseThreadCalls(tools::ReportText(fn));
 }
 
 std::string ThreadName(int64_t tid) {

@@ -10,15 +10,15 @@
 // row's thread writes it, with relaxed atomic stores; a reader sees each
 // field whole. A thread that finds the table full is not followed.
 //
-// Each inspector library has one table of its own (this file is compiled
-// into each).
-#ifndef KAVRO_INSPECTOR_THREAD_CALLS_H
-#define KAVRO_INSPECTOR_THREAD_CALLS_H
+// Each inspector library has one table of its own (the foundation is linked
+// statically into each).
+#ifndef KAVRO_TOOLS_FOUNDATION_THREAD_CALLS_H
+#define KAVRO_TOOLS_FOUNDATION_THREAD_CALLS_H
 
 #include <cstddef>
 #include <cstdint>
 
-namespace kavro::inspector {
+namespace kavro::tools {
 
 // The calling thread's innermost call before a call began, given back when
 // it returns.
@@ -40,6 +40,6 @@ void LeaveThreadCall(const OuterCall& outer);
 // bytes and a terminator into buffer; returns the whole length.
 size_t DescribeThreadCalls(char* buffer, size_t capacity);
 
-}  // namespace kavro::inspector
+}  // namespace kavro::tools
 
-#endif  // KAVRO_INSPECTOR_THREAD_CALLS_H
+#endif  // KAVRO_TOOLS_FOUNDATION_THREAD_CALLS_H

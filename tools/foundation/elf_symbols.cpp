@@ -1,4 +1,4 @@
-#include "tools/inspector/elf_symbols.h"
+#include "tools/foundation/elf_symbols.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace kavro::inspector {
+namespace kavro::tools {
 namespace {
 
 // A file descriptor closed on every path.
@@ -135,4 +135,4 @@ std::string UnresolvedEntryPointsText(const char* const* names, const bool* reso
   return text;
 }
 
-}  // namespace kavro::inspector
+}  // namespace kavro::tools

@@ -1,15 +1,14 @@
-#include "tools/inspector/thread_calls.h"
+#include "tools/foundation/thread_calls.h"
 
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 
-namespace kavro::inspector {
+#include "tools/foundation/boot_clock.h"
+
+namespace kavro::tools {
 namespace {
 
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
@@ -23,12 +22,6 @@ struct Row {
   std::atomic<uint64_t> returns{0};
 };
 Row g_rows[kRows];
-
-int64_t Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_BOOTTIME, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
 
 // The calling thread's row, taken at its first call and given back when the
 // thread ends, by a thread-specific key's destructor (a key of the first
@@ -55,13 +48,13 @@ Row* ThreadRow() {
   if (t_row_sought) return t_row;
   t_row_sought = true;
   const pthread_key_t key = RowKey();
-  const auto tid = static_cast<int64_t>(syscall(SYS_gettid));
+  const auto tid = static_cast<int64_t>(CurrentThreadId());
   for (Row& candidate : g_rows) {
     int64_t free = 0;
     if (!candidate.tid.compare_exchange_strong(free, tid)) continue;
     candidate.kind.store(0, kRelaxed);
     candidate.name.store(nullptr, kRelaxed);
-    candidate.since_ns.store(Now(), kRelaxed);
+    candidate.since_ns.store(BootTimeNs(), kRelaxed);
     candidate.returns.store(0, kRelaxed);
     pthread_setspecific(key, &candidate);
     t_row = &candidate;
@@ -79,7 +72,7 @@ OuterCall EnterThreadCall(int kind, const char* name) {
                         row->since_ns.load(kRelaxed)};
   row->name.store(name, kRelaxed);
   row->kind.store(kind, kRelaxed);
-  row->since_ns.store(Now(), kRelaxed);
+  row->since_ns.store(BootTimeNs(), kRelaxed);
   return outer;
 }
 
@@ -90,7 +83,7 @@ void LeaveThreadCall(const OuterCall& outer) {
   row->name.store(outer.name, kRelaxed);
   // Between calls the time is the last return's; inside the outer call, the
   // outer call's beginning.
-  row->since_ns.store(outer.kind == 0 ? Now() : outer.since_ns, kRelaxed);
+  row->since_ns.store(outer.kind == 0 ? BootTimeNs() : outer.since_ns, kRelaxed);
   row->returns.store(row->returns.load(kRelaxed) + 1, kRelaxed);
 }
 
@@ -120,4 +113,4 @@ size_t DescribeThreadCalls(char* buffer, size_t capacity) {
   return length;
 }
 
-}  // namespace kavro::inspector
+}  // namespace kavro::tools

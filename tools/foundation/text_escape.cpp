@@ -1,8 +1,8 @@
-#include "tools/inspector/text_escape.h"
+#include "tools/foundation/text_escape.h"
 
 #include <cstdio>
 
-namespace kavro::inspector {
+namespace kavro::tools {
 namespace {
 
 // The escaped form of one byte, terminated; returns its length.
@@ -39,4 +39,4 @@ std::string Escaped(const char* bytes, size_t size) {
   return text;
 }
 
-}  // namespace kavro::inspector
+}  // namespace kavro::tools

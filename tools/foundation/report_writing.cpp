@@ -1,11 +1,12 @@
-#include "tools/inspector/report_text.h"
+#include "tools/foundation/report_writing.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
-#include "tools/inspector/text_escape.h"
+#include "tools/foundation/text_escape.h"
 
-namespace kavro::inspector {
+namespace kavro::tools {
 namespace {
 
 constexpr size_t kPieceBytes = 512;
@@ -47,4 +48,19 @@ void AppendCheck(std::string* out, const std::string& name, const char* status,
   if (!note.empty()) *out += "note " + name + " " + Escaped(note) + "\n";
 }
 
-}  // namespace kavro::inspector
+void AppendTimingLine(std::string* out, const char* head, const TimingFigures& figures) {
+  AppendLine(out, "%s %llu %lld %lld %lld %d", head, static_cast<unsigned long long>(figures.calls),
+             static_cast<long long>(figures.median_ns), static_cast<long long>(figures.p99_ns),
+             static_cast<long long>(figures.max_ns), figures.threads);
+}
+
+size_t ExportReport(const std::string& report, char* buffer, size_t capacity) {
+  if (buffer != nullptr && capacity > 0) {
+    const size_t n = report.size() < capacity - 1 ? report.size() : capacity - 1;
+    std::memcpy(buffer, report.data(), n);
+    buffer[n] = '\0';
+  }
+  return report.size();
+}
+
+}  // namespace kavro::tools

@@ -2,13 +2,13 @@
 // from the file itself: what a loader can resolve in it, whether or not it
 // loads. Used to tell a runtime that lacks an entry point from one that has
 // it under a C++ (mangled) name.
-#ifndef KAVRO_INSPECTOR_ELF_SYMBOLS_H
-#define KAVRO_INSPECTOR_ELF_SYMBOLS_H
+#ifndef KAVRO_TOOLS_FOUNDATION_ELF_SYMBOLS_H
+#define KAVRO_TOOLS_FOUNDATION_ELF_SYMBOLS_H
 
 #include <string>
 #include <vector>
 
-namespace kavro::inspector {
+namespace kavro::tools {
 
 // Empty when the file cannot be read or is no 64-bit ELF file.
 std::vector<std::string> DefinedDynamicSymbols(const std::string& path);
@@ -34,6 +34,6 @@ void FindMangledEntryPoints(const std::string& path, const char* const* names, c
 std::string UnresolvedEntryPointsText(const char* const* names, const bool* resolved,
                                       const std::string* mangled_forms, int count);
 
-}  // namespace kavro::inspector
+}  // namespace kavro::tools
 
-#endif  // KAVRO_INSPECTOR_ELF_SYMBOLS_H
+#endif  // KAVRO_TOOLS_FOUNDATION_ELF_SYMBOLS_H

@@ -1,10 +1,10 @@
-#include "tools/capture/capture_clock.h"
+#include "tools/foundation/boot_clock.h"
 
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
-namespace kavro::capture {
+namespace kavro::tools {
 namespace {
 
 int64_t Read(clockid_t clock) {
@@ -19,8 +19,8 @@ int64_t BootTimeNs() { return Read(CLOCK_BOOTTIME); }
 int64_t WallTimeNs() { return Read(CLOCK_REALTIME); }
 
 uint64_t CurrentThreadId() {
-  thread_local const uint64_t id = static_cast<uint64_t>(syscall(SYS_gettid));
+  static thread_local const uint64_t id = static_cast<uint64_t>(syscall(SYS_gettid));
   return id;
 }
 
-}  // namespace kavro::capture
+}  // namespace kavro::tools

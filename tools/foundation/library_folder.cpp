@@ -1,8 +1,8 @@
-#include "tools/inspector/library_folder.h"
+#include "tools/foundation/library_folder.h"
 
 #include <dlfcn.h>
 
-namespace kavro::inspector {
+namespace kavro::tools {
 
 std::string FolderOfLibraryAt(const void* code) {
   Dl_info info{};
@@ -12,4 +12,4 @@ std::string FolderOfLibraryAt(const void* code) {
   return slash == std::string::npos ? std::string() : library.substr(0, slash + 1);
 }
 
-}  // namespace kavro::inspector
+}  // namespace kavro::tools
