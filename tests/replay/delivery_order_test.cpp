@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/capture/capture_clock.h"
+#include "tools/foundation/boot_clock.h"
 #include "tools/replay/stream_player.h"
 
 namespace {
@@ -98,8 +98,8 @@ class Rig {
           break;
         case Step::kSettle: {
           // The open epoch played out: everything of it delivered or skipped.
-          const int64_t until = kavro::capture::BootTimeNs() + 5000 * kMs;
-          while (player_.due() != 0 && kavro::capture::BootTimeNs() < until) {
+          const int64_t until = kavro::tools::BootTimeNs() + 5000 * kMs;
+          while (player_.due() != 0 && kavro::tools::BootTimeNs() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
           EXPECT_EQ(player_.due(), 0u) << "the open epoch did not play out";
@@ -294,8 +294,8 @@ TEST(ReplayDeliveryOrder, HandlersOfTwoKindsClearingBothAtOnceDoNotWaitForEachOt
             if (delivered[k].fetch_add(1) == 0) {
               // Both deliveries in flight, then each clears both kinds.
               inside.fetch_add(1);
-              const int64_t until = kavro::capture::BootTimeNs() + 1000 * kMs;
-              while (inside.load() < 2 && kavro::capture::BootTimeNs() < until) {
+              const int64_t until = kavro::tools::BootTimeNs() + 1000 * kMs;
+              while (inside.load() < 2 && kavro::tools::BootTimeNs() < until) {
                 std::this_thread::yield();
               }
               players[0]->Close();
@@ -307,8 +307,8 @@ TEST(ReplayDeliveryOrder, HandlersOfTwoKindsClearingBothAtOnceDoNotWaitForEachOt
     for (auto& player : players) player->SetHandler(&HandlerA, &token_a);
     for (auto& player : players) player->Open();
     for (auto& player : players) {
-      const int64_t until = kavro::capture::BootTimeNs() + 5000 * kMs;
-      while (player->due() != 0 && kavro::capture::BootTimeNs() < until) {
+      const int64_t until = kavro::tools::BootTimeNs() + 5000 * kMs;
+      while (player->due() != 0 && kavro::tools::BootTimeNs() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }
