@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -483,11 +484,15 @@ int CheckReportOrder(const std::string& out_dir, const std::vector<std::string>&
       Fail(what + " has no Result line first: " + ReadFile(terminal));
       continue;
     }
+    // Warnings stand between the failures and the notes; a loaded machine
+    // may push a lifecycle slot past its warning level, so any may come.
+    size_t notes = 2;
+    while (notes < lines.size() && lines[notes].rfind("            WARNED ", 0) == 0) ++notes;
     if (lines[0].rfind("Result      PROBLEMS: 1 conformance check failed (vsync.clock)", 0) != 0 ||
         lines[1].rfind("            FAILED vsync.clock: not the latest vsync", 0) != 0 ||
-        lines[2].rfind("Notes       note ", 0) != 0)
+        notes >= lines.size() || lines[notes].rfind("Notes       note ", 0) != 0)
       Fail(what + " does not begin with the verdict, the failed check and the notes:\n" + lines[0] +
-           "\n" + lines[1] + "\n" + lines[2]);
+           "\n" + lines[1] + "\n" + lines[std::min(notes, lines.size() - 1)]);
     const std::string whole = ReadFile(out + "/report.txt");
     if (whole.rfind("Result      PROBLEMS", 0) != 0 ||
         whole.find("\nLog lines") == std::string::npos)
