@@ -40,46 +40,36 @@ std::string CaptureFolder(const capture::Settings& settings, const JavaEnvInfo* 
 
 namespace {
 
-void SayDrops(const char* what, const capture::EndRecord& d, uint64_t queue) {
-  __android_log_print(
-      ANDROID_LOG_WARN, kLogTag,
-      "%s: %llu slot calls, %llu events, %llu camera frames dropped so far (the writer fell "
-      "behind the %llu-byte queue: a larger queue=, or frames=every:N, keeps more)",
-      what, static_cast<unsigned long long>(d.dropped_slot_calls),
-      static_cast<unsigned long long>(d.dropped_events),
-      static_cast<unsigned long long>(d.dropped_camera_frames),
-      static_cast<unsigned long long>(queue));
-}
-
 // Drops are said as they happen, not only at the end: a warning at the
-// first, then the running count at most once a second while they grow. The
-// writer notes the counts only between its writes, and drops come when a
-// write is held up, so the first drop is said by the thread that met it.
-capture::DropsListener LogDrops(const std::shared_ptr<DropLog>& log) {
-  return [log](const capture::EndRecord& d) {
+// first, then the running count at most once a second while they grow.
+capture::DropsListener LogDrops(const capture::Settings& settings) {
+  struct Said {
+    bool first = true;
+    int64_t last_ns = 0;
+  };
+  auto said = std::make_shared<Said>();
+  const uint64_t queue = settings.queue_bytes;
+  return [said, queue](const capture::EndRecord& d) {
     const int64_t now = tools::BootTimeNs();
-    const bool first = !log->said.exchange(true, std::memory_order_relaxed);
-    if (!first && log->last_ns != 0 && now - log->last_ns < 1000000000) return;
-    SayDrops(first ? "the recording drops records" : "the recording still drops records", d,
-             log->queue);
-    log->last_ns = now;
+    if (!said->first && now - said->last_ns < 1000000000) return;
+    __android_log_print(
+        ANDROID_LOG_WARN, kLogTag,
+        "%s: %llu slot calls, %llu events, %llu camera frames dropped so far (the writer fell "
+        "behind the %llu-byte queue: a larger queue=, or frames=every:N, keeps more)",
+        said->first ? "the recording drops records" : "the recording still drops records",
+        static_cast<unsigned long long>(d.dropped_slot_calls),
+        static_cast<unsigned long long>(d.dropped_events),
+        static_cast<unsigned long long>(d.dropped_camera_frames),
+        static_cast<unsigned long long>(queue));
+    said->first = false;
+    said->last_ns = now;
   };
 }
 
 }  // namespace
 
 RecordingObserver::RecordingObserver(const capture::Settings& settings, bool on_device)
-    : settings_(settings), on_device_(on_device), drop_log_(std::make_shared<DropLog>()) {
-  drop_log_->queue = settings.queue_bytes;
-}
-
-void RecordingObserver::NoteAppended(capture::Appended appended, capture::Recorder* recorder) {
-  if (appended != capture::Appended::kDropped) return;
-  if (drop_log_->said.load(std::memory_order_relaxed) ||
-      drop_log_->said.exchange(true, std::memory_order_relaxed))
-    return;
-  SayDrops("the recording drops records", recorder->totals(), drop_log_->queue);
-}
+    : settings_(settings), on_device_(on_device) {}
 
 RecordingObserver::~RecordingObserver() { Close(); }
 
@@ -107,7 +97,7 @@ void RecordingObserver::OnEnvironment(const SessionView& session) {
   if (session.runtime_info != nullptr) info.runtime_info = *session.runtime_info;
   if (session.table != nullptr) info.filled_slots = capture::FilledSlots(*session.table);
   std::string error;
-  owned_ = capture::Recorder::Open(path, settings_, info, &error, LogDrops(drop_log_));
+  owned_ = capture::Recorder::Open(path, settings_, info, &error, LogDrops(settings_));
   if (owned_ == nullptr) return Fail(error);
   status_.state = State::kRecording;
   recorder_.store(owned_.get(), std::memory_order_release);
@@ -116,23 +106,21 @@ void RecordingObserver::OnEnvironment(const SessionView& session) {
 
 void RecordingObserver::OnSlotCall(const capture::SlotCall& call) {
   capture::Recorder* recorder = recorder_.load(std::memory_order_acquire);
-  if (recorder != nullptr) NoteAppended(recorder->Append(call), recorder);
+  if (recorder != nullptr) recorder->Append(call);
 }
 
 void RecordingObserver::OnEvent(tools::EventKind kind, const uint64_t* words, int count,
                                 int64_t time_ns) {
   capture::Recorder* recorder = recorder_.load(std::memory_order_acquire);
   if (recorder == nullptr) return;
-  NoteAppended(recorder->AppendEvent(capture::WireEventKind(kind), words,
-                                     static_cast<uint32_t>(count), time_ns),
-               recorder);
+  recorder->AppendEvent(capture::WireEventKind(kind), words, static_cast<uint32_t>(count), time_ns);
 }
 
 void RecordingObserver::OnCameraFrame(const uint8_t* frame, uint32_t size, uint16_t width,
                                       uint16_t height, int64_t value, int64_t time_ns) {
   capture::Recorder* recorder = recorder_.load(std::memory_order_acquire);
   if (recorder == nullptr) return;
-  NoteAppended(recorder->AppendCameraFrame(frame, size, width, height, value, time_ns), recorder);
+  recorder->AppendCameraFrame(frame, size, width, height, value, time_ns);
 }
 
 bool RecordingObserver::Close() {

@@ -41,14 +41,6 @@ inline constexpr bool kOnDevice = false;
 std::string CaptureFolder(const capture::Settings& settings, const JavaEnvInfo* java_env,
                           bool on_device, std::string* error);
 
-// Who has said that the recording drops records: the first drop is said by
-// the thread that met it, the running count by the writer.
-struct DropLog {
-  std::atomic<bool> said{false};
-  int64_t last_ns = 0;  // the writer's last count line
-  uint64_t queue = 0;   // the queue's size in bytes, for the advice
-};
-
 class RecordingObserver final : public SessionObserver {
  public:
   enum class State { kWaiting, kRecording, kFailed, kClosed };
@@ -84,13 +76,10 @@ class RecordingObserver final : public SessionObserver {
 
  private:
   void Fail(std::string error);
-  // Says the first drop at once, on the thread that met it.
-  void NoteAppended(capture::Appended appended, capture::Recorder* recorder);
 
   const capture::Settings settings_;
   const bool on_device_;
   std::atomic<capture::Recorder*> recorder_{nullptr};
-  const std::shared_ptr<DropLog> drop_log_;
 
   mutable std::mutex mutex_;  // guards the members below
   bool environment_seen_ = false;
