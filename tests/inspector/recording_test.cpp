@@ -410,6 +410,71 @@ TEST(Recording, FramesAndPassThroughBuffersAsTheSettingsSay) {
   }
 }
 
+// The writer notes drops only between its writes, and drops come when a
+// write is held up: the first drop is said at once all the same, before the
+// writer gets going again.
+TEST(Recording, TheFirstDropIsSaidWhileTheWriterIsHeldUp) {
+  const std::string fifo = capture_test::ScratchPath("held-up-recording.fifo");
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RecordingObserver* observer =
+      Kept<RecordingObserver>(capture_test::SettingsFrom("queue=64K,flush=1,file=" + fifo), false);
+  kavro::inspector::SetSessionObserver(observer);
+  RuntimeApi& t = *Kept<RuntimeApi>();
+  getKavroXREnvironment2(&t, Kept<JavaEnvInfo>(), 1, 12);
+  ASSERT_EQ(observer->status().state, RecordingObserver::State::kRecording)
+      << observer->status().error;
+  // Let the writer write what it has, then fill the pipe, so that its next
+  // write blocks before any record is dropped.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::vector<uint8_t> junk(4096, 0);
+  while (write(filler, junk.data(), junk.size()) > 0) {
+  }
+  // One record more for the writer to block on, before the queue fills.
+  {
+    RuntimePose pose{{0, 0, 0, 1}, {0, 0, 0}};
+    t.getHeadPose(1, &pose);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  rig::ClearLogs();
+  {
+    rig::Watchdog watchdog("slot calls with a held-up capture writer");
+    for (int i = 0; i < 40000; ++i) {
+      RuntimePose pose{{0, 0, 0, 1}, {0, 0, 0}};
+      t.getHeadPose(1000000LL * i, &pose);
+    }
+  }
+  ASSERT_GT(observer->status().totals.dropped_slot_calls, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the watcher's turn
+  const std::vector<std::string> said = rig::LogTexts("kavro_inspector");
+  const auto first = std::find_if(said.begin(), said.end(), [](const std::string& text) {
+    return text.rfind("the recording drops records: ", 0) == 0;
+  });
+  ASSERT_NE(first, said.end()) << "no word of the drops while the writer is held up";
+  EXPECT_NE(first->find(" slot calls, 0 events, 0 camera frames dropped so far"), std::string::npos)
+      << *first;
+  auto drained = std::async(std::launch::async, [reader] {
+    fcntl(reader, F_SETFL, 0);
+    uint8_t chunk[65536];
+    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) != 0;) {
+    }
+    close(reader);
+  });
+  close(filler);
+  observer->Close();
+  kavro::inspector::SetSessionObserver(nullptr);
+  drained.get();
+  // And the writer goes on with the running count.
+  const std::vector<std::string> later = rig::LogTexts("kavro_inspector");
+  EXPECT_TRUE(std::any_of(later.begin(), later.end(), [](const std::string& text) {
+    return text.rfind("the recording still drops records: ", 0) == 0;
+  })) << "the writer's count follows the first word";
+}
+
 // A capture going into a pipe nobody reads: the writer blocks in write(2),
 // the queue fills, and the calls, events and frames go on at once, their
 // records dropped and counted; the answers reach the caller unchanged.

@@ -3,6 +3,7 @@
 #include <android/log.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -40,38 +41,64 @@ std::string CaptureFolder(const capture::Settings& settings, const JavaEnvInfo* 
 
 namespace {
 
+void SayDrops(const char* what, const capture::EndRecord& d, uint64_t queue) {
+  __android_log_print(
+      ANDROID_LOG_WARN, kLogTag,
+      "%s: %llu slot calls, %llu events, %llu camera frames dropped so far (the writer fell "
+      "behind the %llu-byte queue: a larger queue=, or frames=every:N, keeps more)",
+      what, static_cast<unsigned long long>(d.dropped_slot_calls),
+      static_cast<unsigned long long>(d.dropped_events),
+      static_cast<unsigned long long>(d.dropped_camera_frames),
+      static_cast<unsigned long long>(queue));
+}
+
 // Drops are said as they happen, not only at the end: a warning at the
-// first, then the running count at most once a second while they grow.
-capture::DropsListener LogDrops(const capture::Settings& settings) {
-  struct Said {
-    bool first = true;
-    int64_t last_ns = 0;
-  };
-  auto said = std::make_shared<Said>();
-  const uint64_t queue = settings.queue_bytes;
-  return [said, queue](const capture::EndRecord& d) {
+// first, then the running count at most once a second while they grow. The
+// writer notes the counts only between its writes, and drops come when a
+// write is held up, so a watcher of its own says the first drop (within
+// some 20 ms), leaving the callers' threads free of any logging.
+capture::DropsListener LogDrops(const std::shared_ptr<DropLog>& log) {
+  return [log](const capture::EndRecord& d) {
     const int64_t now = tools::BootTimeNs();
-    if (!said->first && now - said->last_ns < 1000000000) return;
-    __android_log_print(
-        ANDROID_LOG_WARN, kLogTag,
-        "%s: %llu slot calls, %llu events, %llu camera frames dropped so far (the writer fell "
-        "behind the %llu-byte queue: a larger queue=, or frames=every:N, keeps more)",
-        said->first ? "the recording drops records" : "the recording still drops records",
-        static_cast<unsigned long long>(d.dropped_slot_calls),
-        static_cast<unsigned long long>(d.dropped_events),
-        static_cast<unsigned long long>(d.dropped_camera_frames),
-        static_cast<unsigned long long>(queue));
-    said->first = false;
-    said->last_ns = now;
+    const bool first = !log->said.exchange(true, std::memory_order_relaxed);
+    if (!first && log->last_ns != 0 && now - log->last_ns < 1000000000) return;
+    SayDrops(first ? "the recording drops records" : "the recording still drops records", d,
+             log->queue);
+    log->last_ns = now;
   };
 }
 
 }  // namespace
 
 RecordingObserver::RecordingObserver(const capture::Settings& settings, bool on_device)
-    : settings_(settings), on_device_(on_device) {}
+    : settings_(settings), on_device_(on_device), drop_log_(std::make_shared<DropLog>()) {
+  drop_log_->queue = settings.queue_bytes;
+}
 
 RecordingObserver::~RecordingObserver() { Close(); }
+
+void RecordingObserver::WatchDrops() {
+  std::unique_lock<std::mutex> lock(watch_mutex_);
+  while (!watch_stop_) {
+    watch_wake_.wait_for(lock, std::chrono::milliseconds(20));
+    if (watch_stop_) return;
+    const capture::EndRecord totals = owned_->totals();
+    if (totals.dropped_slot_calls + totals.dropped_events + totals.dropped_camera_frames == 0)
+      continue;
+    if (!drop_log_->said.exchange(true, std::memory_order_relaxed))
+      SayDrops("the recording drops records", totals, drop_log_->queue);
+    return;  // the writer gives the running count from here on
+  }
+}
+
+void RecordingObserver::StopWatchingDrops() {
+  {
+    std::lock_guard<std::mutex> lock(watch_mutex_);
+    watch_stop_ = true;
+  }
+  watch_wake_.notify_all();
+  if (watcher_.joinable()) watcher_.join();
+}
 
 void RecordingObserver::Fail(std::string error) {
   __android_log_print(ANDROID_LOG_ERROR, kLogTag, "no recording: %s", error.c_str());
@@ -97,10 +124,11 @@ void RecordingObserver::OnEnvironment(const SessionView& session) {
   if (session.runtime_info != nullptr) info.runtime_info = *session.runtime_info;
   if (session.table != nullptr) info.filled_slots = capture::FilledSlots(*session.table);
   std::string error;
-  owned_ = capture::Recorder::Open(path, settings_, info, &error, LogDrops(settings_));
+  owned_ = capture::Recorder::Open(path, settings_, info, &error, LogDrops(drop_log_));
   if (owned_ == nullptr) return Fail(error);
   status_.state = State::kRecording;
   recorder_.store(owned_.get(), std::memory_order_release);
+  watcher_ = std::thread(&RecordingObserver::WatchDrops, this);
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "recording the session into %s", path.c_str());
 }
 
@@ -126,6 +154,7 @@ void RecordingObserver::OnCameraFrame(const uint8_t* frame, uint32_t size, uint1
 bool RecordingObserver::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (owned_ == nullptr || status_.state == State::kClosed) return status_.error.empty();
+  StopWatchingDrops();
   const bool written = owned_->Close();
   status_.state = State::kClosed;
   if (!written) status_.error = owned_->error();

@@ -16,9 +16,11 @@
 #define KAVRO_INSPECTOR_RECORDING_OBSERVER_H
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "tools/capture/capture_settings.h"
 #include "tools/capture/recorder.h"
@@ -40,6 +42,14 @@ inline constexpr bool kOnDevice = false;
 // device's files folder cannot be found.
 std::string CaptureFolder(const capture::Settings& settings, const JavaEnvInfo* java_env,
                           bool on_device, std::string* error);
+
+// Who has said that the recording drops records: the first drop is said by
+// the observer's drop watcher, the running count by the writer.
+struct DropLog {
+  std::atomic<bool> said{false};
+  int64_t last_ns = 0;  // the writer's last count line
+  uint64_t queue = 0;   // the queue's size in bytes, for the advice
+};
 
 class RecordingObserver final : public SessionObserver {
  public:
@@ -76,10 +86,18 @@ class RecordingObserver final : public SessionObserver {
 
  private:
   void Fail(std::string error);
+  // The drop watcher's thread: says the first drop, then ends.
+  void WatchDrops();
+  void StopWatchingDrops();
 
   const capture::Settings settings_;
   const bool on_device_;
   std::atomic<capture::Recorder*> recorder_{nullptr};
+  const std::shared_ptr<DropLog> drop_log_;
+  std::mutex watch_mutex_;  // guards watch_stop_
+  std::condition_variable watch_wake_;
+  bool watch_stop_ = false;
+  std::thread watcher_;
 
   mutable std::mutex mutex_;  // guards the members below
   bool environment_seen_ = false;
