@@ -13,22 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/rig/float_bits.h"
+
 namespace {
+
+using rig::Bits;
+using rig::FromBits;
 
 using kavro::capture::FloatText;
 using kavro::capture::kFloatTextBytes;
 using kavro::capture::ParseFloatText;
-
-float FromBits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-uint32_t Bits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
 
 // The shortest "%.Ng" (N = 1 to 9) that strtof reads back as the float.
 size_t ShortestPrintf(float value) {

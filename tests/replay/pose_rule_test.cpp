@@ -17,24 +17,18 @@
 #include <utility>
 #include <vector>
 
+#include "tests/rig/float_bits.h"
 #include "tools/replay/pose_track.h"
 
 namespace {
+
+using rig::Bits;
+using rig::FromBits;
 
 using kavro::replay::InterpolatePose;
 using kavro::replay::PoseMatch;
 using kavro::replay::PoseTrack;
 
-uint32_t Bits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-float FromBits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
 bool SameBits(const RuntimePose& a, const RuntimePose& b) { return std::memcmp(&a, &b, 28) == 0; }
 
 RuntimePose Pose(float qx, float qy, float qz, float qw, float px, float py, float pz) {
