@@ -230,6 +230,12 @@ const PluginCase kPluginCases[] = {
         "display times are no whole number of the display's periods ahead of their vsync"}},
       kMinimalPluginSession,
       {}}},
+    // Frames slow enough that the library keeps its first estimate follow
+    // it: noted, not failed.
+    {"slow_start",
+     {{},
+      kMinimalPluginSession,
+      {{"plugin.display_times", "on the grid of the library's first estimate (60 Hz"}}}},
 };
 
 }  // namespace

@@ -2,9 +2,12 @@
 // variants that each break one part of the plug-in's part in the frames
 // (TEST_PLUGIN_VARIANT) or keep it all (kWellBehaved): each frame it reads
 // the vsync, predicts the display time two periods ahead on the library's
-// estimate and asks the render pose for it with flag 1.
+// estimate (one ahead for the slow start) and asks the render pose for it
+// with flag 1.
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "kavroxr/xr_plugin_api.h"
 
@@ -20,7 +23,13 @@ enum class Variant {
   kNoRenderPose,        // asks its poses with flag 0: none becomes the render pose
   kMillisecondDisplay,  // asks for display times in milliseconds of the boot clock
   kFixedPeriod,         // predicts two periods of 72 Hz ahead, whatever the display runs at
+  kSlowStart,           // its first frames take 25 ms before they read the vsync (as one
+                        // that builds its shaders would), so the library's estimate stays
+                        // its first one for them; it follows the library's period throughout,
+                        // one period ahead (two of 60 Hz would be three of 90 Hz)
 };
+// The slow start's frames: over a tenth of the session's 60.
+constexpr int kSlowFrames = 9;
 constexpr Variant kVariant = Variant::TEST_PLUGIN_VARIANT;
 
 std::mutex g_mutex;
@@ -28,10 +37,13 @@ KavroLoaderApiFunction<QVS::kGetVsyncData> g_get_vsync = nullptr;
 KavroLoaderApiFunction<QVS::kGetHeadPoseWithFlag> g_get_head_pose = nullptr;
 KavroLoaderApiFunction<QVS::kCloseHeadTracker> g_close_head_tracker = nullptr;
 bool g_running = false;
+int g_frames = 0;
 
 int64_t DisplayTime(const VsyncData& vsync) {
   const double period = kVariant == Variant::kFixedPeriod ? 1e9 / 72 : vsync.vsyncPeriodNs;
-  const auto time = static_cast<int64_t>(static_cast<double>(vsync.vsyncTimestampNs) + 2 * period);
+  const double ahead = kVariant == Variant::kSlowStart ? 1 : 2;
+  const auto time =
+      static_cast<int64_t>(static_cast<double>(vsync.vsyncTimestampNs) + ahead * period);
   return kVariant == Variant::kMillisecondDisplay ? time / 1000000 : time;
 }
 
@@ -61,6 +73,9 @@ void SetKeyEventToInput(int32_t, int32_t) {}
 bool KavroSimRenderFrame(void) {
   const std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_running || g_get_vsync == nullptr || g_get_head_pose == nullptr) return false;
+  if (kVariant == Variant::kSlowStart && g_frames++ < kSlowFrames) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
   const VsyncData vsync = g_get_vsync();
   if (vsync.vsyncTimestampNs <= 0) return false;
   Position3f position{0, 0, 0};

@@ -118,9 +118,18 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
       return check;
     }
   }
-  int64_t judged = 0, out_of_range = 0, off_grid = 0;
-  std::string first_range, first_grid;
+  int64_t judged = 0, out_of_range = 0, off_grid = 0, first_estimate = 0;
+  std::string first_range, first_grid, first_default;
+  // The library's estimate before a frame: what the previous frame left
+  // (none before the first). Until the library has seen two close vsyncs it
+  // is its default of 60 Hz, and a plug-in that follows the library's period
+  // is right to predict on that grid; under load the first close pair can
+  // come several frames late.
+  double estimate_before = 0;
   for (const FrameSample& f : r.frames) {
+    const bool estimate_may_be_default =
+        estimate_before == 0 || std::fabs(estimate_before - kLibraryDefaultPeriodNs) < 1.0;
+    estimate_before = f.vsync_period_ns;
     if (f.vsync_timestamp_ns <= 0 || f.pose_timestamp_ns == 0) continue;
     ++judged;
     const double ahead = static_cast<double>(f.display_time_ns - f.vsync_timestamp_ns);
@@ -132,7 +141,13 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
     if (!(ahead > 0) || periods > kDisplayPeriods) {
       if (out_of_range++ == 0) first_range = values;
     } else if (std::fabs(periods - std::round(periods)) > kDisplayGridTolerance) {
-      if (off_grid++ == 0) first_grid = values;
+      const double defaults = ahead / kLibraryDefaultPeriodNs;
+      if (estimate_may_be_default &&
+          std::fabs(defaults - std::round(defaults)) <= kDisplayGridTolerance) {
+        if (first_estimate++ == 0) first_default = values;
+      } else if (off_grid++ == 0) {
+        first_grid = values;
+      }
     }
   }
   if (judged == 0) {
@@ -161,11 +176,19 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
     check.status = "passed";
     check.text = Format("%lld display times within %.0f periods after their vsync",
                         static_cast<long long>(judged), kDisplayPeriods);
-    if (off_grid > 0) {
-      check.note = Format("%lld off the period's grid (the library's first estimate); first: ",
-                          static_cast<long long>(off_grid)) +
-                   first_grid;
+    std::string note;
+    if (first_estimate > 0) {
+      note = Format("%lld on the grid of the library's first estimate (60 Hz, before it had "
+                    "seen two close vsyncs); first: ",
+                    static_cast<long long>(first_estimate)) +
+             first_default;
     }
+    if (off_grid > 0) {
+      if (!note.empty()) note += "; ";
+      note += Format("%lld off the period's grid; first: ", static_cast<long long>(off_grid)) +
+              first_grid;
+    }
+    check.note = note;
   }
   return check;
 }

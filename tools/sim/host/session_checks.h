@@ -19,7 +19,9 @@
 //                         and at most kDisplayPeriods periods after it; at
 //                         most kDisplayOffGridShare of them off the grid of
 //                         whole periods by more than kDisplayGridTolerance
-//                         (the library's first estimate may be its default)
+//                         (frames that may still have had the library's
+//                         first estimate, its 60 Hz default, may lie on
+//                         that grid instead: noted, not counted)
 #ifndef KAVRO_SIM_HOST_SESSION_CHECKS_H
 #define KAVRO_SIM_HOST_SESSION_CHECKS_H
 
@@ -30,6 +32,8 @@ namespace kavro::simhost {
 inline constexpr double kDisplayPeriods = 3.0;
 inline constexpr double kDisplayGridTolerance = 0.15;
 inline constexpr double kDisplayOffGridShare = 0.1;
+// The library's period before it has seen two close vsyncs: 1e9 / 60 ns.
+inline constexpr double kLibraryDefaultPeriodNs = 1000000000.0 / 60.0;
 
 // Appends the session's checks to record->inspection.checks.
 void AddSessionChecks(SessionRecord* record);
