@@ -88,20 +88,28 @@ TEST(CallStatistics, NotesCallsFromSeveralThreads) {
 struct Stamps {
   std::vector<int64_t> steps;
   std::vector<int64_t> gaps;
+  int64_t longest_hold = 0;  // from the first call answering a stamp to the last
 };
 Stamps Sample(double period, const std::vector<int64_t>& call_times, int64_t jitter = 0) {
   Stamps s;
-  int64_t previous_stamp = -1, previous_call = -1;
+  int64_t previous_stamp = -1, previous_call = -1, seen = 0;
   for (size_t i = 0; i < call_times.size(); ++i) {
     const int64_t t = call_times[i];
     const int64_t stamp =
         static_cast<int64_t>(std::floor(t / period) * period) + (i % 2 == 0 ? jitter : -jitter);
     if (previous_stamp >= 0 && stamp > previous_stamp) s.steps.push_back(stamp - previous_stamp);
     if (previous_call >= 0) s.gaps.push_back(t - previous_call);
+    if (stamp != previous_stamp) seen = t;
+    s.longest_hold = std::max(s.longest_hold, t - seen);
     previous_stamp = stamp;
     previous_call = t;
   }
   return s;
+}
+// Every(interval, n) with one call more, `after` the first.
+std::vector<int64_t> WithCallAfterFirst(std::vector<int64_t> times, int64_t after) {
+  times.insert(times.begin() + 1, times.front() + after);
+  return times;
 }
 std::vector<int64_t> Every(double interval, int n, int64_t start = 3000000) {
   std::vector<int64_t> times;
@@ -162,13 +170,21 @@ TEST(VsyncRateFromStamps, Cases) {
       {"250 Hz", Sample(4e6, Every(4e6, 100, 1000000)), VsyncRate::Outcome::kMeasured, 250.0},
       {"60 Hz asked exactly every third vsync", Sample(1e9 / 60, Every(50e6, 40)),
        VsyncRate::Outcome::kTooSeldom, 20.0},
+      // Asked once a vsync at 20 Hz, but one stamp answered twice: held for
+      // half the period it may be an alias, held a nanosecond longer not.
+      {"20 Hz, a stamp held for half a period",
+       Sample(50e6, WithCallAfterFirst(Every(50e6, 40, 0), 25000000)),
+       VsyncRate::Outcome::kTooSeldom, 20.0},
+      {"20 Hz, a stamp held a nanosecond longer",
+       Sample(50e6, WithCallAfterFirst(Every(50e6, 40, 0), 25000001)),
+       VsyncRate::Outcome::kMeasured, 20.0},
       {"no grid", Stamps{random_steps, {}}, VsyncRate::Outcome::kIrregular, 0.0},
       // 8 calls give 7 steps, one short of kFewestVsyncSteps; 9 give 8.
       {"too few", Sample(p90, Every(p90, 8, 5000000)), VsyncRate::Outcome::kTooFew, 0.0},
       {"just enough", Sample(p90, Every(p90, 9, 5000000)), VsyncRate::Outcome::kMeasured, 90.0},
   };
   for (const auto& c : cases) {
-    const VsyncRate rate = MeasureVsyncRate(c.stamps.steps, c.stamps.gaps);
+    const VsyncRate rate = MeasureVsyncRate(c.stamps.steps, c.stamps.gaps, c.stamps.longest_hold);
     EXPECT_EQ(rate.outcome, c.outcome) << c.name;
     if (c.hz > 0) {
       EXPECT_NEAR(rate.rate_hz, c.hz, c.hz * 1e-3) << c.name;
@@ -180,7 +196,7 @@ TEST(VsyncRateFromStamps, StepsThatAreNoStepsAreLeftOut) {
   Stamps s = Sample(1e9 / 90, Every(1e9 / 90, 30, 5000000));
   s.steps.push_back(0);
   s.steps.push_back(-11111111);
-  const VsyncRate rate = MeasureVsyncRate(s.steps, s.gaps);
+  const VsyncRate rate = MeasureVsyncRate(s.steps, s.gaps, s.longest_hold);
   EXPECT_EQ(rate.outcome, VsyncRate::Outcome::kMeasured);
   EXPECT_EQ(rate.steps, 29u);
 }
@@ -583,10 +599,29 @@ TEST(VsyncClock, BoundsAtAndOneStepEachSide) {
     EXPECT_STREQ(kavro::inspector::StatusName(out.status), c.status) << c.what << ": " << out.text;
     EXPECT_NE(out.text.find(c.text), std::string::npos) << c.what << ": " << out.text;
   }
-  // Zero is no vsync yet: not judged.
-  VsyncClockLog zero;
-  NoteVsyncClock(&zero, 0, kBegin, kEnd);
-  EXPECT_EQ(JudgeVsyncClock(zero, at_90).status, kavro::inspector::CheckStatus::kNotApplicable);
+  // Zero is no vsync yet: not judged, until every call answered it over
+  // calls more than three periods of 30 Hz apart; a stamp in between is a
+  // vsync.
+  for (const int64_t span : {int64_t{0}, k30, k30 + 1}) {
+    for (const bool one_stamp : {false, true}) {
+      VsyncClockLog zero;
+      NoteVsyncClock(&zero, 0, kBegin, kEnd);
+      if (one_stamp) NoteVsyncClock(&zero, kBegin + span / 2, kBegin + span / 2, kBegin + span / 2);
+      NoteVsyncClock(&zero, 0, kBegin + span, kBegin + span);
+      const auto out = JudgeVsyncClock(zero, at_90);
+      const bool never = span > k30 && !one_stamp;
+      EXPECT_STREQ(kavro::inspector::StatusName(out.status), never       ? "failed"
+                                                             : one_stamp ? "passed"
+                                                                         : "not_applicable")
+          << span << ": " << out.text;
+      if (never) {
+        EXPECT_NE(out.text.find("getVsyncData answered 0 in every call: 2 calls over 100.000 ms, "
+                                "no vsync; the runtime header: getVsyncData answers"),
+                  std::string::npos)
+            << out.text;
+      }
+    }
+  }
   // One stamp for calls three periods apart passes; a nanosecond further, it
   // never advanced.
   for (const int64_t span : {k90, k90 + 1}) {

@@ -330,7 +330,8 @@ VsyncRate MeasuredVsyncRate() {
   std::vector<int64_t> steps, gaps;
   Found().vsync.steps.CopyTo(&steps);
   Found().vsync.call_gaps.CopyTo(&gaps);
-  return MeasureVsyncRate(std::move(steps), std::move(gaps));
+  return MeasureVsyncRate(std::move(steps), std::move(gaps),
+                          Found().vsync.longest_hold_ns.load(std::memory_order_relaxed));
 }
 
 std::vector<CheckOutcome> EvaluateChecks() {

@@ -126,6 +126,12 @@ void NoteVsyncAnswer(int64_t stamp, int64_t call_ns) {
   const int64_t previous = log.last_stamp.exchange(stamp, kRelaxed);
   const int64_t previous_call = log.last_call_ns.exchange(call_ns, kRelaxed);
   if (previous_call != VsyncLog::kNone) log.call_gaps.Push(call_ns - previous_call);
+  if (stamp != previous) {
+    log.stamp_seen_ns.store(call_ns, kRelaxed);
+  } else {
+    const int64_t hold = call_ns - log.stamp_seen_ns.load(kRelaxed);
+    if (hold > log.longest_hold_ns.load(kRelaxed)) log.longest_hold_ns.store(hold, kRelaxed);
+  }
   if (previous == VsyncLog::kNone) return;
   if (stamp < previous) {
     found.vsync_order.Fail("getVsyncData answered %lld after %lld (%lld ns back)",

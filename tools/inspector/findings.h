@@ -42,6 +42,10 @@ struct VsyncLog {
   static constexpr int64_t kNone = INT64_MIN;
   std::atomic<int64_t> last_stamp{kNone};
   std::atomic<int64_t> last_call_ns{kNone};
+  // The first call that answered the latest stamp, and the longest time
+  // from such a call to a later one answering the same stamp.
+  std::atomic<int64_t> stamp_seen_ns{kNone};
+  std::atomic<int64_t> longest_hold_ns{0};
   Series<1024> steps;      // between successive increasing stamps
   Series<1024> call_gaps;  // between successive calls
 };
@@ -55,6 +59,10 @@ struct VsyncClockLog {
   std::atomic<int64_t> first_stamp{kNone};
   std::atomic<int64_t> last_call_ns{kNone};
   std::atomic<bool> advanced{false};  // a stamp differed from the first
+  // The calls that answered 0 (no vsync yet).
+  std::atomic<uint64_t> zeros{0};
+  std::atomic<int64_t> first_zero_call_ns{kNone};
+  std::atomic<int64_t> last_zero_call_ns{kNone};
   // The stamp furthest before its call, and how many lay more than
   // kLatestVsyncPeriods of the longest plausible period before theirs.
   std::atomic<int64_t> largest_lag_ns{kNone};

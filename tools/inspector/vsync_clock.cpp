@@ -28,10 +28,35 @@ std::string Span(double ns) {
   return tools::Format("%.3f ms", ns * 1e-6);
 }
 
+void NoteNoVsyncYet(VsyncClockLog* log, int64_t begin_ns) {
+  log->zeros.fetch_add(1, kRelaxed);
+  log->last_zero_call_ns.store(begin_ns, kRelaxed);
+  int64_t none = VsyncClockLog::kNone;
+  log->first_zero_call_ns.compare_exchange_strong(none, begin_ns, kRelaxed);
+}
+
+// Calls that all answered 0 over more than three of the longest periods:
+// the runtime reports no vsync at all.
+std::string NeverAVsync(const VsyncClockLog& log) {
+  const int64_t first = log.first_zero_call_ns.load(kRelaxed);
+  const int64_t last = log.last_zero_call_ns.load(kRelaxed);
+  if (first == VsyncClockLog::kNone ||
+      static_cast<double>(last - first) <= kLatestVsyncPeriods * kLongestPeriodNs) {
+    return "";
+  }
+  return tools::Format("getVsyncData answered 0 in every call: %llu calls over %s, no vsync; ",
+                       static_cast<unsigned long long>(log.zeros.load(kRelaxed)),
+                       Span(static_cast<double>(last - first)).c_str()) +
+         kVsyncClockRule;
+}
+
 }  // namespace
 
 void NoteVsyncClock(VsyncClockLog* log, int64_t stamp, int64_t begin_ns, int64_t end_ns) {
-  if (stamp == 0) return;  // no vsync yet
+  if (stamp == 0) {  // no vsync yet: only for how long is kept
+    NoteNoVsyncYet(log, begin_ns);
+    return;
+  }
   const uint64_t index = log->answers.fetch_add(1, kRelaxed);
   log->last_call_ns.store(begin_ns, kRelaxed);
   int64_t none = VsyncClockLog::kNone;
@@ -64,13 +89,18 @@ void NoteVsyncClock(VsyncClockLog* log, int64_t stamp, int64_t begin_ns, int64_t
 CheckOutcome JudgeVsyncClock(const VsyncClockLog& log, const VsyncRate& rate) {
   CheckOutcome out{"vsync.clock", CheckStatus::kNotApplicable, "no vsync stamp but 0", ""};
   const uint64_t answers = log.answers.load(kRelaxed);
-  if (answers == 0) return out;
+  const std::string never = answers == 0 ? NeverAVsync(log) : "";
+  if (answers == 0 && never.empty()) return out;
   const char* replayed = std::getenv(kReplayedStampsVariable);
   if (replayed != nullptr && std::strcmp(replayed, "1") == 0) {
     out.text = "the stamps are a capture's, replayed on this session's clock";
     return out;
   }
   out.status = CheckStatus::kFailed;
+  if (!never.empty()) {
+    out.text = never;
+    return out;
+  }
   if (log.future.failures() > 0) {
     out.text = tools::Format(
                    "%llu of %llu stamps lie after their call returned, no vsync that happened; "

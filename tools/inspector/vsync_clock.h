@@ -9,7 +9,9 @@
 //     when they show none in the plausible range, the longest plausible
 //     one (30 Hz);
 // and stamps that never advance over calls more than three such periods
-// apart tell no vsync at all. 0 ("none yet") is not judged.
+// apart tell no vsync at all. 0 ("none yet") is not judged, unless every
+// call answers it over calls more than three periods of 30 Hz apart: then
+// the runtime reports no vsync at all.
 #ifndef KAVRO_INSPECTOR_VSYNC_CLOCK_H
 #define KAVRO_INSPECTOR_VSYNC_CLOCK_H
 

@@ -42,8 +42,10 @@ double Median(std::vector<int64_t> values) {
 
 }  // namespace
 
-VsyncRate MeasureVsyncRate(std::vector<int64_t> steps, std::vector<int64_t> call_gaps) {
+VsyncRate MeasureVsyncRate(std::vector<int64_t> steps, std::vector<int64_t> call_gaps,
+                           int64_t longest_hold_ns) {
   VsyncRate rate;
+  rate.longest_hold_ns = longest_hold_ns;
   steps.erase(std::remove_if(steps.begin(), steps.end(), [](int64_t s) { return s <= 0; }),
               steps.end());
   rate.steps = steps.size();
@@ -65,9 +67,11 @@ VsyncRate MeasureVsyncRate(std::vector<int64_t> steps, std::vector<int64_t> call
     break;
   }
   // Asked at most about once a period: every vsync the caller saw may have
-  // been one of several, and a rate that low may be an alias.
+  // been one of several, and a rate that low may be an alias, unless a
+  // stamp held for more than half the period.
   if (rate.outcome == VsyncRate::Outcome::kMeasured && rate.rate_hz < kLowestVsyncRateHz &&
-      rate.median_call_gap_ns > 0.5 * rate.period_ns) {
+      rate.median_call_gap_ns > 0.5 * rate.period_ns &&
+      !(static_cast<double>(longest_hold_ns) > 0.5 * rate.period_ns)) {
     rate.outcome = VsyncRate::Outcome::kTooSeldom;
   }
   return rate;

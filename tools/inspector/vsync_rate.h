@@ -6,7 +6,11 @@
 // vsync, a slow frame). The period is the largest one of which (nearly)
 // every step is a whole multiple. When the caller asked no more often than
 // the stamps moved, a rate below the plausible range may be a multiple of
-// the true period that the caller never sampled finely enough to see.
+// the true period that the caller never sampled finely enough to see,
+// unless a stamp stayed the latest for more than half that period: from
+// the first call that saw it to the last one, no vsync came, so the true
+// period is longer than that hold and cannot be half the measured one or
+// less.
 #ifndef KAVRO_INSPECTOR_VSYNC_RATE_H
 #define KAVRO_INSPECTOR_VSYNC_RATE_H
 
@@ -34,11 +38,15 @@ struct VsyncRate {
   size_t steps = 0;      // steps seen
   size_t steps_fit = 0;  // steps that are whole multiples of the period
   double median_call_gap_ns = 0.0;
+  int64_t longest_hold_ns = 0;
 };
 
 // steps: differences between successive increasing stamps (positive);
-// call_gaps: differences between the times of successive calls.
-VsyncRate MeasureVsyncRate(std::vector<int64_t> steps, std::vector<int64_t> call_gaps);
+// call_gaps: differences between the times of successive calls;
+// longest_hold_ns: the longest time from the first call that answered a
+// stamp to the last one that answered the same stamp.
+VsyncRate MeasureVsyncRate(std::vector<int64_t> steps, std::vector<int64_t> call_gaps,
+                           int64_t longest_hold_ns);
 
 }  // namespace kavro::inspector
 
