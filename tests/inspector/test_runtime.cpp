@@ -51,7 +51,11 @@ enum class Variant {
   kUnterminatedText,          // getGlassName: 50 bytes without terminator, claiming 150
   kHugeConfig,                // getConfigByName claims 0x7fffffff bytes
   kDecreasingVsync,           // every tenth vsync stamp is older than the one before
-  kSlowVsyncRate,             // vsync every 50 ms (20 Hz)
+  kSlowVsyncRate,             // vsync every 40 ms (25 Hz)
+  kVsyncAt120Hz,              // a display at 120 Hz, keeping the whole contract
+  kFastVsyncRate,             // vsync at 300 Hz
+  kZeroVsync,                 // getVsyncData answers 0 in every call
+  kMonotonicVsync,            // vsync stamps on the monotonic clock, not the boot clock
   kWrongFrameSize,            // frames hold w * h bytes, not NV21's w * h * 1.5
   kFrameDimensionsDiffer,     // frames are 48x32 while getPreviewDimen answers 64x48
   kFrameAfterStop,            // one frame after stopCameraPreview returned
@@ -86,7 +90,10 @@ enum class Variant {
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
-constexpr int64_t kVsyncPeriodNs = kVariant == Variant::kSlowVsyncRate ? 40000000 : 11111111;
+constexpr int64_t kVsyncPeriodNs = kVariant == Variant::kSlowVsyncRate   ? 40000000
+                                   : kVariant == Variant::kVsyncAt120Hz  ? 8333333
+                                   : kVariant == Variant::kFastVsyncRate ? 3333333
+                                                                         : 11111111;
 constexpr int64_t kFrameIntervalNs = 1000000000 / 30;
 constexpr int64_t kSensorIntervalNs = 1000000000 / 200;
 constexpr uint16_t kCameraWidth = 64;
@@ -199,6 +206,13 @@ int64_t GetVsyncData() {
   if (kVariant == Variant::kVsyncMilliseconds) stamp /= 1000000;
   if (kVariant == Variant::kStaleVsync) stamp -= 4 * kVsyncPeriodNs;
   if (kVariant == Variant::kFrozenVsync) stamp = s.last_vsync != 0 ? s.last_vsync : stamp;
+  if (kVariant == Variant::kZeroVsync) stamp = 0;
+  if (kVariant == Variant::kMonotonicVsync) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const int64_t monotonic = static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    stamp = monotonic / kVsyncPeriodNs * kVsyncPeriodNs;
+  }
   s.last_vsync = stamp;
   return stamp;
 }

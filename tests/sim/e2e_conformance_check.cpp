@@ -131,6 +131,27 @@ const Case kCases[] = {
       inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
       {}},
      {{"vsync_estimate_default", 1}, {"display_hz", 0}}},
+    {"zero_vsync",
+     {{{"vsync.clock", "getVsyncData answered 0 in every call: 31 calls over "}},
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      {}},
+     {{"vsync_estimate_default", 1}, {"display_hz", 0}}},
+    // A display faster than the library's first estimate: measured at its
+    // own rate, not at half of it.
+    {"vsync_120hz", {{}, kEmptyPoses, {}}, {{"vsync_estimate_default", 0}, {"display_hz", 120}}},
+    {"fast_vsync_rate",
+     {{{"vsync.rate", "300.000 Hz (period 3333333 ns, from "}},
+      inspector_test::Plus(kEmptyPoses, {"plugin.display_times"}),
+      {}},
+     {{"vsync_estimate_default", 0}, {"display_hz", 300}}},
+    // On the monotonic clock: a day behind where the session's clocks are
+    // apart; where they are not, nothing shows it.
+    {"monotonic_vsync",
+     {{{"vsync.clock", "not the latest vsync: "}},
+      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      {}},
+     {}},
+    {"monotonic_vsync/same_clocks", {{}, kEmptyPoses, {}}, {{"display_hz", 90}}},
     // The calibration file is handed on as a C text: the session shows what
     // the library kept.
     {"unterminated_calibration",
@@ -235,24 +256,61 @@ const PluginCase kPluginCases[] = {
     {"slow_start",
      {{},
       kMinimalPluginSession,
-      {{"plugin.display_times", "on the grid of the library's first estimate (60 Hz"}}}},
+      {{"plugin.display_times",
+        "on the grid of the library's estimate for their frame, not the display's period (its "
+        "first estimate, 60 Hz"}}}},
+    // Two periods after the time of the call, not of the vsync: the frames
+    // that wake late in their period show it (off the grid; the first
+    // frames, on the library's first estimate, may lie out of range too).
+    {"display_from_now",
+     {{{"plugin.display_times",
+        "display times are no whole number of the display's periods ahead of their vsync"}},
+      kMinimalPluginSession,
+      {}}},
+    // On the monotonic clock: a day before the vsync where the session's
+    // clocks are apart; where they are not, the time of the call.
+    {"monotonic_display",
+     {{{"plugin.display_times", "60 of 60 display times out of range; first: frame 1 asked for "}},
+      kMinimalPluginSession,
+      {}}},
+    {"monotonic_display/same_clocks",
+     {{{"plugin.display_times",
+        "display times are no whole number of the display's periods ahead of their vsync"}},
+      kMinimalPluginSession,
+      {}}},
 };
+
+// The case of the table for a session: NAME/same_clocks, where the table
+// has one, when the session's boot and monotonic clocks could not be told
+// apart.
+template <typename Table>
+const auto* CaseFor(const Table& table, const std::string& name, bool same_clocks) {
+  decltype(&table[0]) found = nullptr;
+  const std::string same = name + "/same_clocks";
+  for (const auto& c : table) {
+    if (name == c.name && found == nullptr) found = &c;
+    if (same_clocks && same == c.name) return &c;
+  }
+  return found;
+}
+
+bool SameClocks(const Summary& s) {
+  return s.Has("boot_clock_ahead_s") && s.Number("boot_clock_ahead_s") == 0;
+}
 
 }  // namespace
 
 int CheckPluginCase(const std::string& name, const std::string& out_dir,
                     const std::vector<std::string>& host) {
-  const PluginCase* found = nullptr;
-  for (const PluginCase& c : kPluginCases) {
-    if (name == c.name) found = &c;
-  }
+  int exit_code = 0;
+  Summary s;
+  const PluginCase* found = CaseFor(kPluginCases, name, false);
   if (found == nullptr) {
     std::fprintf(stderr, "no plug-in case \"%s\" in the table\n", name.c_str());
     return 1;
   }
-  int exit_code = 0;
-  Summary s;
   if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
+  found = CaseFor(kPluginCases, name, SameClocks(s));
   ExpectExit(exit_code, found->checks.failed.empty() ? kExitClean : kExitProblems);
   ExpectChecks(s, out_dir, found->checks);
   s.Equals("problems", found->checks.failed.empty() ? 0 : 1);
@@ -354,17 +412,15 @@ void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedCh
 
 int CheckConformanceCase(const std::string& name, const std::string& out_dir,
                          const std::vector<std::string>& host) {
-  const Case* found = nullptr;
-  for (const Case& c : kCases) {
-    if (name == c.name) found = &c;
-  }
+  int exit_code = 0;
+  Summary s;
+  const Case* found = CaseFor(kCases, name, false);
   if (found == nullptr) {
     std::fprintf(stderr, "no case \"%s\" in the table\n", name.c_str());
     return 1;
   }
-  int exit_code = 0;
-  Summary s;
   if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
+  found = CaseFor(kCases, name, SameClocks(s));
   // Every problem makes the exit 3 from its first occurrence; warnings are
   // one with --warnings-fail, none without.
   bool warnings_fail = false;

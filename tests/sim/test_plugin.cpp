@@ -4,6 +4,8 @@
 // the vsync, predicts the display time two periods ahead on the library's
 // estimate (one ahead for the slow start) and asks the render pose for it
 // with flag 1.
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -27,6 +29,8 @@ enum class Variant {
                         // that builds its shaders would), so the library's estimate stays
                         // its first one for them; it follows the library's period throughout,
                         // one period ahead (two of 60 Hz would be three of 90 Hz)
+  kDisplayFromNow,      // predicts two periods after the time of its call, not of the vsync
+  kMonotonicDisplay,    // predicts two periods after the monotonic clock's time
 };
 // The slow start's frames: over a tenth of the session's 60.
 constexpr int kSlowFrames = 9;
@@ -39,11 +43,19 @@ KavroLoaderApiFunction<QVS::kCloseHeadTracker> g_close_head_tracker = nullptr;
 bool g_running = false;
 int g_frames = 0;
 
+int64_t Now(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
 int64_t DisplayTime(const VsyncData& vsync) {
   const double period = kVariant == Variant::kFixedPeriod ? 1e9 / 72 : vsync.vsyncPeriodNs;
   const double ahead = kVariant == Variant::kSlowStart ? 1 : 2;
-  const auto time =
-      static_cast<int64_t>(static_cast<double>(vsync.vsyncTimestampNs) + ahead * period);
+  const int64_t from = kVariant == Variant::kDisplayFromNow     ? Now(CLOCK_BOOTTIME)
+                       : kVariant == Variant::kMonotonicDisplay ? Now(CLOCK_MONOTONIC)
+                                                                : vsync.vsyncTimestampNs;
+  const auto time = static_cast<int64_t>(static_cast<double>(from) + ahead * period);
   return kVariant == Variant::kMillisecondDisplay ? time / 1000000 : time;
 }
 

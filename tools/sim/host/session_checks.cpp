@@ -121,15 +121,15 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
   int64_t judged = 0, out_of_range = 0, off_grid = 0, first_estimate = 0;
   std::string first_range, first_grid, first_default;
   // The library's estimate before a frame: what the previous frame left
-  // (none before the first). Until the library has seen two close vsyncs it
-  // is its default of 60 Hz, and a plug-in that follows the library's period
-  // is right to predict on that grid; under load the first close pair can
-  // come several frames late.
-  double estimate_before = 0;
+  // (until the library has seen two close vsyncs, its default of 60 Hz),
+  // and after the frame's own read. A plug-in that follows the library's
+  // period is right to predict on that grid when it is not the display's:
+  // the first close pair can come several frames late under load, and
+  // above 50 Hz a vsync that went by makes one estimate of two periods.
+  double estimate_before = kLibraryDefaultPeriodNs;
   for (const FrameSample& f : r.frames) {
-    const bool estimate_may_be_default =
-        estimate_before == 0 || std::fabs(estimate_before - kLibraryDefaultPeriodNs) < 1.0;
-    estimate_before = f.vsync_period_ns;
+    const double estimates[2] = {estimate_before, f.vsync_period_ns};
+    if (f.vsync_period_ns > 0) estimate_before = f.vsync_period_ns;
     if (f.vsync_timestamp_ns <= 0 || f.pose_timestamp_ns == 0) continue;
     ++judged;
     const double ahead = static_cast<double>(f.display_time_ns - f.vsync_timestamp_ns);
@@ -138,12 +138,24 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
         Format("frame %d asked for %lld, %.3f ms (%.2f periods) after the vsync at %lld",
                f.index + 1, static_cast<long long>(f.display_time_ns), ahead * 1e-6, periods,
                static_cast<long long>(f.vsync_timestamp_ns));
+    // Whole estimates ahead, within as many of them as of the display's
+    // periods.
+    bool on_estimate = false;
+    for (const double estimate : estimates) {
+      if (!(estimate > 0) || !(ahead > 0)) continue;
+      const double of_estimate = ahead / estimate;
+      on_estimate = on_estimate ||
+                    (of_estimate <= kDisplayPeriods &&
+                     std::fabs(of_estimate - std::round(of_estimate)) <= kDisplayGridTolerance);
+    }
     if (!(ahead > 0) || periods > kDisplayPeriods) {
-      if (out_of_range++ == 0) first_range = values;
+      if (on_estimate) {
+        if (first_estimate++ == 0) first_default = values;
+      } else if (out_of_range++ == 0) {
+        first_range = values;
+      }
     } else if (std::fabs(periods - std::round(periods)) > kDisplayGridTolerance) {
-      const double defaults = ahead / kLibraryDefaultPeriodNs;
-      if (estimate_may_be_default &&
-          std::fabs(defaults - std::round(defaults)) <= kDisplayGridTolerance) {
+      if (on_estimate) {
         if (first_estimate++ == 0) first_default = values;
       } else if (off_grid++ == 0) {
         first_grid = values;
@@ -159,19 +171,26 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
       "after it, whole periods ahead",
       kDisplayPeriods, kDisplayPeriods * rate.period_ns * 1e-6,
       rate.source == "configured" ? "of the configured rate" : "of the runtime's rate");
-  if (out_of_range > 0) {
+  const bool too_many_off_grid =
+      static_cast<double>(off_grid) > kDisplayOffGridShare * static_cast<double>(judged);
+  if (out_of_range > 0 || too_many_off_grid) {
+    // Both kinds, when both came.
     check.status = "failed";
-    check.text = Format("%lld of %lld display times out of range; first: ",
-                        static_cast<long long>(out_of_range), static_cast<long long>(judged)) +
-                 first_range + "; " + bound;
-  } else if (static_cast<double>(off_grid) > kDisplayOffGridShare * static_cast<double>(judged)) {
-    check.status = "failed";
-    check.text = Format(
-                     "%lld of %lld display times are no whole number of the display's periods "
-                     "ahead of their vsync (the prediction does not follow the runtime's "
-                     "period); first: ",
-                     static_cast<long long>(off_grid), static_cast<long long>(judged)) +
-                 first_grid + "; " + bound;
+    std::vector<std::string> found;
+    if (out_of_range > 0) {
+      found.push_back(Format("%lld of %lld display times out of range; first: ",
+                             static_cast<long long>(out_of_range), static_cast<long long>(judged)) +
+                      first_range);
+    }
+    if (too_many_off_grid) {
+      found.push_back(Format("%lld of %lld display times are no whole number of the display's "
+                             "periods ahead of their vsync (the prediction does not follow the "
+                             "runtime's period); first: ",
+                             static_cast<long long>(off_grid), static_cast<long long>(judged)) +
+                      first_grid);
+    }
+    found.push_back(bound);
+    check.text = Join(found, "; ");
   } else {
     check.status = "passed";
     check.text = Format("%lld display times within %.0f periods after their vsync",
@@ -179,8 +198,9 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
     std::string note;
     if (first_estimate > 0) {
       note = Format(
-                 "%lld on the grid of the library's first estimate (60 Hz, before it had "
-                 "seen two close vsyncs); first: ",
+                 "%lld on the grid of the library's estimate for their frame, not the "
+                 "display's period (its first estimate, 60 Hz, before it has seen two close "
+                 "vsyncs; two periods after a vsync went by); first: ",
                  static_cast<long long>(first_estimate)) +
              first_default;
     }

@@ -19,9 +19,11 @@
 //                         and at most kDisplayPeriods periods after it; at
 //                         most kDisplayOffGridShare of them off the grid of
 //                         whole periods by more than kDisplayGridTolerance
-//                         (frames that may still have had the library's
-//                         first estimate, its 60 Hz default, may lie on
-//                         that grid instead: noted, not counted)
+//                         (a display time on the grid of the library's
+//                         estimate for its frame, whole estimates ahead
+//                         within as many of them: its 60 Hz default in
+//                         the first frames, two periods after a vsync
+//                         went by: is noted, not counted)
 #ifndef KAVRO_SIM_HOST_SESSION_CHECKS_H
 #define KAVRO_SIM_HOST_SESSION_CHECKS_H
 
