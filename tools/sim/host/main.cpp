@@ -12,6 +12,7 @@
 
 #include "tools/sim/common/sim_interfaces.h"
 #include "tools/sim/host/app_install.h"
+#include "tools/sim/host/boot_clock_offset.h"
 #include "tools/sim/host/crash_report.h"
 #include "tools/sim/host/delivery_log.h"
 #include "tools/sim/host/exit_codes.h"
@@ -205,6 +206,9 @@ int Main(int argc, char** argv) {
     std::fputs(Usage().c_str(), stdout);
     return kExitClean;
   }
+  // Before any thread starts: the session's boot clock apart from the
+  // monotonic one.
+  OffsetBootClock();
   const bool soak = options.soak_minutes > 0;
   // The library was loaded with the executable: its heap is counted from
   // here on, before the VM and the runtime start.
@@ -285,6 +289,8 @@ int Main(int argc, char** argv) {
 
   static SessionRecord record;
   record.record_file = record_file;
+  record.boot_ahead_ns = BootAheadOfMonotonicNs();
+  record.boot_clock_refusal = BootClockOffsetRefusal();
   // What the managed callbacks receive, as it comes; a soak keeps nothing
   // per event.
   if (!soak && !DeliveryLog::Open(out_dir, &error)) record.notes.push_back(error);

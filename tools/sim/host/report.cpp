@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "tools/sim/host/boot_clock_offset.h"
 #include "tools/sim/host/display_rate.h"
 #include "tools/sim/host/log_sink.h"
 #include "tools/sim/host/output_files.h"
@@ -347,6 +348,7 @@ void PrintFigures(const SessionRecord& r) {
           Format(" %s, camera %s %ux%u%s", DisplayRateText(r).c_str(),
                  CameraModeName(r.options.camera), r.options.camera_width, r.options.camera_height,
                  r.options.terrabox ? ", as on the Terrabox host device" : ""));
+  Row("Clocks", ClocksText(r.boot_ahead_ns, r.boot_clock_refusal));
   Row("Library", r.library_path);
   PrintCaptureSections(r);
   PrintRuntimeSection(r);
@@ -405,8 +407,8 @@ std::vector<std::string> BriefReport(const std::vector<std::string>& verdict,
                                      const std::vector<std::string>& figures,
                                      const std::string& whole_path) {
   constexpr size_t kWidth = 240;
-  const char* const kMainFigures[] = {"Session", "Runtime", "XR plug-in",
-                                      "Frames",  "Vsync",   "Conformance"};
+  const char* const kMainFigures[] = {"Session", "Clocks", "Runtime",    "XR plug-in",
+                                      "Frames",  "Vsync",  "Conformance"};
   std::vector<std::string> main_figures;
   for (const char* label : kMainFigures) {
     for (const std::string& line : figures) {
@@ -496,6 +498,11 @@ void SummaryFrames(const SessionRecord& r, const SummaryLines& s) {
   // runtime, another's as measured (0: not measured).
   const DisplayRate display = DisplayRateOf(r);
   s.put("display_hz", Format("%.3f", display.hz));
+  // Whole seconds the boot clock ran ahead of the monotonic one (0: they
+  // could not be told apart).
+  s.num("boot_clock_ahead_s", r.boot_ahead_ns >= kClocksApartNs
+                                  ? std::llround(static_cast<double>(r.boot_ahead_ns) * 1e-9)
+                                  : 0);
   s.put("camera_mode", CameraModeName(r.options.camera));
   s.num("simulated_runtime", r.simulated_runtime);
   s.num("plugin_loaded", r.plugin_loaded);

@@ -80,6 +80,10 @@ struct SessionRecord {
   std::string record_file;  // with --record: where the capture goes
   std::vector<std::string> missing_exports;
   std::vector<std::string> notes;  // steps left out or that went wrong, in order
+  // How far the session's boot clock ran ahead of its monotonic clock, and
+  // why the two were not set apart when they were not (boot_clock_offset.h).
+  int64_t boot_ahead_ns = 0;
+  std::string boot_clock_refusal;
 
   std::vector<FrameSample> frames;  // every rendered frame; empty in a soak
   FrameTotals frame_totals;
