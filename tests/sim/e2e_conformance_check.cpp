@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -294,8 +295,19 @@ const auto* CaseFor(const Table& table, const std::string& name, bool same_clock
   return found;
 }
 
-bool SameClocks(const Summary& s) {
-  return s.Has("boot_clock_ahead_s") && s.Number("boot_clock_ahead_s") == 0;
+// KAVRO_E2E_CLOCKS_APART=1: this machine makes time namespaces, so the
+// session's clocks must have been apart.
+bool SameClocks(const Summary& s, const std::string& out_dir) {
+  const bool same = s.Has("boot_clock_ahead_s") && s.Number("boot_clock_ahead_s") == 0;
+  const char* apart = std::getenv("KAVRO_E2E_CLOCKS_APART");
+  if (same && apart != nullptr && std::string(apart) == "1") {
+    const std::string report = ReadFile(out_dir + "/report.txt");
+    const size_t at = report.find("Clocks ");
+    Fail("the session's boot and monotonic clocks were not set apart: " +
+         (at == std::string::npos ? std::string("no Clocks line")
+                                  : report.substr(at, report.find('\n', at) - at)));
+  }
+  return same;
 }
 
 }  // namespace
@@ -310,7 +322,7 @@ int CheckPluginCase(const std::string& name, const std::string& out_dir,
     return 1;
   }
   if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
-  found = CaseFor(kPluginCases, name, SameClocks(s));
+  found = CaseFor(kPluginCases, name, SameClocks(s, out_dir));
   ExpectExit(exit_code, found->checks.failed.empty() ? kExitClean : kExitProblems);
   ExpectChecks(s, out_dir, found->checks);
   s.Equals("problems", found->checks.failed.empty() ? 0 : 1);
@@ -420,7 +432,7 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
     return 1;
   }
   if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
-  found = CaseFor(kCases, name, SameClocks(s));
+  found = CaseFor(kCases, name, SameClocks(s, out_dir));
   // Every problem makes the exit 3 from its first occurrence; warnings are
   // one with --warnings-fail, none without.
   bool warnings_fail = false;
