@@ -104,9 +104,13 @@ TEST(FramePacing, AStampAheadOfTheClockIsBounded) {
     FramePacer pacer = Confirmed(c.period_ns);
     EXPECT_EQ(pacer.WakeAt(kStart, kEnd, c.stamp_ns, c.period_ns), c.wake_ns) << c.what;
   }
-  // Not measured yet: two periods of the first guess.
+  // Not measured yet: two periods of the first guess, also after a step of
+  // several periods between two such stamps.
   FramePacer fresh(kLibraryDefault);
   EXPECT_EQ(fresh.WakeAt(kStart, kEnd, kStart + 3600000000000, k90Hz), kEnd + 22222222);
+  const int64_t next = kEnd + 22222222;
+  EXPECT_EQ(fresh.WakeAt(next, next + 1000000, kStart + 3600000000000 + 33333333, k90Hz),
+            next + 1000000 + 22222222);
 }
 
 TEST(FramePacing, TheNextFrameFollowsTheStampsAgainAfterABoundedWait) {

@@ -54,11 +54,17 @@ int64_t FramePacer::WakeAt(int64_t frame_start_ns, int64_t frame_end_ns, int64_t
   const bool confirmed = confirmations_ >= kConfirmingSteps;
   // The first guess before any step: the library's period when a display
   // has it (not one from stamps in other units), else the configured one.
-  const double guess = candidate_ns_ > 0 ? candidate_ns_
-                       : vsync_period_ns >= kShortestPeriodNs && vsync_period_ns <= kLongestPeriodNs
-                           ? vsync_period_ns
-                           : configured_period_ns_;
+  const double first_guess =
+      vsync_period_ns >= kShortestPeriodNs && vsync_period_ns <= kLongestPeriodNs
+          ? vsync_period_ns
+          : configured_period_ns_;
+  const double guess = candidate_ns_ > 0 ? candidate_ns_ : first_guess;
   const double period = vsync_known ? guess : configured_period_ns_;
+  // The bound's period: an unconfirmed step may be several periods (stamps
+  // ahead of the clock are read at the bound, never more often).
+  const double bound_period = !vsync_known ? configured_period_ns_
+                              : confirmed  ? guess
+                                           : std::min(guess, first_guess);
   // Half a period while measuring, so that no vsync goes by unseen.
   const double wait = vsync_known && !confirmed ? 0.5 * period : period;
   // Without vsync timing, on a grid of the configured rate.
@@ -71,7 +77,7 @@ int64_t FramePacer::WakeAt(int64_t frame_start_ns, int64_t frame_end_ns, int64_t
   // frames back to back read the stamps at no fixed phase.
   const double end = static_cast<double>(frame_end_ns);
   last_target_ns_ = target;
-  const double latest = end + static_cast<double>(LongestWaitNs(period));
+  const double latest = end + static_cast<double>(LongestWaitNs(bound_period));
   const double wake = target + (vsync_known ? static_cast<double>(kVsyncMarginNs) : 0.0);
   if (!(wake < latest)) {
     // A stamp ahead of the boot clock: the grid restarts from the bound, so
