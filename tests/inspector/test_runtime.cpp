@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -83,6 +84,10 @@ enum class Variant {
   kCrashOnHandIndex,   // getTrackingHandPinchState writes through null for a hand out of range
   kSkeletonPastBound,  // getTrackingHandSkeletonCAM writes a point too many for a hand out of range
   kReservedFilled,     // fills the reserved slot 31 besides the others
+  // Faults only a session of several lifecycles (--cycles) shows:
+  kLeakingTracker,         // every openHeadTracker allocates 4 KiB it never frees
+  kDoubledStream,          // the clear stops no stream; each registration starts one more
+  kEventAfterSecondClear,  // a brightness event after the second clearOnGlassBrightUpdate
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -115,7 +120,15 @@ struct State : inspector_test::KeptHandlers {
   std::atomic<bool> streaming{false};
   std::thread preview_thread;
   std::thread stream_thread;
-  std::vector<std::thread> helpers;  // one-off deliveries, joined by testRuntimeSettle
+  std::vector<std::thread> more_streams;  // the doubled stream's later ones
+  int bright_clears = 0;
+  // One-off deliveries: joined once done (Later, the clears and the stop)
+  // and by testRuntimeSettle, so that they do not pile up over lifecycles.
+  struct Helper {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Helper> helpers;
 };
 
 State& S() {
@@ -138,11 +151,35 @@ bool EndThread(std::atomic<bool> State::*running, std::thread State::*thread) {
   return true;
 }
 
+// Joins the one-off threads that are done.
+void Reap() {
+  std::vector<State::Helper> done;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::vector<State::Helper>& helpers = S().helpers;
+    for (size_t i = 0; i < helpers.size();) {
+      if (helpers[i].done->load()) {
+        done.push_back(std::move(helpers[i]));
+        helpers.erase(helpers.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+  }
+  for (State::Helper& helper : done) helper.thread.join();
+}
+
 // Runs fn on a thread of the runtime's own.
 template <typename Fn>
 void Later(Fn fn) {
+  Reap();
+  auto done = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard<std::mutex> lock(S().mutex);
-  S().helpers.emplace_back(fn);
+  S().helpers.push_back({std::thread([fn, done] {
+                           fn();
+                           done->store(true);
+                         }),
+                         done});
 }
 
 // ---- Poses: a turn about the vertical axis at 0.5 rad/s, at the asked time.
@@ -175,13 +212,19 @@ int32_t GetPhonePose(int64_t t, RuntimePose* pose) {
   return 0;
 }
 
+// Where the leaking variant drops its blocks: written through, so that the
+// allocation stays.
+char* volatile g_leaked = nullptr;
+
 void OpenHeadTracker() {
   if (kVariant == Variant::kSlowTrackerOpen) SleepNs(150000000);
+  if (kVariant == Variant::kLeakingTracker) g_leaked = new char[4096];
   std::lock_guard<std::mutex> lock(S().mutex);
   S().head_open = true;
 }
 
 void CloseHeadTracker() {
+  Reap();
   std::lock_guard<std::mutex> lock(S().mutex);
   S().head_open = false;
 }
@@ -335,6 +378,7 @@ void SetOnGlassBrightUpdate(KavroGlassBrightHandler handler, void* user) {
 }
 
 void ClearOnGlassBrightUpdate() {
+  Reap();
   KavroGlassBrightHandler kept;
   void* user;
   {
@@ -342,8 +386,11 @@ void ClearOnGlassBrightUpdate() {
     kept = S().bright;
     user = S().bright_user;
     S().bright = nullptr;
+    ++S().bright_clears;
   }
-  if (kVariant == Variant::kEventAfterClear && kept != nullptr) {
+  const bool deliver_late = kVariant == Variant::kEventAfterClear ||
+                            (kVariant == Variant::kEventAfterSecondClear && S().bright_clears == 2);
+  if (deliver_late && kept != nullptr) {
     // The handler it still holds on to, once the clear returned.
     Later([kept, user] {
       SleepNs(5000000);
@@ -397,8 +444,23 @@ void SetOnSensorUpdate(KavroSensorHandler sensor, KavroRotationHandler rotation,
   s.sensor = sensor;
   s.rotation = rotation;
   s.stream_user = user;
-  if (s.streaming.exchange(true)) return;
+  if (s.streaming.exchange(true)) {
+    // The stream the last clear left running delivers again, and so does
+    // the one started now.
+    if (kVariant == Variant::kDoubledStream) s.more_streams.emplace_back(StreamLoop);
+    return;
+  }
   s.stream_thread = std::thread(StreamLoop);
+}
+
+void EndStreams() {
+  if (!EndThread(&State::streaming, &State::stream_thread)) return;
+  std::vector<std::thread> more;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    more.swap(S().more_streams);
+  }
+  for (std::thread& stream : more) stream.join();
 }
 
 void ClearOnSensorUpdate() {
@@ -407,7 +469,7 @@ void ClearOnSensorUpdate() {
     S().sensor = nullptr;
     S().rotation = nullptr;
   }
-  EndThread(&State::streaming, &State::stream_thread);  // no event after the clear returned
+  if (kVariant != Variant::kDoubledStream) EndStreams();  // no event after the clear returned
 }
 
 // ---- Camera.
@@ -453,6 +515,7 @@ void StartCameraPreview() {
 }
 
 void StopCameraPreview() {
+  Reap();
   // No frame after the stop returned.
   if (!EndThread(&State::previewing, &State::preview_thread)) return;
   if (kVariant == Variant::kFrameAfterStop) {
@@ -584,22 +647,23 @@ TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* 
 extern "C" TEST_RUNTIME_EXPORT void testRuntimeSettle() {
   State& s = S();
   for (;;) {
-    std::vector<std::thread> helpers;
+    std::vector<State::Helper> helpers;
     {
       std::lock_guard<std::mutex> lock(s.mutex);
       helpers.swap(s.helpers);
     }
     if (helpers.empty()) break;
-    for (std::thread& helper : helpers) helper.join();
+    for (State::Helper& helper : helpers) helper.thread.join();
   }
   StopCameraPreview();
   ClearOnSensorUpdate();
+  EndStreams();
   // The frame after the stop, or the event after the clear, may come from
   // the calls just made.
-  std::vector<std::thread> helpers;
+  std::vector<State::Helper> helpers;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     helpers.swap(s.helpers);
   }
-  for (std::thread& helper : helpers) helper.join();
+  for (State::Helper& helper : helpers) helper.thread.join();
 }

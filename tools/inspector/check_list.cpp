@@ -259,12 +259,17 @@ CheckOutcome EventsAfterClear() {
                               Times(after).c_str());
   }
   if (!cleared) return out;
-  out.status = CheckStatus::kPassed;
-  out.text = "no handler called after its clear slot returned";
-  if (!out.note.empty()) {
-    out.text = "handlers called after their clear slot returned (tolerated by the library)";
-    out.note += "; first: " + found.events_after_clear.first_note();
+  if (out.note.empty()) {
+    out.status = CheckStatus::kPassed;
+    out.text = "no handler called after its clear slot returned";
+    return out;
   }
+  // The library tolerates it, the app may not: a handler it unregistered
+  // still runs.
+  out.status = CheckStatus::kWarned;
+  out.text =
+      out.note + " (tolerated by the library); first: " + found.events_after_clear.first_note();
+  out.note.clear();
   return out;
 }
 

@@ -140,9 +140,10 @@
  *                           sample periods (Android's bound)
  *   events.threads          handlers run on threads other than the
  *                           registering one (noted otherwise; never fails)
- *   events.after_clear      notes brightness, sensor or rotation events after
- *                           clearOnGlassBrightUpdate or clearOnSensorUpdate
- *                           returned (never fails)
+ *   events.after_clear      warns of brightness, sensor or rotation events
+ *                           after clearOnGlassBrightUpdate or
+ *                           clearOnSensorUpdate returned (the library
+ *                           tolerates them; never fails)
  */
 #ifndef KAVRO_INSPECTOR_INSPECTOR_REPORT_H
 #define KAVRO_INSPECTOR_INSPECTOR_REPORT_H
