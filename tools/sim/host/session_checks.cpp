@@ -223,9 +223,18 @@ InspectedCheck FrameTime(const SessionRecord& r) {
     return check;
   }
   // The hook's time holds the runtime's answers to the plug-in's calls: a
-  // slow slot is the cause then, not the plug-in.
+  // slow per-frame slot is the cause then, not the plug-in.
+  static const std::vector<std::string> kPerFrameTimings = {"timing.getHeadPose",
+                                                            "timing.getHeadPosePys",
+                                                            "timing.getVsyncData",
+                                                            "timing.prepareTrackingHandNum",
+                                                            "timing.getTrackingHandNum",
+                                                            "timing.getTrackingHandPinchState",
+                                                            "timing.getTrackingHandSkeletonCAM"};
   for (const InspectedCheck& other : r.inspection.checks) {
-    const bool timing = other.name.rfind("timing.", 0) == 0 && !other.of_plugin;
+    const bool timing = !other.of_plugin &&
+                        std::find(kPerFrameTimings.begin(), kPerFrameTimings.end(), other.name) !=
+                            kPerFrameTimings.end();
     const bool crossed =
         other.status == "failed" ||
         (other.status == "warned" && other.text.find("(a warning: ") != std::string::npos);
