@@ -471,6 +471,12 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--record", out_dir + "/a,b.kxcap"}, "--record needs a file name without commas"},
       {{"--replay", host.back(), "--record", host.back()}, "would overwrite the capture"},
       {{"--strict"}, "--strict judges a replay"},
+      {{"--cycles", "0"}, "--cycles takes a whole number from 1 to 100, not '0'"},
+      {{"--cycles", "101"}, "--cycles takes a whole number from 1 to 100, not '101'"},
+      {{"--cycles", "2", "--soak", "1"},
+       "--cycles repeats the lifecycle of a session of frames: "
+       "leave out --soak"},
+      {{"--cycles", "2", "--replay", host.back()}, "leave out --replay"},
   };
   const std::string err_file = out_dir + "/bad-option.err";
   for (const Case& c : cases) {
