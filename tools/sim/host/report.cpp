@@ -529,6 +529,8 @@ void SummaryFrames(const SessionRecord& r, const SummaryLines& s) {
   s.num("plugin_loaded", r.plugin_loaded);
   s.num("sample_plugin", r.sample_plugin);
   s.num("plugin_frame_hook", r.plugin_frame_hook);
+  s.num("plugin_load_calls", r.plugin.load_calls);
+  s.num("plugin_unload_calls", r.plugin.unload_calls);
   s.num("plugin_map_entries", r.plugin.map_entries);
   s.num("plugin_missing_ids", r.plugin.missing_ids);
   s.num("plugin_frames", r.plugin.frames_rendered);
