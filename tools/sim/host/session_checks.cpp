@@ -97,11 +97,27 @@ InspectedCheck RenderPoses(const SessionRecord& r) {
   return check;
 }
 
-bool RateOutOfRange(const SessionRecord& r) {
-  for (const InspectedCheck& other : r.inspection.checks) {
-    if (other.name == "vsync.rate" && other.status == "failed") return true;
+// Whether the frames can be judged against the display's period: frames
+// rendered, a period measured and a rate in range; otherwise the check says
+// why not (with `out_of_range` for a rate out of range).
+bool FramesJudged(const SessionRecord& r, const DisplayRate& rate, const char* out_of_range,
+                  InspectedCheck* check) {
+  if (r.frames.empty()) {
+    check->text = r.options.soak_minutes > 0 ? "a soak keeps no per-frame record"
+                                             : "the XR plug-in rendered no frame";
+    return false;
   }
-  return false;
+  if (rate.period_ns <= 0) {
+    check->text = "the display's period was not measured";
+    return false;
+  }
+  for (const InspectedCheck& other : r.inspection.checks) {
+    if (other.name == "vsync.rate" && other.status == "failed") {
+      check->text = std::string("the display's rate is out of range (vsync.rate): ") + out_of_range;
+      return false;
+    }
+  }
+  return true;
 }
 
 // The display time each frame's render pose was asked for: after the latest
@@ -111,22 +127,9 @@ bool RateOutOfRange(const SessionRecord& r) {
 InspectedCheck DisplayTimes(const SessionRecord& r) {
   InspectedCheck check = PluginCheck("plugin.display_times");
   const DisplayRate rate = DisplayRateOf(r);
-  if (r.frames.empty()) {
-    check.text = r.options.soak_minutes > 0 ? "a soak keeps no per-frame record"
-                                            : "the XR plug-in rendered no frame";
-    return check;
-  }
-  if (rate.period_ns <= 0) {
-    check.text = "the display's period was not measured";
-    return check;
-  }
   // A display rate out of the plausible range (vsync.rate) leaves the
   // library's estimate at its default, which the plug-in follows.
-  if (RateOutOfRange(r)) {
-    check.text =
-        "the display's rate is out of range (vsync.rate): the plug-in's prediction is not judged";
-    return check;
-  }
+  if (!FramesJudged(r, rate, "the plug-in's prediction is not judged", &check)) return check;
   int64_t judged = 0, out_of_range = 0, off_grid = 0, first_estimate = 0;
   std::string first_range, first_grid, first_default;
   // The library's estimate before a frame: what the previous frame left
@@ -209,19 +212,7 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
 InspectedCheck FrameTime(const SessionRecord& r) {
   InspectedCheck check = PluginCheck("plugin.frame_time");
   const DisplayRate rate = DisplayRateOf(r);
-  if (r.frames.empty()) {
-    check.text = r.options.soak_minutes > 0 ? "a soak keeps no per-frame record"
-                                            : "the XR plug-in rendered no frame";
-    return check;
-  }
-  if (rate.period_ns <= 0) {
-    check.text = "the display's period was not measured";
-    return check;
-  }
-  if (RateOutOfRange(r)) {
-    check.text = "the display's rate is out of range (vsync.rate): no period to judge by";
-    return check;
-  }
+  if (!FramesJudged(r, rate, "no period to judge by", &check)) return check;
   // The hook's time holds the runtime's answers to the plug-in's calls: a
   // slow per-frame slot is the cause then, not the plug-in.
   static const std::vector<std::string> kPerFrameTimings = {"timing.getHeadPose",
