@@ -245,6 +245,7 @@ class Session {
   // With several cycles the runtime's own heap is counted beside the
   // library's, from its load on: any address within its object names it.
   void CountRuntimeHeap() {
+    if (options_.cycles < 2) return;  // a soak counts the library's alone
     CyclesRecord& cycles = record_.cycles;
     cycles.heap_counted = LibraryHeap::Started();
     if (!cycles.heap_counted) {

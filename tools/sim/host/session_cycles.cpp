@@ -62,8 +62,7 @@ InspectedCheck HeapCycles(const SessionRecord& r) {
   }
   for (const CycleEnd& end : c.ends) {
     if (end.library_heap.untracked > 0 || end.runtime_heap.untracked > 0) {
-      check.text = Format("the heap's table overflowed by the end of cycle %d: not counted whole",
-                          end.cycle);
+      check.text = Format("the heap's table overflowed in cycle %d: not counted whole", end.cycle);
       return check;
     }
   }
@@ -79,10 +78,9 @@ InspectedCheck HeapCycles(const SessionRecord& r) {
   }
   const int64_t process_growth =
       c.ends.back().process_heap_bytes - c.ends.front().process_heap_bytes;
-  const std::string process = Format(
-      "the process's heap (every part of it, not judged) %+lld B from the end of cycle 1 "
-      "to the end of cycle %d",
-      static_cast<long long>(process_growth), c.ends.back().cycle);
+  const std::string process =
+      Format("the process's heap (every part of it, not judged) %+lld B from cycle 1 to cycle %d",
+             static_cast<long long>(process_growth), c.ends.back().cycle);
   if (!grown.empty()) {
     check.status = "failed";
     check.cycle = library_cycle == 0              ? runtime_cycle
