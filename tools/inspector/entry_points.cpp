@@ -9,6 +9,7 @@
 #include "tools/foundation/boot_clock.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/findings.h"
+#include "tools/inspector/guarded_buffers.h"
 #include "tools/inspector/inspected_runtime.h"
 #include "tools/inspector/java_state.h"
 #include "tools/inspector/recording_mode.h"
@@ -54,6 +55,8 @@ void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env, int32_t a,
   // The recording mode, as the settings of the process ask (its report
   // lines say so even when there is no session to record).
   StartRecordingIfAsked();
+  // The pass-through buffers' sizes, known before a wrapper can run.
+  ReadPassThroughSizes();
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_environment == nullptr) return;
   const int64_t begin = kavro::tools::BootTimeNs();
