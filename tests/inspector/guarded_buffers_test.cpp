@@ -190,7 +190,7 @@ TEST(GuardedBuffers, CallsOnSeveralThreadsAndWithinCallsEachHaveTheirOwnCopy) {
   std::vector<std::thread> threads;
   for (int n = 0; n < 8; ++n) {
     threads.emplace_back([&, n] {
-      for (int64_t i = 1; i <= 2000; ++i) {
+      for (int64_t i = 1; i <= 20000; ++i) {
         const int64_t t = n * 100000 + i;
         RuntimePose pose{{0, 0, 0, 1}, {0, 0, 0}};
         if (table.getHeadPoseOriginRHS(t, &pose) != 0 || pose.position.x != static_cast<float>(t) ||
@@ -202,7 +202,7 @@ TEST(GuardedBuffers, CallsOnSeveralThreadsAndWithinCallsEachHaveTheirOwnCopy) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(Found().buffers.overruns[KAVRO_SLOT_getHeadPoseOriginRHS].failures(), 0u);
-  EXPECT_EQ(Found().buffers.overruns[KAVRO_SLOT_getHeadPoseOriginRHS].examined(), 16000u);
+  EXPECT_EQ(Found().buffers.overruns[KAVRO_SLOT_getHeadPoseOriginRHS].examined(), 160000u);
 }
 
 TEST(PassThroughSizes, DeclaredFirstThenARecordingsByteCounts) {
