@@ -14,6 +14,7 @@
 #include "tools/capture/capture_settings.h"
 #include "tools/foundation/report_writing.h"
 #include "tools/inspector/findings.h"
+#include "tools/inspector/thread_local_model.h"
 
 namespace kavro::inspector {
 
@@ -37,15 +38,8 @@ constexpr size_t kAlignment = 16;
 constexpr int kRegions = 64;
 
 // The thread's region of its last call first, so that threads do not
-// contend for one. (The initial-exec model: a plain load relative to the
-// thread pointer, no allocation at a thread's first access; Bionic refuses
-// it in a dlopen'ed library.)
-#if defined(__ANDROID__)
-#define KAVRO_INSPECTOR_FAST_TLS
-#else
-#define KAVRO_INSPECTOR_FAST_TLS __attribute__((tls_model("initial-exec")))
-#endif
-thread_local unsigned t_region_hint KAVRO_INSPECTOR_FAST_TLS = 0;
+// contend for one.
+thread_local unsigned t_region_hint KAVRO_INSPECTOR_INITIAL_EXEC_TLS = 0;
 
 Region g_regions[kRegions];
 std::atomic<uint32_t> g_pass_through_sizes[tools::kSlotCount] = {};
