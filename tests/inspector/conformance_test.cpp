@@ -109,8 +109,9 @@ const Case kCases[] = {
      "first 2999 bytes",
      nullptr, nullptr, kTestRuntimeEmptyPoses},
     // Writes past a buffer's end, with what lies within it as it must be:
-    // a text by one byte, a text by a page, a record, a configuration
-    // buffer, and a pass-through buffer past the size declared for it.
+    // a text by one byte, a text by a page, a slot's record, a
+    // configuration buffer, the entry point's record, and a pass-through
+    // buffer past the size declared for it.
     {"seed_one_past", "buffers",
      "getGlassSeed wrote 1 byte past the end of its 50-byte buffer: the furthest changed byte "
      "lies at offset 50 (1 of 1 calls)",
@@ -126,6 +127,10 @@ const Case kCases[] = {
     {"calibration_past", "buffers",
      "getConfigByName wrote 100 bytes past the end of its 3000-byte buffer: the furthest changed "
      "byte lies at offset 3099 (1 of 4 calls)",
+     nullptr, nullptr, kTestRuntimeEmptyPoses},
+    {"info_past_record", "buffers",
+     "getKavroXRRuntimeInfo wrote 4 bytes past the end of its 132-byte record: the furthest "
+     "changed byte lies at offset 135 (1 of 1 calls)",
      nullptr, nullptr, kTestRuntimeEmptyPoses},
     {"focal_length_past", "buffers",
      "getFocalLength wrote 16 bytes past the end of its 256-byte buffer (the size the app "

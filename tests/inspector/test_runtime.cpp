@@ -71,6 +71,7 @@ enum class Variant {
   kDimensionsAsInt32,   // getPreviewDimen writes each size as 4 bytes into its 2
   kCalibrationPast,     // ez_calib copies a 3100-byte block into the 3000-byte buffer
   kFocalLengthPast,     // fills getFocalLength, writing 68 floats where the app passes 64
+  kInfoPastRecord,      // fills RuntimeInfo from a description of its own, 4 bytes longer
   kPendingException,    // the environment call leaves a Java exception pending
   kSlowRegistration,    // setOnSensorUpdate takes 150 ms
   kSlowTrackerOpen,     // openHeadTracker takes 150 ms
@@ -520,6 +521,17 @@ void GetFocalLength(void* buffer) {
 
 [[maybe_unused]] void RuntimeInfoOf(RuntimeInfo* info) {
   if (info == nullptr) return;
+  if (kVariant == Variant::kInfoPastRecord) {
+    struct {
+      RuntimeInfo info;
+      uint32_t build;
+    } own{};
+    CopyText("inspector test runtime", own.info.name, sizeof(own.info.name));
+    CopyText("kavro tests", own.info.author, sizeof(own.info.author));
+    own.build = 0x1234;
+    std::memcpy(static_cast<void*>(info), &own, sizeof(own));
+    return;
+  }
   if (kVariant == Variant::kUnterminatedName) {
     std::memset(info->name, 'N', sizeof(info->name));
   } else {

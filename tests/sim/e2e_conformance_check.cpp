@@ -171,6 +171,13 @@ const Case kCases[] = {
       kEmptyPoses,
       {}},
      {}},
+    {"info_past_record",
+     {{{"buffers",
+        "getKavroXRRuntimeInfo wrote 4 bytes past the end of its 132-byte record: the furthest "
+        "changed byte lies at offset 135"}},
+      kEmptyPoses,
+      {}},
+     {}},
     // Past the 256 bytes the host declares for the app's buffer.
     {"focal_length_past",
      {{{"buffers",

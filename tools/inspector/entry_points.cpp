@@ -41,7 +41,13 @@ void getKavroXRRuntimeInfo(RuntimeInfo* info) {
   const CallInProgress mark(kEntryPointCall, kEntryPointNames[1]);
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_runtime_info == nullptr) return;
-  runtime.get_runtime_info(info);
+  // The record reaches the runtime as a guarded copy, as the slots' do.
+  GuardedCopy guarded;
+  runtime.get_runtime_info(static_cast<RuntimeInfo*>(guarded.Begin(
+      kRuntimeInfoCall, kavro::tools::Role::kOutputRecord, info, sizeof(RuntimeInfo))));
+  if (guarded.guarded()) {
+    JudgeGuardedCall(kRuntimeInfoCall, guarded.End(0, kavro::tools::Role::kOutputRecord));
+  }
   if (info == nullptr) return;
   Identity& identity = Found().identity;
   std::lock_guard<std::mutex> lock(identity.mutex);

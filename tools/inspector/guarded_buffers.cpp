@@ -123,6 +123,11 @@ const char* KindOf(tools::Role role) {
   }
 }
 
+// A slot's name, or the entry point's after the slots.
+const char* CallName(int call) {
+  return call == kRuntimeInfoCall ? "getKavroXRRuntimeInfo" : tools::kSlotShapes[call].name;
+}
+
 }  // namespace
 
 size_t CanaryBytes() { return PageBytes(); }
@@ -217,20 +222,19 @@ Overrun GuardedCopy::End(int parameter, tools::Role role) {
 
 void JudgeGuardedCall(int slot, const Overrun& first) {
   CheckRecord& check = Found().buffers.overruns[slot];
+  const bool several = slot != kRuntimeInfoCall && tools::kSlotShapes[slot].OutputCount() > 1;
   if (!first.found) {
     check.Examined();
     return;
   }
   const size_t past = first.furthest - first.bytes + 1;
   char which[32] = "";
-  if (tools::kSlotShapes[slot].OutputCount() > 1) {
-    std::snprintf(which, sizeof(which), " (parameter %d)", first.parameter + 1);
-  }
+  if (several) std::snprintf(which, sizeof(which), " (parameter %d)", first.parameter + 1);
   check.Fail(
       "%s wrote %zu byte%s past the end of its %zu-byte %s%s: the furthest changed byte lies at "
       "offset %zu",
-      tools::kSlotShapes[slot].name, past, past == 1 ? "" : "s", first.bytes, KindOf(first.role),
-      which, first.furthest);
+      CallName(slot), past, past == 1 ? "" : "s", first.bytes, KindOf(first.role), which,
+      first.furthest);
 }
 
 CheckOutcome JudgeBuffers() {
@@ -239,9 +243,9 @@ CheckOutcome JudgeBuffers() {
   uint64_t guarded = 0;
   int slots = 0;
   std::string failures, unsized, unguarded;
-  for (int slot = 0; slot < tools::kSlotCount; ++slot) {
+  for (int slot = 0; slot < kGuardedCalls; ++slot) {
     const CheckRecord& check = log.overruns[slot];
-    const char* name = tools::kSlotShapes[slot].name;
+    const char* name = CallName(slot);
     if (check.examined() > 0) {
       guarded += check.examined();
       ++slots;
@@ -286,8 +290,8 @@ CheckOutcome JudgeBuffers() {
   }
   out.status = CheckStatus::kPassed;
   out.text = tools::Format(
-                 "%llu calls of %d slots wrote within their buffers and records (a canary zone "
-                 "of %zu bytes past each)",
+                 "%llu calls of %d of the runtime's functions wrote within their buffers and "
+                 "records (a canary zone of %zu bytes past each)",
                  static_cast<unsigned long long>(guarded), slots, CanaryBytes()) +
              not_guarded;
   return out;

@@ -1,6 +1,7 @@
-// Guarded buffers: every buffer and record the runtime writes through
-// reaches it as a copy in scratch memory of the inspector's, followed by a
-// canary zone (one page of a fill pattern) and a page that is not mapped.
+// Guarded buffers: every buffer and record the runtime writes through (the
+// slots', and the entry point's RuntimeInfo) reaches it as a copy in
+// scratch memory of the inspector's, followed by a canary zone (one page of
+// a fill pattern) and a page that is not mapped.
 // After the call the zone is compared with the pattern: a changed byte is a
 // write past the buffer's end, judged by the `buffers` check with the slot,
 // the capacity and the furthest byte changed. Then the bytes within the
@@ -84,7 +85,8 @@ class GuardedCopy {
  public:
   // The pointer to hand the runtime: a copy of `bytes` bytes of `original`
   // with the canary zone behind it, or `original` itself when it is not
-  // guarded (counted for the check's note).
+  // guarded (counted for the check's note). `slot` is the slot's index, or
+  // kRuntimeInfoCall (findings.h) for the entry point's record.
   void* Begin(int slot, tools::Role role, void* original, size_t bytes);
   bool guarded() const { return region_ != nullptr; }
   // Judges the canary zone (restoring it), copies the bytes within the
@@ -98,8 +100,8 @@ class GuardedCopy {
   size_t bytes_ = 0;
 };
 
-// Counts a guarded call of the slot for the `buffers` check: one that wrote
-// past an end fails it, with the first such write.
+// Counts a guarded call of the slot (or kRuntimeInfoCall) for the `buffers`
+// check: one that wrote past an end fails it, with the first such write.
 void JudgeGuardedCall(int slot, const Overrun& first);
 
 // The guarded pointer arguments of a call of slot Index, from its shape.

@@ -125,7 +125,8 @@
  *                           fill their buffer)
  *   buffers                 no write past the end of a buffer or record the
  *                           runtime writes through (guarded_buffers.h): the
- *                           texts, the configuration buffers, the records,
+ *                           texts, the configuration buffers, the records
+ *                           (RuntimeInfo's included),
  *                           the pass-through buffers of a declared size
  *                           (KAVRO_INSPECTOR_BUFFERS, else the capture
  *                           settings' byte counts); the failure names the
