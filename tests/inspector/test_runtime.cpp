@@ -66,19 +66,26 @@ enum class Variant {
   kStaleVsync,                // the vsync four periods before the latest
   kFrozenVsync,               // the first vsync's stamp, for ever
   kUnterminatedCalibration,   // ag_calib fills its whole buffer, answering 12
-  kPendingException,          // the environment call leaves a Java exception pending
-  kSlowRegistration,          // setOnSensorUpdate takes 150 ms
-  kSlowTrackerOpen,           // openHeadTracker takes 150 ms
-  kSlowPinch,                 // getTrackingHandPinchState busy-waits 400 us every tenth call
-  kLateFirstSample,           // the sensor and rotation streams begin 450 ms after registering
-  kLateFirstFrame,            // the preview's first frame comes 1.2 s after its start
-  kCrashingSlot,              // getGlassSn writes through a null pointer
-  kCrashOnEventThread,        // the brightness thread delivers, then writes through null
-  kJniMisuse,                 // the environment call uses a local reference it deleted
-  kJniWarning,                // the environment call makes a JNI call with an exception pending
-  kOneErrorLine,              // the environment call logs one line at error priority
-  kBlockingSlot,              // getGlassFirmwareVersion never returns
-  kAbortingSlot,              // getGlassSeed calls abort()
+  // Writes past a buffer's end, each with what lies within it as it must be:
+  kSeedOnePast,         // getGlassSeed copies its 51-byte field into the 50-byte buffer
+  kDebugPagePast,       // getDebugInfo copies its text padded to a page past the 600 bytes
+  kDimensionsAsInt32,   // getPreviewDimen writes each size as 4 bytes into its 2
+  kCalibrationPast,     // ez_calib copies a 3100-byte block into the 3000-byte buffer
+  kFocalLengthPast,     // fills getFocalLength, writing 68 floats where the app passes 64
+  kInfoPastRecord,      // fills RuntimeInfo from a description of its own, 4 bytes longer
+  kPendingException,    // the environment call leaves a Java exception pending
+  kSlowRegistration,    // setOnSensorUpdate takes 150 ms
+  kSlowTrackerOpen,     // openHeadTracker takes 150 ms
+  kSlowPinch,           // getTrackingHandPinchState busy-waits 400 us every tenth call
+  kLateFirstSample,     // the sensor and rotation streams begin 450 ms after registering
+  kLateFirstFrame,      // the preview's first frame comes 1.2 s after its start
+  kCrashingSlot,        // getGlassSn writes through a null pointer
+  kCrashOnEventThread,  // the brightness thread delivers, then writes through null
+  kJniMisuse,           // the environment call uses a local reference it deleted
+  kJniWarning,          // the environment call makes a JNI call with an exception pending
+  kOneErrorLine,        // the environment call logs one line at error priority
+  kBlockingSlot,        // getGlassFirmwareVersion never returns
+  kAbortingSlot,        // getGlassSeed calls abort()
   // Faults only the exercise after the frame loop reaches:
   kCrashingSetter,     // fills setPinchSensitivity, which writes through a null pointer
   kCrashOnHandIndex,   // getTrackingHandPinchState writes through null for a hand out of range
@@ -305,8 +312,18 @@ int32_t GetGlassName(char* buffer, int32_t capacity) {
 int32_t GetGlassTypeId(char* buffer, int32_t capacity) {
   return CopyText("TG-1", buffer, capacity);
 }
+// A text copied as a block of `block` bytes, zero-padded past the text: a
+// runtime that copies its own fixed-size field whatever the capacity.
+int32_t CopyBlock(const char* text, char* buffer, size_t block) {
+  std::vector<char> padded(block, '\0');
+  std::memcpy(padded.data(), text, std::strlen(text));
+  std::memcpy(buffer, padded.data(), block);
+  return static_cast<int32_t>(std::strlen(text));
+}
+
 int32_t GetGlassSeed(char* buffer, int32_t capacity) {
   if (kVariant == Variant::kAbortingSlot) std::abort();
+  if (kVariant == Variant::kSeedOnePast && buffer != nullptr) return CopyBlock("seed", buffer, 51);
   return CopyText("seed", buffer, capacity);
 }
 int32_t GetGlassSn(char* buffer, int32_t capacity) {
@@ -322,6 +339,9 @@ int32_t GetGlassFirmwareVersion(char* buffer, int32_t capacity) {
   return CopyText("fw 1.0", buffer, capacity);
 }
 int32_t GetDebugInfo(char* buffer, int32_t capacity) {
+  if (kVariant == Variant::kDebugPagePast && buffer != nullptr && capacity > 0) {
+    return CopyBlock("tracking", buffer, static_cast<size_t>(capacity) + 4096);
+  }
   return CopyText("tracking", buffer, capacity);
 }
 
@@ -330,6 +350,9 @@ int32_t GetConfigByName(const char* key, char* buffer, int32_t capacity) {
   if (std::strcmp(key, "yy_ost") != 0 && std::strcmp(key, "zq_ost") != 0 &&
       std::strcmp(key, "ez_calib") != 0 && std::strcmp(key, "ag_calib") != 0) {
     return 0;
+  }
+  if (kVariant == Variant::kCalibrationPast && std::strcmp(key, "ez_calib") == 0) {
+    return CopyBlock("{\"calibration\": 2}", buffer, 3100);
   }
   if (kVariant == Variant::kUnterminatedCalibration && std::strcmp(key, "ag_calib") == 0) {
     std::memset(buffer, 'C', static_cast<size_t>(capacity));
@@ -536,8 +559,24 @@ void SetOnCameraDataUpdate(KavroCameraDataHandler handler, void* user) {
 }
 
 void GetPreviewDimen(uint16_t* width, uint16_t* height) {
+  if (kVariant == Variant::kDimensionsAsInt32) {
+    // Read back as 16 bits, the sizes are right.
+    const uint32_t sizes[2] = {kCameraWidth, kCameraHeight};
+    if (width != nullptr) std::memcpy(width, &sizes[0], sizeof(sizes[0]));
+    if (height != nullptr) std::memcpy(height, &sizes[1], sizeof(sizes[1]));
+    return;
+  }
   if (width != nullptr) *width = kCameraWidth;
   if (height != nullptr) *height = kCameraHeight;
+}
+
+// The camera's focal length: two floats the app reads, then the rest of the
+// parameters the faulty variant writes, 68 floats in all.
+void GetFocalLength(void* buffer) {
+  if (buffer == nullptr) return;
+  float values[68];
+  for (int i = 0; i < 68; ++i) values[i] = 400.0f + static_cast<float>(i);
+  std::memcpy(buffer, values, sizeof(values));
 }
 
 // ---- The entry points' work (unused in the variant without entry points).
@@ -545,6 +584,17 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
 
 [[maybe_unused]] void RuntimeInfoOf(RuntimeInfo* info) {
   if (info == nullptr) return;
+  if (kVariant == Variant::kInfoPastRecord) {
+    struct {
+      RuntimeInfo info;
+      uint32_t build;
+    } own{};
+    CopyText("inspector test runtime", own.info.name, sizeof(own.info.name));
+    CopyText("kavro tests", own.info.author, sizeof(own.info.author));
+    own.build = 0x1234;
+    std::memcpy(static_cast<void*>(info), &own, sizeof(own));
+    return;
+  }
   if (kVariant == Variant::kUnterminatedName) {
     std::memset(info->name, 'N', sizeof(info->name));
   } else {
@@ -612,6 +662,7 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
   table->isPreviewing = &IsPreviewing;
   table->setOnCameraDataUpdate = &SetOnCameraDataUpdate;
   table->getPreviewDimen = &GetPreviewDimen;
+  if (kVariant == Variant::kFocalLengthPast) table->getFocalLength = &GetFocalLength;
   if (kVariant == Variant::kCrashingSetter) table->setPinchSensitivity = &SetPinchSensitivity;
   if (kVariant == Variant::kReservedFilled)
     table->reserved31 = reinterpret_cast<void*>(&GetTrackingHandNum);

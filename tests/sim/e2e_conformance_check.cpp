@@ -148,6 +148,52 @@ const Case kCases[] = {
       kEmptyPoses,
       {}},
      {{"calibration_file_bytes", 2999}}},
+    // Writes past a buffer's end, what lies within it as it must be: the
+    // library receives that (camera.dimensions passes on the sizes read
+    // back), and only the buffers check fails.
+    {"seed_one_past",
+     {{{"buffers",
+        "getGlassSeed wrote 1 byte past the end of its 50-byte buffer: the furthest changed byte "
+        "lies at offset 50"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    {"debug_page_past",
+     {{{"buffers",
+        "getDebugInfo wrote 4096 bytes past the end of its 600-byte buffer: the furthest changed "
+        "byte lies at offset 4695"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    {"dimensions_as_int32",
+     {{{"buffers",
+        "getPreviewDimen wrote 2 bytes past the end of its 2-byte record (parameter 1): the "
+        "furthest changed byte lies at offset 3"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    {"calibration_past",
+     {{{"buffers",
+        "getConfigByName wrote 100 bytes past the end of its 3000-byte buffer: the furthest "
+        "changed byte lies at offset 3099"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    {"info_past_record",
+     {{{"buffers",
+        "getKavroXRRuntimeInfo wrote 4 bytes past the end of its 132-byte record: the furthest "
+        "changed byte lies at offset 135"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    // Past the 256 bytes the host declares for the app's buffer.
+    {"focal_length_past",
+     {{{"buffers",
+        "getFocalLength wrote 16 bytes past the end of its 256-byte buffer (the size the app "
+        "passes): the furthest changed byte lies at offset 271"}},
+      kEmptyPoses,
+      {}},
+     {}},
     {"slow_registration",
      {{{"timing.setOnSensorUpdate", "maximum above 100.0 ms: maximum 1"}}, kEmptyPoses, {}},
      {}},

@@ -11,6 +11,7 @@
 #include "tools/foundation/text_escape.h"
 #include "tools/inspector/event_timing.h"
 #include "tools/inspector/findings.h"
+#include "tools/inspector/guarded_buffers.h"
 #include "tools/inspector/inspected_runtime.h"
 #include "tools/inspector/java_state.h"
 #include "tools/inspector/lifecycle_bounds.h"
@@ -375,6 +376,7 @@ std::vector<CheckOutcome> EvaluateChecks() {
   }
   checks.push_back(Answers("config", KAVRO_SLOT_getConfigByName,
                            found.answers[KAVRO_SLOT_getConfigByName], id, "never answered"));
+  checks.push_back(JudgeBuffers());
   checks.push_back(Camera("camera.preview", found.camera_preview, "no camera frame"));
   checks.push_back(Camera("camera.frame_size", found.camera_frame_size, "no camera frame"));
   checks.push_back(Camera("camera.dimensions", found.camera_dimensions,

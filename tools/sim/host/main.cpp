@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/sim/common/sim_interfaces.h"
+#include "tools/sim/host/app_buffers.h"
 #include "tools/sim/host/app_install.h"
 #include "tools/sim/host/crash_report.h"
 #include "tools/sim/host/delivery_log.h"
@@ -246,6 +247,10 @@ int Main(int argc, char** argv) {
   // A replay's vsync stamps are the recording's, shifted: their clock was
   // the recorded session's to keep.
   if (!options.replay.empty()) setenv("KAVRO_INSPECTOR_REPLAYED_STAMPS", "1", 1);
+  // The sizes of the buffers the app passes to the pass-through slots: the
+  // inspector guards them (the `buffers` check).
+  setenv("KAVRO_INSPECTOR_BUFFERS",
+         PassThroughDeclaration(options.plugin.empty(), simulated).c_str(), 1);
   std::string record_file;
   if (!options.record.empty()) {
     // The recording mode reads its settings at the runtime's environment

@@ -17,6 +17,7 @@
 
 #include "tools/sim/common/boot_clock.h"
 #include "tools/sim/common/scripted_motion.h"
+#include "tools/sim/host/app_buffers.h"
 #include "tools/sim/host/crash_report.h"
 #include "tools/sim/host/frame_pacing.h"
 #include "tools/sim/host/java_vm.h"
@@ -450,7 +451,7 @@ class Session {
     r.preview_height = dimen[1];
     // Generous buffers: the element counts are the runtime's (the simulated
     // one fills at most five values).
-    float buffer[64] = {};
+    float buffer[kCameraParameterBytes / sizeof(float)] = {};
     if (lib_.getFocalLength != nullptr) {
       lib_.getFocalLength(buffer);
       std::memcpy(r.focal_length, buffer, sizeof(r.focal_length));
@@ -471,7 +472,7 @@ class Session {
       std::memcpy(r.camera_ypr, buffer, sizeof(r.camera_ypr));
     }
     if (lib_.getImageDimensions != nullptr) {
-      int32_t dims[16] = {};
+      int32_t dims[kImageDimensionsBytes / sizeof(int32_t)] = {};
       lib_.getImageDimensions(dims);
       r.image_width = dims[0];
       r.image_height = dims[1];
