@@ -24,6 +24,12 @@
 //                         within as many of them: its 60 Hz default in
 //                         the first frames, two periods after a vsync
 //                         went by: is noted, not counted)
+//   plugin.frame_time     the per-frame hook's median time at most one
+//                         display period (its frames miss their vsyncs
+//                         otherwise); a warning above kFrameTimeWarningShare
+//                         of it; KAVRO_INSPECTOR_TIMING=note makes the
+//                         failure a warning, as for the slots' timing
+// and the checks of several cycles (session_cycles.h).
 #ifndef KAVRO_SIM_HOST_SESSION_CHECKS_H
 #define KAVRO_SIM_HOST_SESSION_CHECKS_H
 
@@ -34,6 +40,7 @@ namespace kavro::simhost {
 inline constexpr double kDisplayPeriods = 3.0;
 inline constexpr double kDisplayGridTolerance = 0.15;
 inline constexpr double kDisplayOffGridShare = 0.1;
+inline constexpr double kFrameTimeWarningShare = 0.75;
 // The library's period before it has seen two close vsyncs: 1e9 / 60 ns.
 inline constexpr double kLibraryDefaultPeriodNs = 1000000000.0 / 60.0;
 
