@@ -236,6 +236,13 @@ const PluginCase kPluginCases[] = {
      {{},
       kMinimalPluginSession,
       {{"plugin.display_times", "on the grid of the library's first estimate (60 Hz"}}}},
+    // Cleared by the inspector: the session goes on, and the VM describes
+    // no exception of its own.
+    {"pending_exception",
+     {{{"plugin.java_pending_exception",
+        "LoadXrSubsystems returned with a Java exception pending: java.lang.NoClassDefFoundError"}},
+      kMinimalPluginSession,
+      {}}},
 };
 
 }  // namespace
@@ -605,6 +612,15 @@ int CheckHang(const std::string& out_dir, const std::vector<std::string>& host) 
       ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "session", "session.watchdog");
   if (watchdog.outcome != "failure" || watchdog.message.find(where) == std::string::npos)
     Fail("conformance.xml does not fail the session's watchdog: " + watchdog.message);
+  // The exercise after the frame loop never ran: its checks say why.
+  const std::string xml = ReadFile(out_dir + "/conformance.xml");
+  const std::string why = "the exercise was left out: the session hung before the exercise ended";
+  for (const char* name : {"slots.exercised", "edge_inputs"}) {
+    const ConformanceCase c = ReadConformanceCase(xml, CheckClass(name), name);
+    if ((c.output + c.message).find(why) == std::string::npos)
+      Fail(std::string(name) + " does not say why the exercise was left out: " + c.output +
+           c.message);
+  }
   if (Failures() == 0) std::printf("passed: the stuck session is ended, named and filed\n");
   return Failures() == 0 ? 0 : 1;
 }

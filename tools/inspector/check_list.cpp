@@ -350,7 +350,10 @@ std::vector<CheckOutcome> EvaluateChecks() {
   for (int slot = 0; slot < tools::kSlotCount; ++slot) {
     if (!tools::kSlotShapes[slot].Pose()) continue;
     checks.push_back(Answers(std::string("pose.") + tools::kSlotShapes[slot].name, slot,
-                             found.answers[slot], id, "the runtime never wrote the record"));
+                             found.answers[slot], id,
+                             "every answer left the record as the library handed it in "
+                             "(untouched, or that very pose answered: an identity answer to "
+                             "an identity record cannot be told from none)"));
   }
   checks.push_back(
       Answers("vsync.order", KAVRO_SLOT_getVsyncData, found.vsync_order, id, "one answer only"));

@@ -181,6 +181,7 @@ int EndSession(SessionRecord* record_ptr, const Inspectors& inspectors,
   for (const std::string& note : CaptureNotes(record)) record.notes.push_back(note);
   record.jni_warnings = JavaVm::JniWarningCount();
   record.jni_warning_text = JavaVm::JniWarnings();
+  record.java_exception_lines = JavaVm::ExceptionLines();
   if (options.terrabox && RedirectedOpens() > 0) {
     record.notes.push_back("/system/lib64 was mapped to " + g_system_lib_dir + " for " +
                            std::to_string(RedirectedOpens()) + " library opens");

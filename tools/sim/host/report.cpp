@@ -80,6 +80,16 @@ void PrintVsync(const SessionRecord& r) {
   }
 }
 
+// A failed check of the Java state already names the exception the VM
+// described: no problem of its own then.
+bool JavaStateCauseFound(const SessionRecord& r) {
+  for (const InspectedCheck* check : r.inspection.Failed()) {
+    if (check->name == "java.pending_exception" || check->name == "plugin.java_pending_exception")
+      return true;
+  }
+  return false;
+}
+
 int64_t UnexpectedErrorLines() {
   int64_t n = 0;
   for (const LogLine& line : LogSink::ErrorLines()) {
@@ -167,6 +177,12 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
   for (const std::string& unread : r.inspection.unread) problems.push_back(unread);
   for (const std::string& problem : CaptureProblems(r)) problems.push_back(problem);
   if (r.jni_warnings > 0) problems.push_back(Format("%d JNI warnings", r.jni_warnings));
+  if (!r.java_exception_lines.empty() && !JavaStateCauseFound(r)) {
+    const size_t n = r.java_exception_lines.size();
+    problems.push_back(Format("%zu Java exception%s left pending reached the host (%s: %s)", n,
+                              n == 1 ? "" : "s", kJvmOutputFile,
+                              r.java_exception_lines.front().c_str()));
+  }
   const int64_t unexpected = UnexpectedErrorLines();
   if (unexpected > 0) {
     problems.push_back(
@@ -553,6 +569,7 @@ void SummaryDevice(const SessionRecord& r, const SummaryLines& s) {
   s.num("error_lines", static_cast<long long>(LogSink::ErrorLines().size()));
   s.num("unexpected_error_lines", UnexpectedErrorLines());
   s.num("jni_warnings", r.jni_warnings);
+  s.num("java_exceptions", static_cast<long long>(r.java_exception_lines.size()));
   s.put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
   s.num("notes", static_cast<long long>(r.notes.size()));
 }

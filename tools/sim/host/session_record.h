@@ -136,6 +136,9 @@ struct SessionRecord {
   std::vector<std::string> files;  // output files written
   int jni_warnings = 0;
   std::string jni_warning_text;
+  // The VM's descriptions of Java exceptions that reached the host
+  // uncleared (JavaVm::ExceptionLines).
+  std::vector<std::string> java_exception_lines;
 };
 
 }  // namespace kavro::simhost

@@ -378,6 +378,14 @@ bool Missing(const SessionRecord& r, const std::string& name) {
   return false;
 }
 
+// Why the exercise did not run: the session's reason, or the watchdog's end
+// of a session that hung before it.
+std::string LeftOut(const SessionRecord& r) {
+  if (!r.exercise.left_out.empty()) return r.exercise.left_out;
+  if (r.stalled) return "the session hung before the exercise ended (session.watchdog)";
+  return "the session ended before it";
+}
+
 // Why no call of the session reached a filled slot.
 std::string WhyNotReached(const SessionRecord& r, const std::string& slot) {
   if (CameraSlot(slot) && r.options.camera == CameraMode::kOff)
@@ -385,7 +393,7 @@ std::string WhyNotReached(const SessionRecord& r, const std::string& slot) {
   if ((slot == "openHeadTracker" || slot == "closeHeadTracker") && r.exercise.ran)
     return "the XR plug-in never opened the head tracker, which is its to open";
   if (!LeftToSessionSteps(slot) && !r.exercise.ran)
-    return "the exercise was left out: " + r.exercise.left_out;
+    return "the exercise was left out: " + LeftOut(r);
   const auto other = ExportOfSlot().find(slot);
   const std::string& export_name = other != ExportOfSlot().end() ? other->second : slot;
   if (Missing(r, export_name)) return "the library does not export " + export_name;
@@ -416,7 +424,7 @@ InspectedCheck SlotsExercised(const SessionRecord& r) {
   check.status = "passed";
   check.text =
       Format("%d of %d filled slots called", filled - static_cast<int>(unreached.size()), filled);
-  if (!r.exercise.ran) check.text += "; the exercise was left out: " + r.exercise.left_out;
+  if (!r.exercise.ran) check.text += "; the exercise was left out: " + LeftOut(r);
   std::string note;
   for (const std::string& one : unreached) note += (note.empty() ? "" : "; ") + one;
   if (reserved > 0) {
@@ -447,7 +455,7 @@ InspectedCheck PluginExercised(const SessionRecord& r) {
   check.text = Format("the plug-in's %d exported entry points", exported);
   if (!note.empty()) {
     check.note = "not called: " + note;
-    if (!r.exercise.ran) check.note += " (the exercise was left out: " + r.exercise.left_out + ")";
+    if (!r.exercise.ran) check.note += " (the exercise was left out: " + LeftOut(r) + ")";
   }
   return check;
 }
@@ -457,7 +465,7 @@ InspectedCheck EdgeInputs(const SessionRecord& r) {
   check.name = "edge_inputs";
   if (!r.exercise.ran) {
     check.status = "not_applicable";
-    check.text = "the exercise was left out: " + r.exercise.left_out;
+    check.text = "the exercise was left out: " + LeftOut(r);
     return check;
   }
   if (r.inspection.runtime_read && r.inspection.Value("runtime.slots_filled", "1") == "0") {
