@@ -83,6 +83,10 @@ enum class Variant {
   kCrashOnHandIndex,   // getTrackingHandPinchState writes through null for a hand out of range
   kSkeletonPastBound,  // getTrackingHandSkeletonCAM writes a point too many for a hand out of range
   kReservedFilled,     // fills the reserved slot 31 besides the others
+  kCrashWithNoHands,   // fills setMaxHandNum; the pinch state writes through null once it is 0
+  // A thread of the runtime's own that delivers nothing: the brightness
+  // setter's helper, named TestWatch, writes through null.
+  kCrashOnOwnThread,
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -206,8 +210,11 @@ int64_t GetVsyncData() {
 // ---- Hands: two hands of 21 joints, fixed answers.
 void PrepareTrackingHandNum() {}
 int32_t GetTrackingHandNum() { return 2; }
+std::atomic<int32_t> g_max_hands{2};
+void SetMaxHandNum(int32_t value) { g_max_hands = value; }
 int32_t GetTrackingHandPinchState(int32_t hand) {
-  if (kVariant == Variant::kCrashOnHandIndex && (hand < 0 || hand >= 2)) {
+  if ((kVariant == Variant::kCrashOnHandIndex && (hand < 0 || hand >= 2)) ||
+      (kVariant == Variant::kCrashWithNoHands && g_max_hands == 0)) {
     volatile int* nowhere = nullptr;
     *nowhere = hand;
   }
@@ -319,6 +326,11 @@ void SetGlassBrightness(int32_t value) {
     S().brightness = value;
   }
   Later([value] {
+    if (kVariant == Variant::kCrashOnOwnThread) {
+      pthread_setname_np(pthread_self(), "TestWatch");
+      volatile int* nowhere = nullptr;
+      *nowhere = 3;
+    }
     if (kVariant == Variant::kCrashOnEventThread) pthread_setname_np(pthread_self(), "TestBright");
     DeliverBrightness(value);
     if (kVariant == Variant::kCrashOnEventThread) {
@@ -550,6 +562,7 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
   table->setOnCameraDataUpdate = &SetOnCameraDataUpdate;
   table->getPreviewDimen = &GetPreviewDimen;
   if (kVariant == Variant::kCrashingSetter) table->setPinchSensitivity = &SetPinchSensitivity;
+  if (kVariant == Variant::kCrashWithNoHands) table->setMaxHandNum = &SetMaxHandNum;
   if (kVariant == Variant::kReservedFilled)
     table->reserved31 = reinterpret_cast<void*>(&GetTrackingHandNum);
 }

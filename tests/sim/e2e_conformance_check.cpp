@@ -409,6 +409,26 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
   return Failures() == 0 ? 0 : 1;
 }
 
+// The file given with --runtime, as the crash report must name it.
+std::string GivenRuntime(const std::vector<std::string>& host) {
+  for (size_t i = 0; i + 1 < host.size(); ++i) {
+    if (host[i] == "--runtime") return host[i + 1];
+  }
+  return "";
+}
+
+// After a crash: report.txt holds the crash's text, and the report says that
+// no check was judged (those that failed before the crash included).
+void ExpectCrashSaysNothingJudged(const std::string& out_dir, const std::string& crash_message) {
+  const std::string not_judged = "the crash ended the session before its checks were judged";
+  const std::string report = ReadFile(out_dir + "/report.txt");
+  if (report.find("CRASHED (") == std::string::npos || report.find(not_judged) == std::string::npos)
+    Fail("report.txt does not hold the crash and what was not judged: " + report);
+  const std::string xml = ReadFile(out_dir + "/conformance.xml");
+  if (xml.find(not_judged) == std::string::npos)
+    Fail("conformance.xml does not say that no check was judged: " + crash_message);
+}
+
 int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host) {
   // In a folder of its own, which must stay empty: the JVM's crash file goes
   // to the output folder, not to the working folder.
@@ -427,7 +447,8 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
   s.EqualsText("jvm_crash_file", out_dir + "/jvm-crash.log");
   // The thread, the library and the symbol of the faulting address.
   s.EqualsText("crash_thread_kind", "session");
-  s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+  // By the file the session was given, not the simulator's name for it.
+  s.EqualsText("crash_library", GivenRuntime(host));
   if (s.Text("crash_symbol").find("GetGlassSn") == std::string::npos)
     Fail("crash_symbol is " + s.Text("crash_symbol"));
   const std::string stderr_text = ReadFile(err);
@@ -466,6 +487,7 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
       ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "session", "crash");
   if (crash.outcome != "failure" || crash.message.find("getGlassSn") == std::string::npos)
     Fail("conformance.xml does not fail the session's crash: " + crash.message);
+  ExpectCrashSaysNothingJudged(out_dir, crash.message);
   if (Failures() == 0) std::printf("passed: the crash is reported, named and filed\n");
   return Failures() == 0 ? 0 : 1;
 }
@@ -529,8 +551,9 @@ int CheckReportOrder(const std::string& out_dir, const std::vector<std::string>&
 }
 
 // Crashes the report must place: on a thread of the runtime's own (named,
-// with the handler it last delivered), and the VM's stop on a JNI misuse
-// (its own text, and no crash file named, since there is none).
+// with the handler it last delivered, or by its faulting code when it
+// delivered none), and the VM's stop on a JNI misuse (its own text, and no
+// crash file named, since there is none).
 int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
                      const std::vector<std::string>& host) {
   const std::string err = out_dir + "-stderr.txt";
@@ -544,7 +567,7 @@ int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
   if (kind == "crash-thread") {
     s.EqualsText("crash_signal", "SIGSEGV");
     s.EqualsText("crash_thread_kind", "runtime");
-    s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+    s.EqualsText("crash_library", GivenRuntime(host));
     if (s.Text("crash_thread").find(" (TestBright)") == std::string::npos)
       Fail("crash_thread is " + s.Text("crash_thread"));
     if (s.Text("crash_symbol").find("SetGlassBrightness") == std::string::npos)
@@ -555,11 +578,24 @@ int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
       Fail("the terminal does not place the thread: " + stderr_text);
     if (crash.message.find(thread) == std::string::npos)
       Fail("conformance.xml does not place the thread: " + crash.message);
+  } else if (kind == "crash-own-thread") {
+    s.EqualsText("crash_signal", "SIGSEGV");
+    s.EqualsText("crash_thread_kind", "runtime");
+    s.EqualsText("crash_library", GivenRuntime(host));
+    const std::string thread =
+        "(TestWatch), a thread of the runtime's own (the faulting code is the runtime's; it "
+        "delivered no handler)";
+    if (stderr_text.find(thread) == std::string::npos)
+      Fail("the terminal does not place the thread: " + stderr_text);
+    if (stderr_text.find(" in " + GivenRuntime(host) + "\n") == std::string::npos)
+      Fail("the terminal does not name the runtime's file: " + stderr_text);
+    if (crash.message.find(thread) == std::string::npos)
+      Fail("conformance.xml does not place the thread: " + crash.message);
   } else if (kind == "crash-abort") {
     s.EqualsText("crash_signal", "SIGABRT");
     s.EqualsText("crash_call", "getGlassSeed");
     s.EqualsText("crash_thread_kind", "session");
-    s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+    s.EqualsText("crash_library", GivenRuntime(host));
     if (s.Text("crash_address").rfind("libQvsRuntimeInspected.so+0x", 0) != 0)
       Fail("crash_address is " + s.Text("crash_address"));
     if (s.Has("jvm_crash_file")) Fail("summary.txt names a crash file for an abort");

@@ -25,7 +25,8 @@
 //   sim_e2e_check crash <out dir> <host command...> --runtime <lib>
 //     a runtime whose slot crashes: exit 4, the slot named, every log line
 //     kept, the JVM's crash file in the output folder
-//   sim_e2e_check crash-thread|crash-jni|crash-abort <out dir> <host command...> --runtime <lib>
+//   sim_e2e_check crash-thread|crash-own-thread|crash-jni|crash-abort <out dir> <host command...>
+//   --runtime <lib>
 //     a crash on a thread of the runtime's own, and the VM's stop on a JNI
 //     misuse: each placed (thread, library and symbol, the VM's own text)
 //   sim_e2e_check hang <out dir> <host command...> --runtime <lib> --watchdog 2
@@ -538,7 +539,8 @@ int main(int argc, char** argv) {
   if (kind == "crash") return e2e::CheckCrash(out_dir, host);
   if (kind == "hang") return e2e::CheckHang(out_dir, host);
   if (kind == "report-order") return e2e::CheckReportOrder(out_dir, host);
-  if (kind == "crash-thread" || kind == "crash-jni" || kind == "crash-abort")
+  if (kind == "crash-thread" || kind == "crash-own-thread" || kind == "crash-jni" ||
+      kind == "crash-abort")
     return e2e::CheckPlacedCrash(kind, out_dir, host);
   if (kind == "script") return e2e::CheckScript(out_dir, host);
   if (kind == "record-replay") return e2e::CheckRecordReplay(out_dir, host);

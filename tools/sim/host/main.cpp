@@ -12,6 +12,7 @@
 
 #include "tools/sim/common/sim_interfaces.h"
 #include "tools/sim/host/app_install.h"
+#include "tools/sim/host/crash_places.h"
 #include "tools/sim/host/crash_report.h"
 #include "tools/sim/host/delivery_log.h"
 #include "tools/sim/host/exit_codes.h"
@@ -231,6 +232,7 @@ int Main(int argc, char** argv) {
   if (!ResolveLibrary(&setup.library, &error)) return Fail(error);
   const std::string sim_dir = SimulatorDir();
   if (!InstallApp(options, sim_dir, &setup.install, &error)) return Fail(error);
+  SetInspectedLibraries(setup.install.runtime_target, setup.install.plugin_target);
 
   // The simulated runtime's settings; another runtime ignores them.
   setenv(KAVRO_SIM_ENV_REFRESH_HZ, std::to_string(options.hz).c_str(), 1);

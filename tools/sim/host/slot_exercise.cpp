@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,16 @@ constexpr int32_t kSkeletonPointBytes = 12;
 constexpr int32_t kMaxSkeletonPoints = 64;
 constexpr int32_t kMaxHands = 1024;
 
+// A step's name that lives for the process, as a crash report needs it: the
+// names with a hand index are made as the phase runs, each kept once.
+const char* StepName(const std::string& name) {
+  static auto* names = new std::set<std::string>();  // never destroyed: the crash path reads them
+  return names->insert(name).first->c_str();
+}
+
+constexpr char kPlausiblePhase[] = "the filled slots' exercise";
+constexpr char kEdgePhase[] = "the edge inputs";
+
 class Exercise {
  public:
   Exercise(const Exports& fn, bool sample_plugin, SlotExerciseRecord* record)
@@ -204,7 +215,7 @@ class Exercise {
     KAVRO_EXERCISE_CALL(getCurrentFrameTimeStamp);
     KAVRO_EXERCISE_CALL(getTrackingHandVertsNum);
     KAVRO_EXERCISE_CALL(getTrackingHandSkeletonNum);
-    Hand(0);
+    Hand(0, kPlausiblePhase);
 
     int32_t dimen[2] = {0, 0};
     KAVRO_EXERCISE_CALL(isPreviewing);
@@ -239,6 +250,14 @@ class Exercise {
   // included. The runtime must answer them without crashing; what it
   // answers is its own, but the app's buffer must hold what was written.
   void Edges() {
+// An edge input's call, the input named in the step.
+#define KAVRO_EXERCISE_EDGE(input, name, ...)                        \
+  do {                                                               \
+    if (fn_.name != nullptr) {                                       \
+      const CrashReport::Step step("the edge inputs: " #name input); \
+      fn_.name(__VA_ARGS__);                                         \
+    }                                                                \
+  } while (false)
     int32_t count = 0;
     if (fn_.getTrackingHandNum != nullptr) {
       const CrashReport::Step step("the edge inputs: getTrackingHandNum");
@@ -247,24 +266,27 @@ class Exercise {
     }
     const int32_t hands[] = {-1, count, count + 1, std::numeric_limits<int32_t>::max(),
                              std::numeric_limits<int32_t>::min()};
-    for (int32_t hand : hands) Hand(hand);
-    KAVRO_EXERCISE_CALL(getTrackingHandSkeletonRotationAll, Buffer(), 0, 0);
-    KAVRO_EXERCISE_CALL(getTrackingHandSkeletonRotationAll_GLAxis, Buffer(), 0, -1);
-    KAVRO_EXERCISE_CALL(setMaxHandNum, 0);
-    Hand(0);  // with no hand allowed
-    KAVRO_EXERCISE_CALL(setMaxHandNum, 2);
-    KAVRO_EXERCISE_CALL(setGestureLogLevel, "");
+    for (int32_t hand : hands) Hand(hand, kEdgePhase);
+    KAVRO_EXERCISE_EDGE(" for hand 0 with the value 0", getTrackingHandSkeletonRotationAll,
+                        Buffer(), 0, 0);
+    KAVRO_EXERCISE_EDGE(" for hand 0 with the value -1", getTrackingHandSkeletonRotationAll_GLAxis,
+                        Buffer(), 0, -1);
+    KAVRO_EXERCISE_EDGE("(0)", setMaxHandNum, 0);
+    Hand(0, kEdgePhase, " after setMaxHandNum(0)");  // with no hand allowed
+    KAVRO_EXERCISE_EDGE("(2)", setMaxHandNum, 2);
+    KAVRO_EXERCISE_EDGE(" with an empty text", setGestureLogLevel, "");
     const std::string long_text(1023, 'v');
-    KAVRO_EXERCISE_CALL(setGestureLogLevel, long_text.c_str());
+    KAVRO_EXERCISE_EDGE(" with a 1023-byte text", setGestureLogLevel, long_text.c_str());
     Position3f p{0, 0, 0};
     Quaternion4f q{0, 0, 0, 1};
-    KAVRO_EXERCISE_CALL(getHistoryHeadPoseRHS, 0, &p, &q);
-    KAVRO_EXERCISE_CALL(getHistoryHeadPosePysRHS, 0, &p, &q);
+    KAVRO_EXERCISE_EDGE(" at time 0", getHistoryHeadPoseRHS, 0, &p, &q);
+    KAVRO_EXERCISE_EDGE(" at time 0", getHistoryHeadPosePysRHS, 0, &p, &q);
     std::string text;
-    KAVRO_EXERCISE_CALL(getGlassCalFile);
-    KAVRO_EXERCISE_CALL(getEzCalConfig, &text);
-    KAVRO_EXERCISE_CALL(getYyOstConfig, &text);
-    KAVRO_EXERCISE_CALL(getZqOstConfig, &text);
+    KAVRO_EXERCISE_EDGE(" (ag_calib)", getGlassCalFile);
+    KAVRO_EXERCISE_EDGE(" (ez_calib)", getEzCalConfig, &text);
+    KAVRO_EXERCISE_EDGE(" (yy_ost, its largest buffer)", getYyOstConfig, &text);
+    KAVRO_EXERCISE_EDGE(" (zq_ost, its largest buffer)", getZqOstConfig, &text);
+#undef KAVRO_EXERCISE_EDGE
   }
 #undef KAVRO_EXERCISE_CALL
 
@@ -286,14 +308,20 @@ class Exercise {
     return buffer_.data();
   }
 
-  // Every per-hand getter for one hand index.
-  void Hand(int32_t hand) {
-#define KAVRO_EXERCISE_HAND(name, ...)                                     \
-  do {                                                                     \
-    if (fn_.name != nullptr) {                                             \
-      const CrashReport::Step step("the slots' calls for a hand: " #name); \
-      fn_.name(__VA_ARGS__);                                               \
-    }                                                                      \
+  // The step of a per-hand call: "the edge inputs: NAME for hand -1",
+  // with what came before it ("after setMaxHandNum(0)").
+  const char* HandStep(const char* phase, const char* name, int32_t hand, const char* after) {
+    return StepName(Format("%s: %s for hand %d%s", phase, name, hand, after));
+  }
+
+  // Every per-hand getter for one hand index, in a phase of the exercise.
+  void Hand(int32_t hand, const char* phase, const char* after = "") {
+#define KAVRO_EXERCISE_HAND(name, ...)                                   \
+  do {                                                                   \
+    if (fn_.name != nullptr) {                                           \
+      const CrashReport::Step step(HandStep(phase, #name, hand, after)); \
+      fn_.name(__VA_ARGS__);                                             \
+    }                                                                    \
   } while (false)
     KAVRO_EXERCISE_HAND(getTrackingHandNum);
     KAVRO_EXERCISE_HAND(getTrackingHandLrHand, hand);
@@ -305,7 +333,7 @@ class Exercise {
     KAVRO_EXERCISE_HAND(getTrackingHandVertsNDC, Buffer(), hand);
     KAVRO_EXERCISE_HAND(getTrackingHandVertsCAM, Buffer(), hand);
     KAVRO_EXERCISE_HAND(getTrackingHandSkeletonNDC, Buffer(), hand);
-    SkeletonCam(hand);
+    SkeletonCam(hand, phase, after);
     KAVRO_EXERCISE_HAND(getTrackingHandRootRotation, Buffer(), hand);
     KAVRO_EXERCISE_HAND(getTrackingHandRootRotationEuler, Buffer(), hand);
     KAVRO_EXERCISE_HAND(getTrackingHandRootRotationAxisCAM, Buffer(), hand);
@@ -323,16 +351,16 @@ class Exercise {
   // Slot 26 has a stated bound: 12 bytes per skeleton point of slot 22's
   // count, at most 64 points. A byte past it that changed is a write
   // outside what the app gave.
-  void SkeletonCam(int32_t hand) {
+  void SkeletonCam(int32_t hand, const char* phase, const char* after) {
     if (fn_.getTrackingHandSkeletonCAM == nullptr) return;
     int32_t points = 0;
     if (fn_.getTrackingHandSkeletonNum != nullptr) {
-      const CrashReport::Step step("the slots' calls for a hand: getTrackingHandSkeletonNum");
+      const CrashReport::Step step(HandStep(phase, "getTrackingHandSkeletonNum", hand, after));
       points = std::clamp(fn_.getTrackingHandSkeletonNum(), 0, kMaxSkeletonPoints);
     }
     uint8_t* bytes = static_cast<uint8_t*>(Buffer());
     {
-      const CrashReport::Step step("the slots' calls for a hand: getTrackingHandSkeletonCAM");
+      const CrashReport::Step step(HandStep(phase, "getTrackingHandSkeletonCAM", hand, after));
       fn_.getTrackingHandSkeletonCAM(bytes, hand);
     }
     const size_t bound = static_cast<size_t>(points) * kSkeletonPointBytes;
