@@ -259,11 +259,38 @@ int CheckPluginCase(const std::string& name, const std::string& out_dir,
   }
   int exit_code = 0;
   Summary s;
-  if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
+  // The terminal's report beside the output folder.
+  const std::string terminal = out_dir + "-terminal.txt";
+  mkdir(out_dir.substr(0, out_dir.rfind('/')).c_str(), 0755);
+  std::vector<std::string> to_file = {"/bin/sh", "-c", "o=$1; shift; exec \"$@\" > \"$o\"", "sh",
+                                      terminal};
+  to_file.insert(to_file.end(), host.begin(), host.end());
+  if (!RunSession(to_file, out_dir, &exit_code, &s)) return 1;
   ExpectExit(exit_code, found->checks.failed.empty() ? kExitClean : kExitProblems);
   ExpectChecks(s, out_dir, found->checks);
   s.Equals("problems", found->checks.failed.empty() ? 0 : 1);
   s.Equals("frames_rendered", 60);
+  // The notes about the simulated runtime, which a plug-in's author did not
+  // write, stand in report.txt and fold into one line of the brief report;
+  // the plug-in's own come first.
+  const std::string report = ReadFile(out_dir + "/report.txt");
+  const std::string brief = ReadFile(terminal);
+  size_t stand_in = 0;
+  for (size_t at = 0;
+       (at = report.find("note of the simulator's own runtime, ", at)) != std::string::npos; ++at)
+    ++stand_in;
+  if (stand_in == 0) Fail("report.txt has no note about the simulated runtime's timing");
+  const std::string folded =
+      std::to_string(stand_in) + " notes about the simulator's own runtime: in report.txt";
+  if (brief.find(folded) == std::string::npos ||
+      brief.find("runtime, timing.") != std::string::npos)
+    Fail("the brief report does not fold the simulated runtime's notes into \"" + folded + "\":\n" +
+         brief);
+  for (const auto& [name, text] : found->checks.notes) {
+    const size_t own = brief.find("note " + name + ": ");
+    if (own == std::string::npos || own > brief.find(folded))
+      Fail("the brief report does not show the plug-in's note of " + name + " first:\n" + brief);
+  }
   if (Failures() == 0)
     std::printf("passed: the %s plug-in's checks are as they must be\n", name.c_str());
   return Failures() == 0 ? 0 : 1;

@@ -394,18 +394,39 @@ void PrintVerdict(const SessionRecord& r) {
   for (const InspectedCheck* check : warned) More("WARNED " + check->name + ": " + check->text);
 }
 
-// What is worth knowing that is no failure: the checks' notes, then the
-// session's.
-void PrintNotices(const SessionRecord& r) {
-  bool first = true;
+// The part the simulator stood in for beside the one the user gave: the
+// sample plug-in beside a --runtime (or a replay), the simulated runtime
+// beside a --plugin; null when the user gave both or neither.
+const char* StandInOf(const SessionRecord& r) {
+  const bool runtime_given = !r.options.runtime.empty() || !r.options.replay.empty();
+  const bool plugin_given = !r.options.plugin.empty();
+  if (runtime_given == plugin_given) return nullptr;
+  return runtime_given ? "XR plug-in" : "runtime";
+}
+
+// A check of the stand-in's, whose notes are about the simulator's own code.
+bool OfStandIn(const SessionRecord& r, const InspectedCheck& check) {
+  const char* stand_in = StandInOf(r);
+  if (stand_in == nullptr || check.of_session) return false;
+  return check.of_plugin == (std::strcmp(stand_in, "XR plug-in") == 0);
+}
+
+// What is worth knowing that is no failure: the notes of the checks of what
+// the user gave, then the session's, then (stand_in) those of the checks of
+// the simulator's own runtime or plug-in beside it.
+void PrintNotices(const SessionRecord& r, bool stand_in, bool first = true) {
   auto notice = [&](const std::string& text) {
     Row(first ? "Notes" : "", text);
     first = false;
   };
   for (const InspectedCheck& check : r.inspection.checks) {
-    if (!check.note.empty()) notice("note " + check.name + ": " + check.note);
+    if (check.note.empty() || OfStandIn(r, check) != stand_in) continue;
+    notice(std::string(stand_in ? "note of the simulator's own " : "note ") +
+           (stand_in ? std::string(StandInOf(r)) + ", " : "") + check.name + ": " + check.note);
   }
-  for (const std::string& note : r.notes) notice(note);
+  if (!stand_in) {
+    for (const std::string& note : r.notes) notice(note);
+  }
 }
 
 // At most width characters of a line, for the brief report.
@@ -456,7 +477,7 @@ std::vector<std::string> BriefReport(const std::vector<std::string>& verdict,
 }
 
 void PrintReport(const SessionRecord& r, const std::string& out_dir) {
-  std::vector<std::string> verdict, notices, figures;
+  std::vector<std::string> verdict, notices, stand_in_notices, figures;
   {
     ReportLines lines;
     PrintVerdict(r);
@@ -464,8 +485,13 @@ void PrintReport(const SessionRecord& r, const std::string& out_dir) {
   }
   {
     ReportLines lines;
-    PrintNotices(r);
+    PrintNotices(r, false);
     notices = lines.lines();
+  }
+  {
+    ReportLines lines;
+    PrintNotices(r, true, notices.empty());
+    stand_in_notices = lines.lines();
   }
   {
     ReportLines lines;
@@ -474,6 +500,7 @@ void PrintReport(const SessionRecord& r, const std::string& out_dir) {
   }
   std::vector<std::string> whole = verdict;
   whole.insert(whole.end(), notices.begin(), notices.end());
+  whole.insert(whole.end(), stand_in_notices.begin(), stand_in_notices.end());
   whole.insert(whole.end(), figures.begin(), figures.end());
   const std::string whole_path = out_dir + "/" + kReportFile;
   std::string error;
@@ -485,7 +512,16 @@ void PrintReport(const SessionRecord& r, const std::string& out_dir) {
     for (const std::string& line : whole) std::printf("%s\n", line.c_str());
     if (!written) std::printf("%-12s%s\n", "Report", error.c_str());
   } else {
-    for (const std::string& line : BriefReport(verdict, notices, figures, whole_path))
+    // The notes about the simulator's own runtime or plug-in, which the
+    // user did not write, in one line.
+    std::vector<std::string> brief_notices = notices;
+    if (!stand_in_notices.empty()) {
+      brief_notices.push_back(Format("%-12s%zu note%s about the simulator's own %s: in %s",
+                                     notices.empty() ? "Notes" : "", stand_in_notices.size(),
+                                     stand_in_notices.size() == 1 ? "" : "s", StandInOf(r),
+                                     kReportFile));
+    }
+    for (const std::string& line : BriefReport(verdict, brief_notices, figures, whole_path))
       std::printf("%s\n", line.c_str());
   }
   std::fflush(stdout);
