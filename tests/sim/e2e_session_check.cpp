@@ -96,8 +96,53 @@ void ExpectVsyncEstimateWithinOnePercent(const Summary& s) {
          " Hz is not the configured " + s.Text("configured_hz") + " Hz");
 }
 
+// A report line's words with its numbers and paths taken out: "Frames 240
+// rendered in 3.98 s" and "Frames 216 rendered in 3.00 s" read alike.
+std::vector<std::string> LineShape(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) {
+    if (word.find('/') != std::string::npos) continue;
+    if (word.find_first_of("0123456789") != std::string::npos) word = "#";
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The README's sample of a clean session's report ("What you see") has the
+// real lines' format: each of its labelled lines reads as the line of the
+// same label in this session's report.txt, but for the numbers and paths.
+void ExpectReadmeSampleFormat(const std::string& out_dir) {
+  const std::string readme = e2e::ReadFile(KAVRO_README_PATH);
+  const size_t section = readme.find("## What you see");
+  if (section == std::string::npos) {
+    e2e::Fail("README.md has no \"What you see\" section");
+    return;
+  }
+  std::istringstream sample(readme.substr(section, readme.find("\n## ", section + 1) - section));
+  const std::string report = "\n" + e2e::ReadFile(out_dir + "/report.txt");
+  int compared = 0;
+  for (std::string line; std::getline(sample, line);) {
+    // The sample's report lines: indented four, a label of twelve.
+    if (line.rfind("    ", 0) != 0 || line.size() < 16 || line[4] == ' ' ||
+        line.rfind("    kavro-xr-sim:", 0) == 0 || line.rfind("    Report ", 0) == 0)
+      continue;
+    const std::string label = line.substr(4, 12);
+    const size_t at = report.rfind("\n" + label);
+    const std::string real =
+        at == std::string::npos ? "" : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+    ++compared;
+    if (LineShape(line.substr(4)) != LineShape(real)) {
+      e2e::Fail("README.md's sample line \"" + line.substr(4) + "\" does not read as the real \"" +
+                real + "\"");
+    }
+  }
+  if (compared < 6) e2e::Fail("README.md's sample has too few report lines to compare");
+}
+
 void CheckFullSession(const Summary& s, int exit_code, const std::string& out_dir) {
   ExpectCleanExit(exit_code);
+  ExpectReadmeSampleFormat(out_dir);
   const double frames = s.Number("frames_requested");
   s.Equals("frames_rendered", frames);
   s.Equals("simulated_runtime", 1);
