@@ -87,6 +87,7 @@ enum class Variant {
   // A thread of the runtime's own that delivers nothing: the brightness
   // setter's helper, named TestWatch, writes through null.
   kCrashOnOwnThread,
+  kPreviewStartedTwice,  // a second startCameraPreview while previewing starts a second producer
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -118,6 +119,7 @@ struct State : inspector_test::KeptHandlers {
   std::atomic<bool> previewing{false};
   std::atomic<bool> streaming{false};
   std::thread preview_thread;
+  std::thread second_preview_thread;  // the faulty second producer
   std::thread stream_thread;
   std::vector<std::thread> helpers;  // one-off deliveries, joined by testRuntimeSettle
 };
@@ -460,13 +462,20 @@ void PreviewLoop() {
 void StartCameraPreview() {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.previewing.exchange(true)) return;
+  if (s.previewing.exchange(true)) {
+    if (kVariant == Variant::kPreviewStartedTwice && !s.second_preview_thread.joinable())
+      s.second_preview_thread = std::thread(PreviewLoop);
+    return;
+  }
   s.preview_thread = std::thread(PreviewLoop);
 }
 
 void StopCameraPreview() {
   // No frame after the stop returned.
   if (!EndThread(&State::previewing, &State::preview_thread)) return;
+  // The faulty variant's second producer ends with the first (no frame
+  // after the stop: the fault is the doubled rate alone).
+  if (S().second_preview_thread.joinable()) S().second_preview_thread.join();
   if (kVariant == Variant::kFrameAfterStop) {
     Later([] {
       SleepNs(5000000);

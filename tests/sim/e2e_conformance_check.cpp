@@ -163,6 +163,15 @@ const Case kCases[] = {
     {"late_first_frame",
      {{{"camera.first_frame", "a first camera frame came 1"}}, kEmptyPoses, {}},
      {}},
+    // A second start while previewing, which the library forwards, doubles
+    // the frames.
+    {"preview_started_twice",
+     {{{"camera.second_start",
+        "after two in a row: the second start, which the library "
+        "forwards as an app calls it, started a second stream"}},
+      kEmptyPoses,
+      {}},
+     {}},
     {"pending_exception",
      {{{"java.pending_exception",
         "getKavroXREnvironment2 returned with a Java exception pending: "
@@ -198,7 +207,8 @@ const std::vector<std::string> kMinimalPluginSession = {"timing.startCameraPrevi
                                                         "camera.preview",
                                                         "camera.frame_size",
                                                         "camera.dimensions",
-                                                        "camera.first_frame"};
+                                                        "camera.first_frame",
+                                                        "camera.second_start"};
 
 const PluginCase kPluginCases[] = {
     {"well_behaved", {{}, kMinimalPluginSession, {}}},

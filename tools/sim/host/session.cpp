@@ -597,6 +597,8 @@ class Session {
     } else if (Replay::Active()) {
       exercise.left_out = "a replay answers only the recorded calls";
     } else {
+      exercise.preview_restart.left_out =
+          PreviewRestartLeftOut(ManagedCallbacks::Counts(), !options_.record.empty());
       ExerciseSlots(lib_.path, record_.sample_plugin, &exercise);
     }
   }

@@ -526,6 +526,16 @@ void ExerciseSlots(const std::string& library_path, bool sample_plugin,
   Exercise exercise(fn, sample_plugin, record);
   exercise.Plausible();
   exercise.Edges();
+  if (record->preview_restart.left_out.empty()) {
+    void* handle = dlopen(library_path.c_str(), RTLD_NOW | RTLD_NOLOAD);  // never closed
+    const PreviewExports preview = {
+        reinterpret_cast<decltype(PreviewExports::set_callback)>(
+            dlsym(handle, "setOnCameraDataUpdate")),
+        reinterpret_cast<void (*)()>(dlsym(handle, "clearOnCameraDataUpdate")),
+        reinterpret_cast<void (*)()>(dlsym(handle, "startCameraPreview")),
+        reinterpret_cast<void (*)()>(dlsym(handle, "stopCameraPreview"))};
+    ExercisePreviewRestart(preview, &record->preview_restart);
+  }
   record->ran = true;
 }
 
@@ -533,6 +543,9 @@ void AddSlotExerciseChecks(SessionRecord* record) {
   record->inspection.checks.push_back(SlotsExercised(*record));
   record->inspection.checks.push_back(PluginExercised(*record));
   record->inspection.checks.push_back(EdgeInputs(*record));
+  if (!record->exercise.ran)
+    record->exercise.preview_restart.left_out = "the exercise was left out: " + LeftOut(*record);
+  record->inspection.checks.push_back(SecondStartCheck(*record));
 }
 
 }  // namespace kavro::simhost
