@@ -97,7 +97,7 @@ enum class Variant {
   kEventAfterSecondClear,  // a brightness event after the second clearOnGlassBrightUpdate
   // More faults only the exercise after the frame loop reaches, and a crash
   // the report must place by its code:
-  kCrashWithNoHands,   // fills setMaxHandNum; the pinch state writes through null once it is 0
+  kCrashWithNoHands,  // fills setMaxHandNum; the pinch state writes through null once it is 0
   // A thread of the runtime's own that delivers nothing: the brightness
   // setter's helper, named TestWatch, writes through null.
   kCrashOnOwnThread,

@@ -746,6 +746,8 @@ class Session {
       exercise.preview_restart.left_out =
           PreviewRestartLeftOut(ManagedCallbacks::Counts(), !options_.record.empty());
       ExerciseSlots(lib_.path, record_.sample_plugin, &exercise);
+      // Its preview is the cycle's too: its frames come over that time.
+      preview_s_ += exercise.preview_restart.preview_s;
     }
   }
 
