@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tools/sim/host/display_rate.h"
+#include "tools/sim/host/exit_codes.h"
 #include "tools/sim/host/log_sink.h"
 #include "tools/sim/host/output_files.h"
 #include "tools/sim/host/report_lines.h"
@@ -186,6 +187,11 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
     for (const std::string& p : r.soak.verdict.problems) problems.push_back("soak: " + p);
   }
   return problems;
+}
+
+int SessionExitCode(const SessionRecord& r) {
+  if (r.stalled) return kExitHung;
+  return SessionProblems(r).empty() ? kExitClean : kExitProblems;
 }
 
 // The device's answers, each marked when it is the library's default.

@@ -178,9 +178,10 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
                         static_cast<long long>(judged), kDisplayPeriods);
     std::string note;
     if (first_estimate > 0) {
-      note = Format("%lld on the grid of the library's first estimate (60 Hz, before it had "
-                    "seen two close vsyncs); first: ",
-                    static_cast<long long>(first_estimate)) +
+      note = Format(
+                 "%lld on the grid of the library's first estimate (60 Hz, before it had "
+                 "seen two close vsyncs); first: ",
+                 static_cast<long long>(first_estimate)) +
              first_default;
     }
     if (off_grid > 0) {
