@@ -558,6 +558,16 @@ int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
     if (s.Has("jvm_crash_file")) Fail("summary.txt names a crash file for an abort");
     if (stderr_text.find("aborted from libQvsRuntimeInspected.so+0x") == std::string::npos)
       Fail("the terminal does not place the abort: " + stderr_text);
+    // The function it aborted in, from the runtime file's own symbols (it
+    // exports none of its slots).
+    s.EqualsText("crash_symbol", "(anonymous namespace)::GetGlassSeed");
+    if (stderr_text.find(", in (anonymous namespace)::GetGlassSeed\n") == std::string::npos)
+      Fail("the terminal does not name the function of the abort: " + stderr_text);
+    const std::string xml = ReadFile(out_dir + "/conformance.xml");
+    const size_t placed = xml.find("aborted from libQvsRuntimeInspected.so+0x");
+    if (placed == std::string::npos ||
+        xml.find(", in (anonymous namespace)::GetGlassSeed", placed) == std::string::npos)
+      Fail("conformance.xml does not place the abort: " + xml);
   } else {
     s.EqualsText("crash_call", "getKavroXREnvironment2");
     s.EqualsText("crash_thread_kind", "session");
