@@ -435,6 +435,32 @@ void CheckWrongLibraryFiles(const std::vector<std::string>& host, const std::str
       Fail(what + " printed: " + err);
     if (FileExists(out_dir + "/wrong-file/summary.txt")) Fail(what + " started a session");
   }
+  // The simulator's own inspectors in the roles they inspect: each would be
+  // put in front of itself and forward to itself.
+  const struct {
+    const char* option;
+    const char* path;
+    const char* message;
+  } inspectors[] = {
+      {"--runtime", KAVRO_SIM_INSPECTOR,
+       " is the simulator's own inspecting runtime, which every session puts in front of the "
+       "runtime it judges: give the runtime to judge"},
+      {"--plugin", KAVRO_SIM_PLUGIN_INSPECTOR,
+       " is the simulator's own inspecting XR plug-in, which every session puts in front of the "
+       "XR plug-in it judges: give the XR plug-in to judge"},
+  };
+  for (const auto& c : inspectors) {
+    std::remove((out_dir + "/wrong-file/summary.txt").c_str());
+    std::vector<std::string> args = host;
+    args.insert(args.end(), {c.option, c.path, "--out", out_dir + "/wrong-file"});
+    const int code = RunHost(args, err_file);
+    const std::string err = ReadFile(err_file);
+    const std::string what = std::string(c.option) + " " + c.path;
+    e2e::ExpectExit(code, 2, what);
+    if (err.find(std::string(c.option) + ": " + c.path + c.message) == std::string::npos)
+      Fail(what + " printed: " + err);
+    if (FileExists(out_dir + "/wrong-file/summary.txt")) Fail(what + " started a session");
+  }
 }
 
 int CheckBadOptions(const std::vector<std::string>& host, const std::string& out_dir) {
