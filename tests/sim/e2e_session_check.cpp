@@ -95,6 +95,155 @@ void ExpectVsyncEstimateWithinOnePercent(const Summary& s) {
          " Hz is not the configured " + s.Text("configured_hz") + " Hz");
 }
 
+// The calls a slot of the runtime got in the session (summary.txt's
+// "slot.NAME calls median p99 max threads"), -1 without the line.
+double Calls(const Summary& s, const std::string& key) {
+  if (!s.Has(key)) {
+    Fail("summary.txt has no " + key);
+    return -1;
+  }
+  return std::atof(s.Text(key).c_str());
+}
+
+// What the session's script fixes, whatever the machine's load: the calls
+// of every slot of the simulated runtime (per frame, and the session's
+// steps and exercise), the events it sends once per step, the handlers'
+// calls against what the app received, and the display's rate.
+void CheckScriptedFigures(const Summary& s, double frames) {
+  // Slots the library calls every frame, with the calls of the session's
+  // other steps: the frame loop's own reads, the device queries, the
+  // exercise after the frame loop.
+  const struct {
+    const char* slot;
+    double per_frame, besides;
+  } per_frame[] = {
+      {"getVsyncData", 1, 1},
+      {"getHeadPosePys", 1, 1},
+      {"getCurrentFrameTimeStamp", 1, 1},
+      {"isUsbConnect", 1, 2},
+      {"getHeadPose", 1, 3},
+      {"prepareTrackingHandNum", 1, 8},
+      {"getTrackingHandNum", 1, 8},
+      {"getTrackingHandSkeletonNum", 1, 8},
+      {"getTrackingHandPinchState", 2, 7},
+      {"getTrackingHandSkeletonCAM", 2, 7},
+  };
+  for (const auto& slot : per_frame) {
+    const double expected = slot.per_frame * frames + slot.besides;
+    const double calls = Calls(s, std::string("slot.") + slot.slot);
+    if (calls != expected) {
+      Fail(std::string(slot.slot) + " was called " + std::to_string(calls) + " times, not " +
+           std::to_string(expected));
+    }
+  }
+  // The other slots, by the calls the session's steps make.
+  const struct {
+    double calls;
+    std::vector<const char*> slots;
+  } fixed[] = {
+      {1,
+       {"setOnUsbStatusUpdate", "setOnSensorUpdate", "clearOnSensorUpdate",
+        "setOnGlassBrightUpdate", "clearOnGlassBrightUpdate", "getTrackingHandVertsNum",
+        "setUseDsp", "setUseFishEyeDistort", "setHeadTrackingType", "setSlamCoordinateSystem",
+        "setUseSkeletonAdjustor", "setPinchSensitivity"}},
+      {2,
+       {"openHeadTracker",
+        "closeHeadTracker",
+        "openPhoneTracker",
+        "closePhoneTracker",
+        "openGestureTracker",
+        "closeGestureTracker",
+        "recenterHeadPose",
+        "recenterPhonePose",
+        "getPreviewDimen",
+        "getGlassTypeId",
+        "getGlassSeed",
+        "getGlassSn",
+        "setGlassBrightness",
+        "getGlassProductId",
+        "getGlassFirmwareVersion",
+        "getDebugInfo",
+        "getFocalLength",
+        "getPrincipalPoint",
+        "getImageDimensions",
+        "getDistortion",
+        "getCameraYPR",
+        "getUpForwardInfluencePow"}},
+      {3,
+       {"startCameraPreview", "stopCameraPreview", "setOnCameraDataUpdate", "getGlassBrightness",
+        "getGlassName", "getSlamState", "setMaxHandNum", "setGestureLogLevel",
+        "getHeadPoseOriginRHS", "getHeadPoseOffsetRHS"}},
+      {4, {"getPhonePose", "isPreviewing", "getHistoryHeadPosePysRHS", "getHistoryHeadPoseRHS"}},
+      {7,
+       {"getTrackingHandLrHand", "getTrackingHandOrientation", "getTrackingGestureType",
+        "getTrackingHandCombineGestureType", "getTrackingHandPinchDistance",
+        "getTrackingHandVertsNDC", "getTrackingHandVertsCAM", "getTrackingHandSkeletonNDC",
+        "getTrackingHandRootRotation", "getTrackingHandRootRotationEuler",
+        "getTrackingHandRootRotationAxisCAM", "getTrackingHandStableAnchorPoint",
+        "getTrackingHandVertsCAM_GLAxis", "getTrackingHandSkeletonCAM_GLAxis",
+        "getTrackingHandRootRotation_GLAxis", "getTrackingHandRootRotationEuler_GLAxis",
+        "getTrackingHandRootRotationAxisCAM_GLAxis"}},
+      {8,
+       {"getConfigByName", "getTrackingHandSkeletonRotationAll",
+        "getTrackingHandSkeletonRotationAll_GLAxis"}},
+  };
+  size_t listed = std::size(per_frame);
+  for (const auto& group : fixed) {
+    for (const char* slot : group.slots) {
+      ++listed;
+      const double calls = Calls(s, std::string("slot.") + slot);
+      if (calls != group.calls) {
+        Fail(std::string(slot) + " was called " + std::to_string(calls) + " times, not " +
+             std::to_string(group.calls));
+      }
+    }
+  }
+  // Every slot the simulated runtime fills is called, and listed above.
+  s.Equals("runtime_slots_filled", static_cast<double>(listed));
+  s.Equals("runtime_slots_filled", static_cast<double>(s.WithPrefix("slot.").size()));
+
+  // The events of the session's steps: the USB state once on registration
+  // (its handler logs its two error lines), each brightness set confirmed.
+  s.Equals("events_usb", 1);
+  s.Equals("error_lines", 2);
+  s.Equals("brightness_sets", 2);
+  s.Equals("events_brightness", 2);
+  s.Equals("brightness_start", 50);
+  // Every handler call the inspector saw reached the app's callbacks: the
+  // camera's less the first frame of the ARGB and NV21 forms, which only
+  // prepares.
+  const auto handler_calls = [&](const char* handler) {
+    return Calls(s, std::string("handler.") + handler);
+  };
+  s.Equals("events_usb", handler_calls("onUsbStatusUpdate"));
+  s.Equals("events_brightness", handler_calls("onGlassBrightUpdate"));
+  s.Equals("events_sensor", handler_calls("onSensorUpdate"));
+  s.Equals("events_rotation", handler_calls("onRotationUpdate"));
+  double produced = 0, delivered = 0;
+  for (const char* form : {"argb", "nv21", "direct"}) {
+    produced += s.Number(std::string("camera_") + form + "_produced");
+    delivered += s.Number(std::string("camera_") + form + "_delivered");
+  }
+  s.Equals("events_camera", delivered);
+  if (handler_calls("onCameraDataUpdate") != produced)
+    Fail("onCameraDataUpdate ran " + std::to_string(handler_calls("onCameraDataUpdate")) +
+         " times for " + std::to_string(produced) + " frames produced");
+
+  // The display ran at the configured rate; the runtime's stamps lie on its
+  // grid of whole nanoseconds, so the rate measured from them is that
+  // period's.
+  s.Equals("display_hz", s.Number("configured_hz"));
+  const double period_ns = std::round(1e9 / s.Number("configured_hz"));
+  if (std::fabs(s.Number("vsync_measured_hz") - 1e9 / period_ns) > 1e-6)
+    Fail("the rate measured from the stamps is " + s.Text("vsync_measured_hz") + " Hz, not " +
+         std::to_string(1e9 / period_ns));
+  s.Equals("plugin_map_entries_called", 22);
+  s.Equals("notes", 0);
+  // Every check counted once.
+  s.Equals("checks_passed",
+           static_cast<double>(s.WithPrefix("check.").size()) - s.Number("checks_warned"));
+}
+
 void CheckFullSession(const Summary& s, int exit_code, const std::string& out_dir) {
   ExpectCleanExit(exit_code);
   const double frames = s.Number("frames_requested");
@@ -177,6 +326,8 @@ void CheckFullSession(const Summary& s, int exit_code, const std::string& out_di
   s.AtLeast("error_lines", 1);
   s.Equals("unexpected_error_lines", 0);
   s.Equals("jni_warnings", 0);
+
+  CheckScriptedFigures(s, frames);
 }
 
 void CheckDefaultsSession(const Summary& s, int exit_code, const std::string& out_dir) {

@@ -18,7 +18,9 @@
 // delivered, or another), the library and symbol of the VM's problematic
 // frame, and, when the VM stopped the process without a crash file (a JNI
 // misuse under -Xcheck:jni), the VM's own fatal-error text from its
-// output. A file is named only when it exists.
+// output. For an abort that does not pass through the VM it names the
+// library, the offset and the function the abort came from, read from the
+// library file's own symbol table. A file is named only when it exists.
 //
 // The crash path allocates nothing and takes no lock: it formats into fixed
 // buffers and writes with write(2).
