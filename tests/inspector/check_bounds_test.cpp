@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,62 @@ TEST(FirstEventBounds, WithTheStreamsPeriodAtAndOneNanosecondPast) {
     start(30000000000, s.step);
     EXPECT_EQ(Status(judge()), "failed");
   }
+}
+
+// A start after which nothing came is not judged: the wait runs from the
+// latest start.
+TEST(FirstEventBounds, AStartWithoutAnEventIsNotJudged) {
+  using kavro::tools::kSensorEvent;
+  kavro::inspector::NoteStreamStart(kSensorEvent, 1000000000);
+  kavro::inspector::NoteStreamStart(kSensorEvent, 10000000000);
+  kavro::inspector::NoteStreamEvent(kSensorEvent, 10400000000);
+  EXPECT_EQ(Found().streams[kSensorEvent].latest_first_ns.load(), 400000000);
+  // The rotation stream's late start above fails the check; the sensor
+  // stream is no part of the failure.
+  const CheckOutcome out = kavro::inspector::JudgeFirstSamples();
+  if (out.status == CheckStatus::kFailed) {
+    EXPECT_EQ(out.text.find("sensor sample"), std::string::npos) << out.text;
+  }
+}
+
+// The per-answer bounds not tried elsewhere: the runtime's name and author
+// terminated in their last byte of 64, a vsync stamp equal to the one
+// before it, a text's length equal to the text.
+TEST(AnswerBounds, RuntimeInfoVsyncOrderAndTextLength) {
+  EnvironmentOfTheEchoRuntime();
+  kavro::inspector::Findings& found = Found();
+  {
+    std::lock_guard<std::mutex> lock(found.identity.mutex);
+    found.identity.runtime_info_answered = true;
+    std::memset(found.identity.runtime_info.name, 'N', 63);
+    found.identity.runtime_info.name[63] = '\0';
+    std::memset(found.identity.runtime_info.author, 'A', 63);
+    found.identity.runtime_info.author[63] = '\0';
+  }
+  EXPECT_EQ(Status(Evaluated("runtime_info")), "passed");
+  {
+    std::lock_guard<std::mutex> lock(found.identity.mutex);
+    found.identity.runtime_info.author[63] = 'A';
+  }
+  const CheckOutcome author = Evaluated("runtime_info");
+  EXPECT_EQ(Status(author), "failed");
+  EXPECT_EQ(author.text.rfind("the author has no terminator within its 64 bytes", 0), 0u)
+      << author.text;
+
+  kavro::inspector::NoteVsyncAnswer(7000000000, 7000000100);
+  kavro::inspector::NoteVsyncAnswer(7000000000, 7000000200);
+  EXPECT_EQ(found.vsync_order.failures(), 0u) << "the same stamp again";
+  kavro::inspector::NoteVsyncAnswer(6999999999, 7000000300);
+  EXPECT_EQ(found.vsync_order.failures(), 1u) << "a nanosecond back";
+
+  const int slot = KAVRO_SLOT_getGlassTypeId;
+  const char text[8] = {'a', 'b', 'c', '\0', 'x', 'x', 'x', 'x'};
+  kavro::inspector::CheckTextAnswer(slot, text, 8, 3);
+  EXPECT_EQ(found.answers[slot].notes(), 0u);
+  kavro::inspector::CheckTextAnswer(slot, text, 8, 4);
+  kavro::inspector::CheckTextAnswer(slot, text, 8, 2);
+  EXPECT_EQ(found.answers[slot].notes(), 2u);
+  EXPECT_EQ(found.answers[slot].failures(), 0u);
 }
 
 // The lifecycle slots' levels not tried elsewhere: the preview's start and
