@@ -289,6 +289,17 @@ TEST(SlotState, APreviewStartedAgainAfterItsStop) {
   EXPECT_EQ(found.camera.intervals.load(), intervals + 2);
 }
 
+// A frame holds exactly its NV21 size: a byte less or more fails.
+TEST(SlotState, TheFrameSizeExactly) {
+  kavro::inspector::Findings& found = Found();
+  const uint64_t failures = found.camera_frame_size.failures();
+  kavro::inspector::CheckCameraFrame(4608, 64, 48, 9000000000);
+  EXPECT_EQ(found.camera_frame_size.failures(), failures);
+  kavro::inspector::CheckCameraFrame(4607, 64, 48, 9033333333);
+  kavro::inspector::CheckCameraFrame(4609, 64, 48, 9066666666);
+  EXPECT_EQ(found.camera_frame_size.failures(), failures + 2);
+}
+
 // The registering thread is the latest registration's: a handler called on
 // the thread that registered it before is no longer noted.
 TEST(HandlerKindState, TheRegisteringThreadIsTheLatestRegistrations) {

@@ -16,6 +16,7 @@
 #include "tools/sim/host/report.h"
 #include "tools/sim/host/session_checks.h"
 #include "tools/sim/host/session_record.h"
+#include "tools/sim/host/vsync_comparison.h"
 
 namespace {
 
@@ -343,6 +344,43 @@ TEST(DisplayTimes, NotJudgedWithoutAPeriodOrWithARateOutOfRange) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Why the library kept its default estimate, at the 20 ms it takes between
+// two stamps: a runtime period and a mean frame interval of 19999999 ns are
+// within it, a nanosecond more is not.
+TEST(VsyncComparison, TheDefaultsReasonsAtTheLibrarysLargestGap) {
+  const struct {
+    const char* measured_ns;
+    double interval_sum_ms;  // over one interval: the mean
+    const char* why;
+  } cases[] = {
+      {"19999999", 19.999999, "no two stamps the library read lay within the 20 ms"},
+      {"20000000", 19.999999, "the runtime's period, 20.000 ms (50.000 Hz), is longer than"},
+      {"19999999", 20.0, "the frames came 20.00 ms apart on average"},
+  };
+  for (const auto& c : cases) {
+    SessionRecord r;
+    r.frame_totals.rendered = 2;
+    r.frame_totals.interval_sum_ms = c.interval_sum_ms;
+    r.frame_totals.last.vsync_period_ns = kavro::simhost::kLibraryDefaultVsyncPeriodNs;
+    r.inspection.values["vsync_period_ns"] = c.measured_ns;
+    const kavro::simhost::VsyncComparison v = kavro::simhost::CompareVsync(r);
+    EXPECT_EQ(v.outcome, kavro::simhost::VsyncComparison::Outcome::kDefaultKept);
+    EXPECT_EQ(v.why.rfind(c.why, 0), 0u)
+        << c.measured_ns << ", " << c.interval_sum_ms << ": " << v.why;
+  }
+  // An estimate a nanosecond off the default is the library's own.
+  SessionRecord own;
+  own.frame_totals.rendered = 2;
+  own.frame_totals.last.vsync_period_ns = kavro::simhost::kLibraryDefaultVsyncPeriodNs + 1;
+  own.inspection.values["vsync_period_ns"] = "16666667";
+  EXPECT_EQ(kavro::simhost::CompareVsync(own).outcome,
+            kavro::simhost::VsyncComparison::Outcome::kCompared);
 }
 
 }  // namespace
