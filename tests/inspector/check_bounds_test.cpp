@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kavroxr/runtime_api.h"
+#include "tests/inspector/echo_environment.h"
 #include "tools/inspector/check_list.h"
 #include "tools/inspector/contract_checks.h"
 #include "tools/inspector/event_timing.h"
@@ -31,22 +32,8 @@ using kavro::inspector::VsyncRate;
 
 std::string Status(const CheckOutcome& out) { return kavro::inspector::StatusName(out.status); }
 
-CheckOutcome Evaluated(const std::string& name) {
-  for (const CheckOutcome& check : kavro::inspector::EvaluateChecks()) {
-    if (check.name == name) return check;
-  }
-  ADD_FAILURE() << "no check " << name;
-  return {};
-}
-
-// The inspector's environment call with the echo runtime, which fills every
-// slot (once per process: later calls find the same runtime).
-void EnvironmentOfTheEchoRuntime() {
-  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
-  static RuntimeApi table{};
-  static JavaEnvInfo java_env{};
-  getKavroXREnvironment2(&table, &java_env, 1, 12);
-}
+using inspector_test::EnvironmentOfTheEchoRuntime;
+using inspector_test::Evaluated;
 
 // n steps of `step` ns, asked every call_gap ns.
 VsyncRate Measured(int64_t step, int n, int64_t call_gap) {

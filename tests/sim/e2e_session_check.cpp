@@ -559,6 +559,7 @@ void CheckWrongLibraryFiles(const std::vector<std::string>& host, const std::str
     const char* option;
     std::string path;
     const char* message;
+    bool needs_a_build = true;  // says what the simulator needs
   } cases[] = {
       {"--runtime", riscv, " is built for 64-bit RISC-V; "},
       {"--plugin", arm32, " is built for 32-bit ARM; "},
@@ -568,6 +569,16 @@ void CheckWrongLibraryFiles(const std::vector<std::string>& host, const std::str
       {"--runtime", empty, " is not a shared library (no ELF file); "},
       {"--plugin", text, " is not a shared library (no ELF file); "},
       {"--runtime", host.back(), " is a program, not a shared library; "},
+      // The simulator's own inspectors in the roles they inspect: each would
+      // be put in front of itself and forward to itself.
+      {"--runtime", KAVRO_SIM_INSPECTOR,
+       " is the simulator's own inspecting runtime, which every session puts in front of the "
+       "runtime it judges: give the runtime to judge",
+       false},
+      {"--plugin", KAVRO_SIM_PLUGIN_INSPECTOR,
+       " is the simulator's own inspecting XR plug-in, which every session puts in front of the "
+       "XR plug-in it judges: give the XR plug-in to judge",
+       false},
   };
   const std::string err_file = out_dir + "/wrong-file.err";
   for (const auto& c : cases) {
@@ -582,33 +593,8 @@ void CheckWrongLibraryFiles(const std::vector<std::string>& host, const std::str
         std::string("the simulator needs a desktop ") + HostProcessor() + " build of " +
         (std::string(c.option) == "--runtime" ? "the runtime" : "the XR plug-in");
     if (err.find(std::string(c.option) + ": " + c.path + c.message) == std::string::npos ||
-        err.find(needs) == std::string::npos || err.find("the kit's README") == std::string::npos)
-      Fail(what + " printed: " + err);
-    if (FileExists(out_dir + "/wrong-file/summary.txt")) Fail(what + " started a session");
-  }
-  // The simulator's own inspectors in the roles they inspect: each would be
-  // put in front of itself and forward to itself.
-  const struct {
-    const char* option;
-    const char* path;
-    const char* message;
-  } inspectors[] = {
-      {"--runtime", KAVRO_SIM_INSPECTOR,
-       " is the simulator's own inspecting runtime, which every session puts in front of the "
-       "runtime it judges: give the runtime to judge"},
-      {"--plugin", KAVRO_SIM_PLUGIN_INSPECTOR,
-       " is the simulator's own inspecting XR plug-in, which every session puts in front of the "
-       "XR plug-in it judges: give the XR plug-in to judge"},
-  };
-  for (const auto& c : inspectors) {
-    std::remove((out_dir + "/wrong-file/summary.txt").c_str());
-    std::vector<std::string> args = host;
-    args.insert(args.end(), {c.option, c.path, "--out", out_dir + "/wrong-file"});
-    const int code = RunHost(args, err_file);
-    const std::string err = ReadFile(err_file);
-    const std::string what = std::string(c.option) + " " + c.path;
-    e2e::ExpectExit(code, 2, what);
-    if (err.find(std::string(c.option) + ": " + c.path + c.message) == std::string::npos)
+        (c.needs_a_build && (err.find(needs) == std::string::npos ||
+                             err.find("the kit's README") == std::string::npos)))
       Fail(what + " printed: " + err);
     if (FileExists(out_dir + "/wrong-file/summary.txt")) Fail(what + " started a session");
   }

@@ -346,10 +346,6 @@ TEST(DisplayTimes, NotJudgedWithoutAPeriodOrWithARateOutOfRange) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Why the library kept its default estimate, at the 20 ms it takes between
 // two stamps: a runtime period and a mean frame interval of 19999999 ns are
 // within it, a nanosecond more is not.

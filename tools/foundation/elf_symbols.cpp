@@ -12,6 +12,20 @@
 namespace kavro::tools {
 namespace {
 
+// The bytes at offset of the file, whole; with pread alone (no allocation,
+// no lock: a crash handler reads symbols so).
+bool ReadAt(int fd, uint64_t offset, void* out, size_t size) {
+  auto* bytes = static_cast<char*>(out);
+  while (size > 0) {
+    const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
+    if (n <= 0) return false;
+    bytes += n;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // A file descriptor closed on every path.
 class File {
  public:
@@ -23,16 +37,7 @@ class File {
   File& operator=(const File&) = delete;
 
   bool Read(uint64_t offset, void* out, size_t size) const {
-    if (fd_ < 0) return false;
-    auto* bytes = static_cast<char*>(out);
-    while (size > 0) {
-      const ssize_t n = pread(fd_, bytes, size, static_cast<off_t>(offset));
-      if (n <= 0) return false;
-      bytes += n;
-      offset += static_cast<uint64_t>(n);
-      size -= static_cast<size_t>(n);
-    }
-    return true;
+    return fd_ >= 0 && ReadAt(fd_, offset, out, size);
   }
 
  private:
@@ -138,18 +143,6 @@ std::string UnresolvedEntryPointsText(const char* const* names, const bool* reso
 }
 
 namespace {
-
-bool ReadAt(int fd, uint64_t offset, void* out, size_t size) {
-  auto* bytes = static_cast<char*>(out);
-  while (size > 0) {
-    const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
-    if (n <= 0) return false;
-    bytes += n;
-    offset += static_cast<uint64_t>(n);
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // The section header of the first section of `type`.
 bool FindSection(int fd, const Elf64_Ehdr& header, uint32_t type, Elf64_Shdr* found) {
