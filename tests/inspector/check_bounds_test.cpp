@@ -276,6 +276,19 @@ TEST(SlotState, APreviewStartedAgainAfterItsStop) {
   EXPECT_EQ(found.camera.intervals.load(), intervals + 2);
 }
 
+// A frame's dimensions are judged against the latest answer of
+// getPreviewDimen, not the first.
+TEST(SlotState, TheDimensionsAreTheLatestAnswers) {
+  kavro::inspector::Findings& found = Found();
+  const uint64_t failures = found.camera_dimensions.failures();
+  kavro::inspector::NotePreviewDimen(64, 48);
+  kavro::inspector::NotePreviewDimen(32, 24);
+  kavro::inspector::CheckCameraFrame(1152, 32, 24, 8000000000);
+  EXPECT_EQ(found.camera_dimensions.failures(), failures);
+  kavro::inspector::CheckCameraFrame(4608, 64, 48, 8033333333);
+  EXPECT_EQ(found.camera_dimensions.failures(), failures + 1);
+}
+
 // A frame holds exactly its NV21 size: a byte less or more fails.
 TEST(SlotState, TheFrameSizeExactly) {
   kavro::inspector::Findings& found = Found();
