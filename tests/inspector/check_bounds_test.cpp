@@ -20,6 +20,7 @@
 #include "tools/inspector/event_timing.h"
 #include "tools/inspector/findings.h"
 #include "tools/inspector/inspector_report.h"
+#include "tools/inspector/vsync_clock.h"
 #include "tools/inspector/vsync_rate.h"
 
 namespace {
@@ -82,6 +83,37 @@ TEST(VsyncRateBounds, ThirtyAndTwoHundredFortyHertzAtAndOneStepEachSide) {
     ASSERT_EQ(rate.outcome, VsyncRate::Outcome::kMeasured) << p.period;
     EXPECT_EQ(rate.period_ns, static_cast<double>(p.period));
     EXPECT_EQ(Status(kavro::inspector::JudgeVsyncRate(rate)), p.status) << p.period << " ns";
+  }
+}
+
+// The clock check takes the rate's period for its lag bound only within 30
+// to 240 Hz, both included; past either end it takes 30 Hz's, the longest.
+TEST(VsyncRateBounds, TheClockChecksPeriodWithinTheRangeIncluded) {
+  constexpr int64_t kCall = 9000000000;
+  const struct {
+    double hz;
+    int64_t lag;
+    const char* status;
+    const char* text;
+  } cases[] = {
+      // Three periods of 240 Hz are 12.5 ms.
+      {240.0, 12600000, "failed", "(12.500 ms, of the 240.00 Hz its steps show)"},
+      {std::nextafter(240.0, 1000.0), 12600000, "passed", "none more than three periods (100"},
+      {30.0, 100000001, "failed", "of the 30.00 Hz its steps show"},
+      {std::nextafter(30.0, 0.0), 100000001, "failed", "of 30 Hz, the slowest rate allowed"},
+  };
+  for (const auto& c : cases) {
+    VsyncRate rate;
+    rate.outcome = VsyncRate::Outcome::kMeasured;
+    rate.rate_hz = c.hz;
+    rate.period_ns = 1e9 / c.hz;
+    kavro::inspector::VsyncClockLog log;
+    kavro::inspector::NoteVsyncClock(&log, kCall - c.lag, kCall, kCall + 1000);
+    kavro::inspector::NoteVsyncClock(&log, kCall + 5000000 - c.lag, kCall + 5000000,
+                                     kCall + 5001000);
+    const CheckOutcome out = kavro::inspector::JudgeVsyncClock(log, rate);
+    EXPECT_EQ(Status(out), c.status) << c.hz << " Hz: " << out.text;
+    EXPECT_NE(out.text.find(c.text), std::string::npos) << c.hz << " Hz: " << out.text;
   }
 }
 
