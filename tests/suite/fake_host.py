@@ -63,7 +63,8 @@ def main(args):
     kind, _, check = action.partition(":")
     if kind in ("fail", "warn"):
         checks[check] = "failed" if kind == "fail" else "warned"
-    frames = int(values["--frames"])
+    # The real host renders --frames in each of its --cycles.
+    frames = int(values["--frames"]) * int(values.get("--cycles", "1"))
     with open(os.path.join(out, "summary.txt"), "w") as f:
         f.write("frames_rendered %d\npreload_list -\nvsync_period_ns 16666666\n" % frames)
         f.write("slot.getHeadPose %d 1300 2900 %d 1\n" % (frames, 4000 + frames))
