@@ -481,8 +481,10 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
   }
   // Nothing but the check makes the session fail.
   s.Equals("problems", problems);
-  // Whatever it breaks, the session renders every frame it was asked for.
-  s.Equals("frames_rendered", s.Number("frames_requested"));
+  // Whatever it breaks, the session renders every frame it was asked for,
+  // in each of its lifecycles.
+  s.Equals("frames_rendered",
+           s.Number("frames_requested") * (s.Has("cycles") ? s.Number("cycles") : 1));
   // The whole report: the verdict, the failed checks, then the warned ones,
   // then the notes.
   const std::string report = ReadFile(out_dir + "/report.txt");

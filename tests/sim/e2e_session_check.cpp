@@ -242,9 +242,10 @@ void CheckScriptedFigures(const Summary& s, double frames) {
          std::to_string(1e9 / period_ns));
   s.Equals("plugin_map_entries_called", 22);
   s.Equals("notes", 0);
-  // Every check counted once.
-  s.Equals("checks_passed",
-           static_cast<double>(s.WithPrefix("check.").size()) - s.Number("checks_warned"));
+  // Every check counted once, by its status.
+  s.Equals("checks_passed", static_cast<double>(s.WithPrefix("check.").size()) -
+                                s.Number("checks_warned") - s.Number("checks_failed") -
+                                s.Number("checks_not_applicable"));
 }
 
 void CheckFullSession(const Summary& s, int exit_code, const std::string& out_dir) {

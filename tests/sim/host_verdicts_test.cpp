@@ -175,6 +175,7 @@ TEST(OptionLimits, AtEachEndAndOneStepPast) {
   ASSERT_TRUE(kavro::simhost::ParseOptions({}, &defaults, &error)) << error;
   EXPECT_EQ(defaults.watchdog_s, 10);
   EXPECT_EQ(defaults.frames, 240);
+  EXPECT_EQ(defaults.cycles, 1);
   const struct {
     std::vector<std::string> args;
     bool accepted;
@@ -199,6 +200,10 @@ TEST(OptionLimits, AtEachEndAndOneStepPast) {
        [](const Options& o) { return o.camera_width == 4096 && o.camera_height == 4096; }},
       {{"--size", "14x16"}, false, nullptr},
       {{"--size", "16x4098"}, false, nullptr},
+      {{"--cycles", "1"}, true, [](const Options& o) { return o.cycles == 1; }},
+      {{"--cycles", "100"}, true, [](const Options& o) { return o.cycles == 100; }},
+      {{"--cycles", "0"}, false, nullptr},
+      {{"--cycles", "101"}, false, nullptr},
   };
   for (const auto& c : cases) {
     Options options;
