@@ -525,6 +525,10 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
   }
   // Nothing but the check makes the session fail.
   s.Equals("problems", problems);
+  // Whatever it breaks, the session renders every frame it was asked for,
+  // in each of its lifecycles.
+  s.Equals("frames_rendered",
+           s.Number("frames_requested") * (s.Has("cycles") ? s.Number("cycles") : 1));
   // The whole report: the verdict, the failed checks, then the warned ones,
   // then the notes.
   const std::string report = ReadFile(out_dir + "/report.txt");
@@ -739,6 +743,16 @@ int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
     if (s.Has("jvm_crash_file")) Fail("summary.txt names a crash file for an abort");
     if (stderr_text.find("aborted from libQvsRuntimeInspected.so+0x") == std::string::npos)
       Fail("the terminal does not place the abort: " + stderr_text);
+    // The function it aborted in, from the runtime file's own symbols (it
+    // exports none of its slots).
+    s.EqualsText("crash_symbol", "(anonymous namespace)::GetGlassSeed");
+    if (stderr_text.find(", in (anonymous namespace)::GetGlassSeed\n") == std::string::npos)
+      Fail("the terminal does not name the function of the abort: " + stderr_text);
+    const std::string xml = ReadFile(out_dir + "/conformance.xml");
+    const size_t placed = xml.find("aborted from libQvsRuntimeInspected.so+0x");
+    if (placed == std::string::npos ||
+        xml.find(", in (anonymous namespace)::GetGlassSeed", placed) == std::string::npos)
+      Fail("conformance.xml does not place the abort: " + xml);
   } else {
     s.EqualsText("crash_call", "getKavroXREnvironment2");
     s.EqualsText("crash_thread_kind", "session");

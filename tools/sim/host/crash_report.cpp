@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "tools/foundation/elf_symbols.h"
 #include "tools/sim/host/crash_places.h"
 #include "tools/sim/host/exit_codes.h"
 #include "tools/sim/host/output_files.h"
@@ -269,8 +270,10 @@ void DescribeThread(CrashingThread* thread, int call_kind, const char* library_o
 // For an abort that does not pass through the VM: the library and the
 // offset in it of the innermost caller outside the C and C++ runtimes and the
 // host, from the crashing thread's stack (backtrace is warmed up before the
-// session, so that it allocates nothing here).
-void LocateAbort(FixedText<128>* library, FixedText<256>* where_in) {
+// session, so that it allocates nothing here), and the function that holds
+// it, from the library file's symbol table (a runtime's own functions are
+// seldom exported, so the loader's dladdr would name a neighbour).
+void LocateAbort(FixedText<128>* library, FixedText<256>* where_in, FixedText<256>* symbol) {
   void* frames[48];
   const int n = backtrace(frames, 48);
   Dl_info host{};
@@ -305,6 +308,12 @@ void LocateAbort(FixedText<128>* library, FixedText<256>* where_in) {
     while (k > 0) hex[h++] = digits[--k];
     hex[h] = '\0';
     where_in->Add(base).Add("+").Add(hex);
+    char mangled[256];
+    if (tools::FunctionSymbolAt(info.dli_fname, offset, mangled, sizeof(mangled))) {
+      char readable[256];
+      tools::ReadableFunctionName(mangled, readable, sizeof(readable));
+      symbol->Add(readable);
+    }
     return;
   }
 }
@@ -364,7 +373,7 @@ void Locate(Whereabouts* where) {
   FixedText<256> symbol;
   FixedText<256> abort_at;  // an abort's "libX.so+0xOFFSET"
   if (!frame.empty()) SplitFrame(frame.c_str(), &library, &symbol);
-  if (signal_name != nullptr) LocateAbort(&library, &abort_at);
+  if (signal_name != nullptr) LocateAbort(&library, &abort_at, &symbol);
   Whereabouts where;
   Locate(&where);
   const PlacedLibrary placed = PlaceLibrary(library.c_str());
@@ -374,10 +383,11 @@ void Locate(Whereabouts* where) {
   FixedText<2048> message;
   message.Add("\nkavro-xr-sim: CRASHED (").Add(signal.c_str()).Add(") ").Add(where.text.c_str());
   message.Add("\nkavro-xr-sim: on thread ").Add(thread.text.c_str());
-  if (!symbol.empty()) {
-    message.Add("\nkavro-xr-sim: at ").Add(symbol.c_str()).Add(" in ").Add(placed.shown);
-  } else if (!abort_at.empty()) {
+  if (!abort_at.empty()) {
     message.Add("\nkavro-xr-sim: aborted from ").Add(abort_at.c_str());
+    if (!symbol.empty()) message.Add(", in ").Add(symbol.c_str());
+  } else if (!symbol.empty()) {
+    message.Add("\nkavro-xr-sim: at ").Add(symbol.c_str()).Add(" in ").Add(placed.shown);
   }
   if (!vm_error.empty())
     message.Add("\nkavro-xr-sim: the VM stopped the process: ").Add(vm_error.c_str());
@@ -426,6 +436,11 @@ void Locate(Whereabouts* where) {
   if (!vm_error.empty()) xml.AddXml(": ").AddXml(vm_error.c_str());
   xml.Add("\" type=\"crash\">");
   if (!frame.empty()) xml.Add("problematic frame: ").AddXml(frame.c_str()).Add("\n");
+  if (!abort_at.empty()) {
+    xml.Add("aborted from ").AddXml(abort_at.c_str());
+    if (!symbol.empty()) xml.Add(", in ").AddXml(symbol.c_str());
+    xml.Add("\n");
+  }
   if (crash_file) xml.Add("the JVM's crash file: ").AddXml(g_jvm_crash_path.c_str()).Add("\n");
   xml.AddXml(kNotJudgedAfterCrash);
   xml.Add("</failure>\n    </testcase>\n  </testsuite>\n</testsuites>\n");

@@ -20,9 +20,11 @@
 // runtime and the plug-in by the files the session was given:
 // crash_places.h), and, when the VM stopped the process without a crash
 // file (a JNI misuse under -Xcheck:jni), the VM's own fatal-error text from
-// its output. A file is named only when it exists. The crash ends the
-// session before its checks are judged: report.txt holds the crash's text,
-// and the report says that no other check is in it.
+// its output. For an abort that does not pass through the VM it names the
+// library, the offset and the function the abort came from, read from the
+// library file's own symbol table. A file is named only when it exists. The
+// crash ends the session before its checks are judged: report.txt holds the
+// crash's text, and the report says that no other check is in it.
 //
 // The crash path allocates nothing and takes no lock: it formats into fixed
 // buffers and writes with write(2).

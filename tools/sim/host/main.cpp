@@ -195,8 +195,7 @@ int EndSession(SessionRecord* record_ptr, const Inspectors& inspectors,
   if (!WriteSummary(record, out_dir + "/" + kSummaryFile, &error)) record.notes.push_back(error);
   PrintReport(record, out_dir);
   LogSink::Flush();
-  if (record.stalled) return kExitHung;
-  return SessionProblems(record).empty() ? kExitClean : kExitProblems;
+  return SessionExitCode(record);
 }
 
 int Main(int argc, char** argv) {

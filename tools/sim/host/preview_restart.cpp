@@ -27,8 +27,8 @@ void CountFrame(uint8_t*, uint32_t, int32_t, int32_t, int64_t) {
 
 // The frames of one window after `starts` calls of startCameraPreview, from
 // the first frame on; -1 when no frame came. Adds the preview's time to
-// *preview_s.
-int64_t Window(const PreviewExports& fn, int starts, double* preview_s) {
+// *preview_s and every frame from the start to the stop to *frames.
+int64_t Window(const PreviewExports& fn, int starts, double* preview_s, int64_t* frames) {
   g_frames.store(0, std::memory_order_relaxed);
   const int64_t started = sim::BootTimeNs();
   for (int i = 0; i < starts; ++i) {
@@ -52,6 +52,7 @@ int64_t Window(const PreviewExports& fn, int starts, double* preview_s) {
   const CrashReport::Step step("the preview started twice: stopCameraPreview");
   fn.stop();
   *preview_s += static_cast<double>(sim::BootTimeNs() - started) * 1e-9;
+  *frames += g_frames.load(std::memory_order_relaxed);
   return counted;
 }
 
@@ -75,8 +76,8 @@ void ExercisePreviewRestart(const PreviewExports& fn, PreviewRestartRecord* reco
     fn.set_callback(&CountFrame, KAVRO_CAMERA_DATA_DIRECT);
   }
   record->window_s = static_cast<double>(kWindowNs) * 1e-9;
-  record->once = Window(fn, 1, &record->preview_s);
-  if (record->once >= 0) record->twice = Window(fn, 2, &record->preview_s);
+  record->once = Window(fn, 1, &record->preview_s, &record->frames);
+  if (record->once >= 0) record->twice = Window(fn, 2, &record->preview_s, &record->frames);
   {
     const CrashReport::Step step("the preview started twice: clearOnCameraDataUpdate");
     fn.clear_callback();

@@ -27,6 +27,7 @@ struct PreviewRestartRecord {
   int64_t twice = 0;     // frames in the window after two starts
   double window_s = 0;
   double preview_s = 0;  // how long the preview ran in all, from each start to its stop
+  int64_t frames = 0;    // every frame delivered from each start to its stop
 };
 
 // The library's exports the step calls (null: the library lacks one).

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tools/sim/host/display_rate.h"
+#include "tools/sim/host/exit_codes.h"
 #include "tools/sim/host/log_sink.h"
 #include "tools/sim/host/output_files.h"
 #include "tools/sim/host/report_lines.h"
@@ -228,6 +229,11 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
     for (const std::string& p : r.soak.verdict.problems) problems.push_back("soak: " + p);
   }
   return problems;
+}
+
+int SessionExitCode(const SessionRecord& r) {
+  if (r.stalled) return kExitHung;
+  return SessionProblems(r).empty() ? kExitClean : kExitProblems;
 }
 
 // The device's answers, each marked when it is the library's default.
@@ -636,6 +642,9 @@ void SummaryDevice(const SessionRecord& r, const SummaryLines& s) {
   s.num("unexpected_error_lines", UnexpectedErrorLines());
   s.num("jni_warnings", r.jni_warnings);
   s.num("java_exceptions", static_cast<long long>(r.java_exception_lines.size()));
+  // The frames of the preview's second start (camera.second_start), which
+  // no camera segment counts.
+  s.num("second_start_frames", r.exercise.preview_restart.frames);
   s.put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
   s.num("notes", static_cast<long long>(r.notes.size()));
 }
