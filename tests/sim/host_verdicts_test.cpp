@@ -239,6 +239,7 @@ constexpr int64_t kVsync = 5000000000;
 struct Asked {
   int64_t ahead_ns;            // display time - the frame's vsync
   double estimate_before = 0;  // the library's estimate the previous frame left
+  int64_t started_ns = 0;      // the frame's start - its vsync (0: no start recorded)
 };
 
 InspectedCheck DisplayTimes(const std::vector<Asked>& asked) {
@@ -250,6 +251,7 @@ InspectedCheck DisplayTimes(const std::vector<Asked>& asked) {
     f.vsync_timestamp_ns = kVsync + static_cast<int64_t>(i) * kPeriod;
     f.display_time_ns = f.vsync_timestamp_ns + asked[i].ahead_ns;
     f.pose_timestamp_ns = f.display_time_ns;
+    if (asked[i].started_ns != 0) f.start_ns = f.vsync_timestamp_ns + asked[i].started_ns;
     // What this frame leaves is what the next one had.
     f.vsync_period_ns = i + 1 < asked.size() ? asked[i + 1].estimate_before : kPeriod;
     r.frames.push_back(f);
@@ -331,6 +333,48 @@ TEST(DisplayTimes, TheLibrarysFirstEstimateExcusesItsOwnGrid) {
   // Off both grids, a frame of the first estimate counts as off the grid.
   const Asked neither{kPeriod / 2, kLibraryDefaultPeriodNs};
   EXPECT_EQ(DisplayTimes(OnGridThen(17, {neither, neither, neither})).status, "failed");
+}
+
+// The host reads the vsync after the frame: vsyncs that came while the
+// plug-in rendered lie between the one it read and the host's, and the
+// display time is judged against each of them. A frame begun 1.5 periods
+// before the host's vsync saw two of them; one begun after it, none.
+TEST(DisplayTimes, VsyncsThatCameDuringTheFrameAreTheOnesThePlugInCouldRead) {
+  using kavro::simhost::kLibraryDefaultPeriodNs;
+  const auto sixty = static_cast<int64_t>(kLibraryDefaultPeriodNs);
+  const struct {
+    const char* what;
+    Asked asked;
+    const char* status;
+    const char* note;
+  } cases[] = {
+      // One period ahead of the vsync before the host's: at the host's.
+      {"at the host's vsync, begun a period before it", {0, kPeriod, -kPeriod}, "passed", ""},
+      {"at the host's vsync, begun after it", {0, kPeriod, 1}, "failed", ""},
+      {"at the host's vsync, no start recorded", {0, kPeriod, 0}, "failed", ""},
+      // The library's first estimate, one period of 60 Hz after the vsync
+      // before the host's.
+      {"the first estimate from the vsync before",
+       {sixty - kPeriod, kLibraryDefaultPeriodNs, -kPeriod},
+       "passed",
+       "on the grid of the library's first estimate"},
+      // A period before the host's vsync: after the vsync two before it,
+      // which came during the frame only when it began 1.5 periods before.
+      {"a period before the host's vsync, begun 1.5 periods before it",
+       {-kPeriod, kPeriod, -kPeriod - kPeriod / 2},
+       "passed",
+       ""},
+      {"a period before the host's vsync, begun half a period before it",
+       {-kPeriod, kPeriod, -kPeriod / 2},
+       "failed",
+       ""},
+  };
+  for (const auto& c : cases) {
+    // Three frames of the case: over a tenth of the frames.
+    const InspectedCheck check = DisplayTimes(OnGridThen(7, {c.asked, c.asked, c.asked}));
+    EXPECT_EQ(check.status, c.status) << c.what << ": " << check.text;
+    EXPECT_NE(check.note.find(c.note), std::string::npos) << c.what << ": " << check.note;
+  }
 }
 
 TEST(DisplayTimes, NotJudgedWithoutAPeriodOrWithARateOutOfRange) {

@@ -594,6 +594,7 @@ class Session {
       sample.index = frames_before + i;
       sample.cycle = record_.cycles.current;
       const int64_t frame_start = BootTimeNs();
+      sample.start_ns = frame_start;
       if (i == 0) cycle_start = previous_start = frame_start;
       if (first_frame_ns_ == 0) first_frame_ns_ = frame_start;
       // The session's time: the frames of every cycle on one axis.

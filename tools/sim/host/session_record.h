@@ -26,6 +26,7 @@ struct FrameSample {
   double time_s = 0;       // since the first frame
   double interval_ms = 0;  // since the previous frame's start
   double render_ms = 0;    // time inside the plug-in's per-frame hook
+  int64_t start_ns = 0;    // the frame's start on the boot clock
   int64_t vsync_timestamp_ns = 0;
   double vsync_period_ns = 0;     // the library's estimate after this frame
   int64_t display_time_ns = 0;    // what the plug-in asked the pose for
