@@ -44,9 +44,9 @@ struct VsyncRate {
 // steps: differences between successive increasing stamps (positive);
 // call_gaps: differences between the times of successive calls;
 // longest_hold_ns: the longest time from the first call that answered a
-// stamp to the last one that answered the same stamp.
+// stamp to the last one that answered the same stamp (0: none known).
 VsyncRate MeasureVsyncRate(std::vector<int64_t> steps, std::vector<int64_t> call_gaps,
-                           int64_t longest_hold_ns);
+                           int64_t longest_hold_ns = 0);
 
 }  // namespace kavro::inspector
 
