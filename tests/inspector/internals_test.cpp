@@ -481,8 +481,8 @@ TEST(CallInProgress, NamesTheInnermostCallAndEndsWithIt) {
   EXPECT_EQ(g_seen_call.name, "(none)");
 }
 
-// A thread's line of the table other threads read: "RETURNS KIND NAME", or
-// "" when the thread has none.
+// A thread's line of the table other threads read: "RETURNS KIND SINCE
+// NAME", or "" when the thread has none.
 std::string ThreadCallLine(long tid) {
   char text[8192];
   kavroInspectorCallsInProgress(text, sizeof(text));
@@ -495,7 +495,10 @@ std::string ThreadCallLine(long tid) {
     long long since = 0;
     std::string name;
     fields >> row_tid >> returns >> kind >> since >> name;
-    if (row_tid == tid) return std::to_string(returns) + " " + std::to_string(kind) + " " + name;
+    if (row_tid == tid) {
+      return std::to_string(returns) + " " + std::to_string(kind) + " " + std::to_string(since) +
+             " " + name;
+    }
   }
   return "";
 }
@@ -516,27 +519,33 @@ TEST(CallInProgress, AnotherThreadSeesEveryThreadsInnermostCallAndItsReturns) {
     step = now;
     changed.notify_all();
   };
+  // The row's time is the innermost call's beginning as its wrapper stamped
+  // it, the outer call's again once the inner one returned, and between
+  // calls the time the last one returned.
+  int64_t returned_at = 0;
   std::thread caller([&] {
     tid = static_cast<long>(syscall(SYS_gettid));
     {
-      const CallInProgress outer(kavro::inspector::kHandlerCall, "onSensorUpdate");
+      CallInProgress outer(kavro::inspector::kHandlerCall, "onSensorUpdate", 1000);
       {
-        const CallInProgress inner(kavro::inspector::kSlotCall, "getHeadPose");
+        const CallInProgress inner(kavro::inspector::kSlotCall, "getHeadPose", 2000);
         done(1);
         go_to(1);
       }
       done(2);
       go_to(2);
+      returned_at = outer.Return();
     }
     done(3);
     go_to(3);
   });
-  const std::string expected[] = {"0 1 getHeadPose", "1 2 onSensorUpdate", "2 0 -"};
+  std::string expected[] = {"0 1 2000 getHeadPose", "1 2 1000 onSensorUpdate", ""};
   for (int i = 1; i <= 3; ++i) {
     {
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait(lock, [&] { return step == i; });
     }
+    if (i == 3) expected[2] = "2 0 " + std::to_string(returned_at) + " -";
     EXPECT_EQ(ThreadCallLine(tid), expected[i - 1]) << "step " << i;
     std::lock_guard<std::mutex> lock(mutex);
     seen = i;
@@ -582,6 +591,18 @@ TEST(VsyncClock, BoundsAtAndOneStepEachSide) {
     const auto out = JudgeVsyncClock(log, c.rate);
     EXPECT_STREQ(kavro::inspector::StatusName(out.status), c.status) << c.what << ": " << out.text;
     EXPECT_NE(out.text.find(c.text), std::string::npos) << c.what << ": " << out.text;
+  }
+  // Every stamp after its call counts, the first one's values quoted, also
+  // after a stamp that kept the rule.
+  {
+    VsyncClockLog log;
+    NoteVsyncClock(&log, kBegin - 1000, kBegin, kEnd);
+    for (int64_t ahead : {5000, 1, 7}) NoteVsyncClock(&log, kEnd + ahead, kBegin, kEnd);
+    const auto out = JudgeVsyncClock(log, at_90);
+    EXPECT_NE(out.text.find("3 of 4 stamps lie after their call returned, no vsync that "
+                            "happened; first: answer 2: getVsyncData answered 7000025000"),
+              std::string::npos)
+        << out.text;
   }
   // Zero is no vsync yet: not judged.
   VsyncClockLog zero;

@@ -90,11 +90,13 @@ struct SlotWrapper<Index, R (*)(A...)> {
     }
     const uint64_t thread = tools::CurrentThreadId();
     const int64_t begin = tools::BootTimeNs();
+    int64_t end = 0;
     const Answer<R> answer = [&] {
-      const CallInProgress mark(kSlotCall, kShape.name);
-      return Invoke<R>(runtime, PassOn<Index>(args)...);
+      CallInProgress mark(kSlotCall, kShape.name, begin);
+      const Answer<R> returned = Invoke<R>(runtime, PassOn<Index>(args)...);
+      end = mark.Return();
+      return returned;
     }();
-    const int64_t end = tools::BootTimeNs();
     Found().slot_time[Index].Add(end - begin, thread);
     Check(values, answer, before, begin, end);
     if (SessionObserver* observer = CurrentSessionObserver()) {
