@@ -58,6 +58,72 @@ TEST(CallStatistics, BucketsHoldEveryDurationWithinAnEighthOfAnOctave) {
   }
 }
 
+// The histogram's fixed buckets, each from its low bound up to but not
+// including its high bound: a duration exactly at an edge and a nanosecond
+// to each side.
+TEST(CallStatistics, BucketsMeetAtTheirBounds) {
+  constexpr int64_t kTop = int64_t{1} << 43;
+  const struct {
+    int64_t duration;
+    int64_t low, high;
+  } cases[] = {
+      {0, 0, 1},
+      {7, 7, 8},
+      {8, 8, 9},  // one nanosecond wide up to 16
+      {15, 15, 16},
+      {16, 16, 18},
+      {17, 16, 18},
+      {1023, 960, 1024},
+      {1024, 1024, 1152},
+      {1025, 1024, 1152},
+      {1151, 1024, 1152},
+      {1152, 1152, 1280},
+      {1153, 1152, 1280},
+      {2047, 1920, 2048},
+      {2048, 2048, 2304},
+      {2049, 2048, 2304},
+      {262143, 245760, 262144},  // around the 250 us warning level
+      {262144, 262144, 294912},
+      {1048575, 983040, 1048576},  // around 1 ms
+      {1048576, 1048576, 1179648},
+      {1048577, 1048576, 1179648},
+      {(int64_t{1} << 30) - 1, int64_t{15} << 26, int64_t{1} << 30},
+      {int64_t{1} << 30, int64_t{1} << 30, int64_t{9} << 27},
+      {kTop / 16 * 15 - 1, kTop / 16 * 14, kTop / 16 * 15},
+      {kTop / 16 * 15, kTop / 16 * 15, kTop},
+      {kTop, kTop / 16 * 15, kTop},  // the last bucket holds every longer call
+      {INT64_MAX, kTop / 16 * 15, kTop},
+  };
+  for (const auto& c : cases) {
+    const int bucket = CallStatistics::BucketOf(c.duration);
+    EXPECT_EQ(CallStatistics::BucketLow(bucket), c.low) << c.duration;
+    EXPECT_EQ(CallStatistics::BucketHigh(bucket), c.high) << c.duration;
+  }
+  EXPECT_EQ(CallStatistics::BucketOf(kTop), CallStatistics::kBuckets - 1);
+  // Every bucket begins where the one before it ends.
+  for (int b = 1; b < CallStatistics::kBuckets; ++b)
+    EXPECT_EQ(CallStatistics::BucketLow(b), CallStatistics::BucketHigh(b - 1)) << b;
+
+  // The histogram holds the buckets with calls, shortest first, and its
+  // counts add up to the calls; the figures come from the same counts.
+  CallStatistics statistics;
+  std::vector<kavro::tools::HistogramBucket> histogram{{1, 2, 3}};
+  EXPECT_EQ(statistics.Summarise(&histogram).calls, 0u);
+  EXPECT_TRUE(histogram.empty());
+  for (int64_t d : {int64_t{1048577}, int64_t{1048575}, int64_t{1048576}, int64_t{9}})
+    statistics.Add(d, 1);
+  const CallStatistics::Summary s = statistics.Summarise(&histogram);
+  ASSERT_EQ(histogram.size(), 3u);
+  const int64_t expected[][3] = {{9, 10, 1}, {983040, 1048576, 1}, {1048576, 1179648, 2}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(histogram[i].low_ns, expected[i][0]) << i;
+    EXPECT_EQ(histogram[i].high_ns, expected[i][1]) << i;
+    EXPECT_EQ(histogram[i].count, static_cast<uint64_t>(expected[i][2])) << i;
+  }
+  EXPECT_EQ(s.calls, 4u);
+  EXPECT_EQ(s.max_ns, 1048577);
+}
+
 TEST(CallStatistics, MedianNinetyNinthPercentileAndMaximum) {
   CallStatistics statistics;
   EXPECT_EQ(statistics.Summarise().calls, 0u);

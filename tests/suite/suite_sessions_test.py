@@ -52,6 +52,11 @@ class SuiteSessionsTest(unittest.TestCase):
             self.assertEqual(c["frames_rendered"], "30")
             slots = {t["name"] for t in c["timings"] if t["kind"] == "slot"}
             self.assertTrue({"getHeadPose", "getVsyncData"} <= slots, c["name"])
+            # Every slot and handler called has the inspector's histogram,
+            # its counts adding up to the calls.
+            for t in c["timings"]:
+                self.assertEqual(sum(count for _, _, count in t["histogram"]), t["calls"],
+                                 (c["name"], t["name"]))
         # The rate each session ran at is the one its configuration asked.
         by_name = {c["name"]: c for c in suite["configurations"]}
         self.assertAlmostEqual(float(by_name["app-nv21-90hz-640x480"]["vsync_measured_hz"]), 90,
@@ -102,6 +107,10 @@ class SuiteSessionsTest(unittest.TestCase):
                 warned = {w["check"]: w["text"] for w in c["warnings"]}
                 text = warned.get("timing.getTrackingHandPinchState", "")
                 self.assertRegex(text, r"^(99th percentile|maximum) above ", c["name"])
+                # The slow calls show in the slot's histogram, past 250 us.
+                pinch = next(t for t in c["timings"] if t["name"] == "getTrackingHandPinchState")
+                self.assertTrue(any(high > 250_000 for _, high, _ in pinch["histogram"]),
+                                pinch["histogram"])
 
 
 if __name__ == "__main__":
