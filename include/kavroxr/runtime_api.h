@@ -30,6 +30,9 @@
 //    converts and sizes nothing.
 //  - A text buffer comes with its capacity in bytes, the terminating zero
 //    included: write a NUL-terminated text within it.
+//  - Write no byte past a buffer's capacity or a record's size: the
+//    simulator's conformance check hands every slot copies of them with a
+//    canary zone behind, and fails a write past the end ("buffers").
 //
 // The slot list is declared once, in KAVRO_RUNTIME_SLOTS. The table struct,
 // the slot indices and the layout checks below are derived from it.
@@ -302,7 +305,7 @@ typedef void (*KavroCameraDataHandler)(uint8_t* frame, uint32_t size, uint16_t w
   /* Camera parameters written into the app's buffer, whose element types and counts are           \
    * agreed between the runtime and the app. The simulator's app passes 256 bytes (64 floats)      \
    * to slots 57, 58 and 60 (and 68), and 64 bytes (16 int32) to slot 59: write no more than       \
-   * the count agreed with the app. */                                                             \
+   * the count agreed with the app (the conformance check fails a write past those sizes). */      \
   SLOT(57, getFocalLength, void, (void* buffer))                                                   \
   SLOT(58, getPrincipalPoint, void, (void* buffer))                                                \
   SLOT(59, getImageDimensions, void, (void* buffer))                                               \

@@ -77,8 +77,8 @@ const Case kCases[] = {
      kTestRuntimeEmptyPoses},
     {"stalled_skeleton", "timing.getTrackingHandSkeletonCAM",
      "maximum above one frame period (11.1 ms)", nullptr, nullptr, kTestRuntimeEmptyPoses},
-    {"event_after_clear", nullptr, nullptr, "events.after_clear",
-     "onGlassBrightUpdate ran once after its clear slot returned", kTestRuntimeEmptyPoses},
+    {"event_after_clear", nullptr, nullptr, nullptr, nullptr, kTestRuntimeEmptyPoses,
+     "events.after_clear", "onGlassBrightUpdate ran once after its clear slot returned"},
     {"event_on_registering_thread", nullptr, nullptr, "events.threads",
      "onUsbStatusUpdate ran once on the thread that registered it", kTestRuntimeEmptyPoses},
     {"text_length_disagrees", nullptr, nullptr, "text.getGlassSn",
@@ -107,6 +107,34 @@ const Case kCases[] = {
      "1 of 4 answers; first: getConfigByName(\"ag_calib\") answered 12 and filled all 3000 bytes "
      "without a terminator: the library hands the calibration file on as a C text and keeps its "
      "first 2999 bytes",
+     nullptr, nullptr, kTestRuntimeEmptyPoses},
+    // Writes past a buffer's end, with what lies within it as it must be:
+    // a text by one byte, a text by a page, a slot's record, a
+    // configuration buffer, the entry point's record, and a pass-through
+    // buffer past the size declared for it.
+    {"seed_one_past", "buffers",
+     "getGlassSeed wrote 1 byte past the end of its 50-byte buffer: the furthest changed byte "
+     "lies at offset 50 (1 of 1 calls)",
+     nullptr, nullptr, kTestRuntimeEmptyPoses},
+    {"debug_page_past", "buffers",
+     "getDebugInfo wrote 4096 bytes past the end of its 600-byte buffer: the furthest changed "
+     "byte lies at offset 4695",
+     nullptr, nullptr, kTestRuntimeEmptyPoses},
+    {"dimensions_as_int32", "buffers",
+     "getPreviewDimen wrote 2 bytes past the end of its 2-byte record (parameter 1): the furthest "
+     "changed byte lies at offset 3",
+     nullptr, nullptr, kTestRuntimeEmptyPoses},
+    {"calibration_past", "buffers",
+     "getConfigByName wrote 100 bytes past the end of its 3000-byte buffer: the furthest changed "
+     "byte lies at offset 3099 (1 of 4 calls)",
+     nullptr, nullptr, kTestRuntimeEmptyPoses},
+    {"info_past_record", "buffers",
+     "getKavroXRRuntimeInfo wrote 4 bytes past the end of its 132-byte record: the furthest "
+     "changed byte lies at offset 135 (1 of 1 calls)",
+     nullptr, nullptr, kTestRuntimeEmptyPoses},
+    {"focal_length_past", "buffers",
+     "getFocalLength wrote 16 bytes past the end of its 256-byte buffer (the size the app "
+     "passes): the furthest changed byte lies at offset 271",
      nullptr, nullptr, kTestRuntimeEmptyPoses},
 };
 

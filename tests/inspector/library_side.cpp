@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@ constexpr int64_t kWakeMarginNs = 500000;
 constexpr int64_t kShortestFrameNs = 10000000;
 constexpr int64_t kLongestFrameNs = 50000000;
 constexpr size_t kHandBufferBytes = 8192;
+constexpr size_t kFocalLengthBytes = 256;
 
 uint64_t Digest(const void* bytes, size_t size) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -156,6 +158,14 @@ void LibrarySide::Start() {
     entry_.runtime_info(&info);
     Note("info " + Hex(&info, sizeof(info)));
   }
+  // The sizes of the app's buffers this side passes to the pass-through
+  // slots, declared to an inspector as the simulator's host declares its
+  // own (a case may have declared others).
+  setenv("KAVRO_INSPECTOR_BUFFERS",
+         ("getFocalLength:" + std::to_string(kFocalLengthBytes) +
+          ",getTrackingHandSkeletonCAM:" + std::to_string(kHandBufferBytes))
+             .c_str(),
+         0);
   if (entry_.environment != nullptr) entry_.environment(table_, java_env_, 1, 12);
   std::string filled = "filled";
   const void* const* slots = reinterpret_cast<const void* const*>(table_);
@@ -234,7 +244,7 @@ void LibrarySide::Queries() {
     Note("getUpForwardInfluencePow " + Bits(t.getUpForwardInfluencePow()));
   }
   if (t.getFocalLength != nullptr) {
-    unsigned char buffer[256] = {};
+    unsigned char buffer[kFocalLengthBytes] = {};
     t.getFocalLength(buffer);
     Note("getFocalLength " + Hex(buffer, sizeof(buffer)));
   }

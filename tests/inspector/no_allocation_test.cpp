@@ -1,9 +1,9 @@
 // The inspector's wrappers allocate nothing on the per-frame paths: the
-// pose, vsync and hand slots, and the sensor and camera handlers, from the
-// first call on (once the findings exist, as they do from the environment
-// call), and neither do they when a recording copies each call and frame
-// into its capture. Allocations are counted on the calling thread by the
-// benchmarks' hook on the C allocator.
+// pose, vsync and hand slots (their records and buffers guarded), and the
+// sensor and camera handlers, from the first call on (once the findings
+// exist, as they do from the environment call), and neither do they when a
+// recording copies each call and frame into its capture. Allocations are
+// counted on the calling thread by the benchmarks' hook on the C allocator.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include "bench/bench_runtime.h"
 #include "tools/capture/capture_settings.h"
 #include "tools/inspector/findings.h"
+#include "tools/inspector/guarded_buffers.h"
 #include "tools/inspector/handler_wrappers.h"
 #include "tools/inspector/recording_observer.h"
 #include "tools/inspector/slot_wrappers.h"
@@ -28,6 +29,10 @@ void Sensor(void*, void*, void*, void*, void*) { ++g_sensor_events; }
 
 TEST(InspectorWrappers, PerFramePathsAllocateNothing) {
   kavro::inspector::Found();  // made at the environment call
+  // The skeleton's size, as declared at the environment call: a guarded
+  // pass-through buffer on a per-frame path (the poses are guarded records).
+  kavro::inspector::SetPassThroughSize(KAVRO_SLOT_getTrackingHandSkeletonCAM,
+                                       sizeof(bench_runtime::Skeleton));
   static RuntimeApi table = *bench_runtime::TrivialSlotsTable();
   ASSERT_GE(kavro::inspector::InstallSlotWrappers(&table), 7);
   const KavroCameraDataHandler frame = kavro::inspector::WrapCameraHandler(&Frame);

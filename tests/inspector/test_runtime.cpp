@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -65,24 +66,35 @@ enum class Variant {
   kStaleVsync,                // the vsync four periods before the latest
   kFrozenVsync,               // the first vsync's stamp, for ever
   kUnterminatedCalibration,   // ag_calib fills its whole buffer, answering 12
-  kPendingException,          // the environment call leaves a Java exception pending
-  kSlowRegistration,          // setOnSensorUpdate takes 150 ms
-  kSlowTrackerOpen,           // openHeadTracker takes 150 ms
-  kSlowPinch,                 // getTrackingHandPinchState busy-waits 400 us every tenth call
-  kLateFirstSample,           // the sensor and rotation streams begin 450 ms after registering
-  kLateFirstFrame,            // the preview's first frame comes 1.2 s after its start
-  kCrashingSlot,              // getGlassSn writes through a null pointer
-  kCrashOnEventThread,        // the brightness thread delivers, then writes through null
-  kJniMisuse,                 // the environment call uses a local reference it deleted
-  kJniWarning,                // the environment call makes a JNI call with an exception pending
-  kOneErrorLine,              // the environment call logs one line at error priority
-  kBlockingSlot,              // getGlassFirmwareVersion never returns
-  kAbortingSlot,              // getGlassSeed calls abort()
+  // Writes past a buffer's end, each with what lies within it as it must be:
+  kSeedOnePast,         // getGlassSeed copies its 51-byte field into the 50-byte buffer
+  kDebugPagePast,       // getDebugInfo copies its text padded to a page past the 600 bytes
+  kDimensionsAsInt32,   // getPreviewDimen writes each size as 4 bytes into its 2
+  kCalibrationPast,     // ez_calib copies a 3100-byte block into the 3000-byte buffer
+  kFocalLengthPast,     // fills getFocalLength, writing 68 floats where the app passes 64
+  kInfoPastRecord,      // fills RuntimeInfo from a description of its own, 4 bytes longer
+  kPendingException,    // the environment call leaves a Java exception pending
+  kSlowRegistration,    // setOnSensorUpdate takes 150 ms
+  kSlowTrackerOpen,     // openHeadTracker takes 150 ms
+  kSlowPinch,           // getTrackingHandPinchState busy-waits 400 us every tenth call
+  kLateFirstSample,     // the sensor and rotation streams begin 450 ms after registering
+  kLateFirstFrame,      // the preview's first frame comes 1.2 s after its start
+  kCrashingSlot,        // getGlassSn writes through a null pointer
+  kCrashOnEventThread,  // the brightness thread delivers, then writes through null
+  kJniMisuse,           // the environment call uses a local reference it deleted
+  kJniWarning,          // the environment call makes a JNI call with an exception pending
+  kOneErrorLine,        // the environment call logs one line at error priority
+  kBlockingSlot,        // getGlassFirmwareVersion never returns
+  kAbortingSlot,        // getGlassSeed calls abort()
   // Faults only the exercise after the frame loop reaches:
   kCrashingSetter,     // fills setPinchSensitivity, which writes through a null pointer
   kCrashOnHandIndex,   // getTrackingHandPinchState writes through null for a hand out of range
   kSkeletonPastBound,  // getTrackingHandSkeletonCAM writes a point too many for a hand out of range
   kReservedFilled,     // fills the reserved slot 31 besides the others
+  // Faults only a session of several lifecycles (--cycles) shows:
+  kLeakingTracker,         // every openHeadTracker allocates 4 KiB it never frees
+  kDoubledStream,          // the clear stops no stream; each registration starts one more
+  kEventAfterSecondClear,  // a brightness event after the second clearOnGlassBrightUpdate
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -115,7 +127,15 @@ struct State : inspector_test::KeptHandlers {
   std::atomic<bool> streaming{false};
   std::thread preview_thread;
   std::thread stream_thread;
-  std::vector<std::thread> helpers;  // one-off deliveries, joined by testRuntimeSettle
+  std::vector<std::thread> more_streams;  // the doubled stream's later ones
+  int bright_clears = 0;
+  // One-off deliveries: joined once done (Later, the clears and the stop)
+  // and by testRuntimeSettle, so that they do not pile up over lifecycles.
+  struct Helper {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Helper> helpers;
 };
 
 State& S() {
@@ -138,11 +158,35 @@ bool EndThread(std::atomic<bool> State::*running, std::thread State::*thread) {
   return true;
 }
 
+// Joins the one-off threads that are done.
+void Reap() {
+  std::vector<State::Helper> done;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::vector<State::Helper>& helpers = S().helpers;
+    for (size_t i = 0; i < helpers.size();) {
+      if (helpers[i].done->load()) {
+        done.push_back(std::move(helpers[i]));
+        helpers.erase(helpers.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+  }
+  for (State::Helper& helper : done) helper.thread.join();
+}
+
 // Runs fn on a thread of the runtime's own.
 template <typename Fn>
 void Later(Fn fn) {
+  Reap();
+  auto done = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard<std::mutex> lock(S().mutex);
-  S().helpers.emplace_back(fn);
+  S().helpers.push_back({std::thread([fn, done] {
+                           fn();
+                           done->store(true);
+                         }),
+                         done});
 }
 
 // ---- Poses: a turn about the vertical axis at 0.5 rad/s, at the asked time.
@@ -175,13 +219,19 @@ int32_t GetPhonePose(int64_t t, RuntimePose* pose) {
   return 0;
 }
 
+// Where the leaking variant drops its blocks: written through, so that the
+// allocation stays.
+char* volatile g_leaked = nullptr;
+
 void OpenHeadTracker() {
   if (kVariant == Variant::kSlowTrackerOpen) SleepNs(150000000);
+  if (kVariant == Variant::kLeakingTracker) g_leaked = new char[4096];
   std::lock_guard<std::mutex> lock(S().mutex);
   S().head_open = true;
 }
 
 void CloseHeadTracker() {
+  Reap();
   std::lock_guard<std::mutex> lock(S().mutex);
   S().head_open = false;
 }
@@ -262,8 +312,18 @@ int32_t GetGlassName(char* buffer, int32_t capacity) {
 int32_t GetGlassTypeId(char* buffer, int32_t capacity) {
   return CopyText("TG-1", buffer, capacity);
 }
+// A text copied as a block of `block` bytes, zero-padded past the text: a
+// runtime that copies its own fixed-size field whatever the capacity.
+int32_t CopyBlock(const char* text, char* buffer, size_t block) {
+  std::vector<char> padded(block, '\0');
+  std::memcpy(padded.data(), text, std::strlen(text));
+  std::memcpy(buffer, padded.data(), block);
+  return static_cast<int32_t>(std::strlen(text));
+}
+
 int32_t GetGlassSeed(char* buffer, int32_t capacity) {
   if (kVariant == Variant::kAbortingSlot) std::abort();
+  if (kVariant == Variant::kSeedOnePast && buffer != nullptr) return CopyBlock("seed", buffer, 51);
   return CopyText("seed", buffer, capacity);
 }
 int32_t GetGlassSn(char* buffer, int32_t capacity) {
@@ -279,6 +339,9 @@ int32_t GetGlassFirmwareVersion(char* buffer, int32_t capacity) {
   return CopyText("fw 1.0", buffer, capacity);
 }
 int32_t GetDebugInfo(char* buffer, int32_t capacity) {
+  if (kVariant == Variant::kDebugPagePast && buffer != nullptr && capacity > 0) {
+    return CopyBlock("tracking", buffer, static_cast<size_t>(capacity) + 4096);
+  }
   return CopyText("tracking", buffer, capacity);
 }
 
@@ -287,6 +350,9 @@ int32_t GetConfigByName(const char* key, char* buffer, int32_t capacity) {
   if (std::strcmp(key, "yy_ost") != 0 && std::strcmp(key, "zq_ost") != 0 &&
       std::strcmp(key, "ez_calib") != 0 && std::strcmp(key, "ag_calib") != 0) {
     return 0;
+  }
+  if (kVariant == Variant::kCalibrationPast && std::strcmp(key, "ez_calib") == 0) {
+    return CopyBlock("{\"calibration\": 2}", buffer, 3100);
   }
   if (kVariant == Variant::kUnterminatedCalibration && std::strcmp(key, "ag_calib") == 0) {
     std::memset(buffer, 'C', static_cast<size_t>(capacity));
@@ -335,6 +401,7 @@ void SetOnGlassBrightUpdate(KavroGlassBrightHandler handler, void* user) {
 }
 
 void ClearOnGlassBrightUpdate() {
+  Reap();
   KavroGlassBrightHandler kept;
   void* user;
   {
@@ -342,8 +409,11 @@ void ClearOnGlassBrightUpdate() {
     kept = S().bright;
     user = S().bright_user;
     S().bright = nullptr;
+    ++S().bright_clears;
   }
-  if (kVariant == Variant::kEventAfterClear && kept != nullptr) {
+  const bool deliver_late = kVariant == Variant::kEventAfterClear ||
+                            (kVariant == Variant::kEventAfterSecondClear && S().bright_clears == 2);
+  if (deliver_late && kept != nullptr) {
     // The handler it still holds on to, once the clear returned.
     Later([kept, user] {
       SleepNs(5000000);
@@ -397,8 +467,23 @@ void SetOnSensorUpdate(KavroSensorHandler sensor, KavroRotationHandler rotation,
   s.sensor = sensor;
   s.rotation = rotation;
   s.stream_user = user;
-  if (s.streaming.exchange(true)) return;
+  if (s.streaming.exchange(true)) {
+    // The stream the last clear left running delivers again, and so does
+    // the one started now.
+    if (kVariant == Variant::kDoubledStream) s.more_streams.emplace_back(StreamLoop);
+    return;
+  }
   s.stream_thread = std::thread(StreamLoop);
+}
+
+void EndStreams() {
+  if (!EndThread(&State::streaming, &State::stream_thread)) return;
+  std::vector<std::thread> more;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    more.swap(S().more_streams);
+  }
+  for (std::thread& stream : more) stream.join();
 }
 
 void ClearOnSensorUpdate() {
@@ -407,7 +492,7 @@ void ClearOnSensorUpdate() {
     S().sensor = nullptr;
     S().rotation = nullptr;
   }
-  EndThread(&State::streaming, &State::stream_thread);  // no event after the clear returned
+  if (kVariant != Variant::kDoubledStream) EndStreams();  // no event after the clear returned
 }
 
 // ---- Camera.
@@ -453,6 +538,7 @@ void StartCameraPreview() {
 }
 
 void StopCameraPreview() {
+  Reap();
   // No frame after the stop returned.
   if (!EndThread(&State::previewing, &State::preview_thread)) return;
   if (kVariant == Variant::kFrameAfterStop) {
@@ -473,8 +559,24 @@ void SetOnCameraDataUpdate(KavroCameraDataHandler handler, void* user) {
 }
 
 void GetPreviewDimen(uint16_t* width, uint16_t* height) {
+  if (kVariant == Variant::kDimensionsAsInt32) {
+    // Read back as 16 bits, the sizes are right.
+    const uint32_t sizes[2] = {kCameraWidth, kCameraHeight};
+    if (width != nullptr) std::memcpy(width, &sizes[0], sizeof(sizes[0]));
+    if (height != nullptr) std::memcpy(height, &sizes[1], sizeof(sizes[1]));
+    return;
+  }
   if (width != nullptr) *width = kCameraWidth;
   if (height != nullptr) *height = kCameraHeight;
+}
+
+// The camera's focal length: two floats the app reads, then the rest of the
+// parameters the faulty variant writes, 68 floats in all.
+void GetFocalLength(void* buffer) {
+  if (buffer == nullptr) return;
+  float values[68];
+  for (int i = 0; i < 68; ++i) values[i] = 400.0f + static_cast<float>(i);
+  std::memcpy(buffer, values, sizeof(values));
 }
 
 // ---- The entry points' work (unused in the variant without entry points).
@@ -482,6 +584,17 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
 
 [[maybe_unused]] void RuntimeInfoOf(RuntimeInfo* info) {
   if (info == nullptr) return;
+  if (kVariant == Variant::kInfoPastRecord) {
+    struct {
+      RuntimeInfo info;
+      uint32_t build;
+    } own{};
+    CopyText("inspector test runtime", own.info.name, sizeof(own.info.name));
+    CopyText("kavro tests", own.info.author, sizeof(own.info.author));
+    own.build = 0x1234;
+    std::memcpy(static_cast<void*>(info), &own, sizeof(own));
+    return;
+  }
   if (kVariant == Variant::kUnterminatedName) {
     std::memset(info->name, 'N', sizeof(info->name));
   } else {
@@ -549,6 +662,7 @@ void GetPreviewDimen(uint16_t* width, uint16_t* height) {
   table->isPreviewing = &IsPreviewing;
   table->setOnCameraDataUpdate = &SetOnCameraDataUpdate;
   table->getPreviewDimen = &GetPreviewDimen;
+  if (kVariant == Variant::kFocalLengthPast) table->getFocalLength = &GetFocalLength;
   if (kVariant == Variant::kCrashingSetter) table->setPinchSensitivity = &SetPinchSensitivity;
   if (kVariant == Variant::kReservedFilled)
     table->reserved31 = reinterpret_cast<void*>(&GetTrackingHandNum);
@@ -584,22 +698,23 @@ TEST_RUNTIME_EXPORT void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* 
 extern "C" TEST_RUNTIME_EXPORT void testRuntimeSettle() {
   State& s = S();
   for (;;) {
-    std::vector<std::thread> helpers;
+    std::vector<State::Helper> helpers;
     {
       std::lock_guard<std::mutex> lock(s.mutex);
       helpers.swap(s.helpers);
     }
     if (helpers.empty()) break;
-    for (std::thread& helper : helpers) helper.join();
+    for (State::Helper& helper : helpers) helper.thread.join();
   }
   StopCameraPreview();
   ClearOnSensorUpdate();
+  EndStreams();
   // The frame after the stop, or the event after the clear, may come from
   // the calls just made.
-  std::vector<std::thread> helpers;
+  std::vector<State::Helper> helpers;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     helpers.swap(s.helpers);
   }
-  for (std::thread& helper : helpers) helper.join();
+  for (State::Helper& helper : helpers) helper.thread.join();
 }

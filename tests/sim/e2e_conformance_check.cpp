@@ -43,7 +43,9 @@ const Case kCases[] = {
     {"well_behaved", {{}, kEmptyPoses, {}}, {{"vsync_estimate_default", 0}, {"display_hz", 90}}},
     // Frames 50 ms apart: the library keeps its default estimate.
     {"slow_pose",
-     {{{"timing.getHeadPose", "maximum above one frame period (11.1 ms)"}}, kEmptyPoses, {}},
+     {{{"timing.getHeadPose", "maximum above one frame period (11.1 ms)"}},
+      inspector_test::Plus(kEmptyPoses, {"plugin.frame_time"}),
+      {}},
      {{"vsync_estimate_default", 1}}},
     {"non_finite_pose",
      {{{"pose.getHeadPose", "gave a float that is not finite: orientation (nan,"}},
@@ -70,7 +72,7 @@ const Case kCases[] = {
     // 25 Hz: the gaps are over the 20 ms the library takes for a period.
     {"slow_vsync_rate",
      {{{"vsync.rate", "25.000 Hz (period 40000000 ns"}},
-      inspector_test::Plus(kEmptyPoses, {"plugin.display_times"}),
+      inspector_test::Plus(kEmptyPoses, {"plugin.display_times", "plugin.frame_time"}),
       {}},
      {{"vsync_estimate_default", 1}, {"vsync_measured_hz", 25}, {"display_hz", 25}}},
     // The app's NV21 callback gets the frames as the runtime sent them: the
@@ -87,12 +89,14 @@ const Case kCases[] = {
      {}},
     {"stalled_skeleton",
      {{{"timing.getTrackingHandSkeletonCAM", "maximum above one frame period (11.1 ms)"}},
-      kEmptyPoses,
+      inspector_test::Plus(kEmptyPoses, {"plugin.frame_time"}),
       {}},
      {}},
     {"event_after_clear",
      {{},
       kEmptyPoses,
+      {},
+      false,
       {{"events.after_clear", "onGlassBrightUpdate ran once after its clear slot returned"}}},
      {}},
     {"event_on_registering_thread",
@@ -113,22 +117,26 @@ const Case kCases[] = {
     // ahead).
     {"vsync_ahead",
      {{{"vsync.clock", "lie after their call returned, no vsync that happened"}},
-      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      inspector_test::Plus(kEmptyPoses,
+                           {"vsync.rate", "plugin.display_times", "plugin.frame_time"}),
       {}},
      {}},
     {"vsync_milliseconds",
      {{{"vsync.clock", "not the latest vsync: "}},
-      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      inspector_test::Plus(kEmptyPoses,
+                           {"vsync.rate", "plugin.display_times", "plugin.frame_time"}),
       {}},
      {}},
     {"stale_vsync",
      {{{"vsync.clock", "more than three periods (33.333 ms, of the 90.00 Hz its steps show)"}},
-      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      inspector_test::Plus(kEmptyPoses,
+                           {"vsync.rate", "plugin.display_times", "plugin.frame_time"}),
       {}},
      {}},
     {"frozen_vsync",
      {{{"vsync.clock", "the stamps never advanced"}},
-      inspector_test::Plus(kEmptyPoses, {"vsync.rate", "plugin.display_times"}),
+      inspector_test::Plus(kEmptyPoses,
+                           {"vsync.rate", "plugin.display_times", "plugin.frame_time"}),
       {}},
      {{"vsync_estimate_default", 1}, {"display_hz", 0}}},
     // The calibration file is handed on as a C text: the session shows what
@@ -140,6 +148,52 @@ const Case kCases[] = {
       kEmptyPoses,
       {}},
      {{"calibration_file_bytes", 2999}}},
+    // Writes past a buffer's end, what lies within it as it must be: the
+    // library receives that (camera.dimensions passes on the sizes read
+    // back), and only the buffers check fails.
+    {"seed_one_past",
+     {{{"buffers",
+        "getGlassSeed wrote 1 byte past the end of its 50-byte buffer: the furthest changed byte "
+        "lies at offset 50"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    {"debug_page_past",
+     {{{"buffers",
+        "getDebugInfo wrote 4096 bytes past the end of its 600-byte buffer: the furthest changed "
+        "byte lies at offset 4695"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    {"dimensions_as_int32",
+     {{{"buffers",
+        "getPreviewDimen wrote 2 bytes past the end of its 2-byte record (parameter 1): the "
+        "furthest changed byte lies at offset 3"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    {"calibration_past",
+     {{{"buffers",
+        "getConfigByName wrote 100 bytes past the end of its 3000-byte buffer: the furthest "
+        "changed byte lies at offset 3099"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    {"info_past_record",
+     {{{"buffers",
+        "getKavroXRRuntimeInfo wrote 4 bytes past the end of its 132-byte record: the furthest "
+        "changed byte lies at offset 135"}},
+      kEmptyPoses,
+      {}},
+     {}},
+    // Past the 256 bytes the host declares for the app's buffer.
+    {"focal_length_past",
+     {{{"buffers",
+        "getFocalLength wrote 16 bytes past the end of its 256-byte buffer (the size the app "
+        "passes): the furthest changed byte lies at offset 271"}},
+      kEmptyPoses,
+      {}},
+     {}},
     {"slow_registration",
      {{{"timing.setOnSensorUpdate", "maximum above 100.0 ms: maximum 1"}}, kEmptyPoses, {}},
      {}},
@@ -173,6 +227,30 @@ const Case kCases[] = {
     // Problems that are no check's, each once.
     {"jni_warning", {{}, kEmptyPoses, {}}, {{"jni_warnings", 1}}, 1},
     {"one_error_line", {{}, kEmptyPoses, {}}, {{"unexpected_error_lines", 1}}, 1},
+    // Faults of a later cycle (--cycles 2): a runtime that leaks, one whose
+    // stream runs twice after its second registration, one that delivers
+    // after its second clear.
+    {"leaking_tracker",
+     {{{"session.heap_cycles", "cycle 2 of 2: the runtime's heap grew after the first cycle: "}},
+      kEmptyPoses,
+      {}},
+     {}},
+    // The stream thread the clear left running is still the runtime's at
+    // the cycle's end: its heap grew too.
+    {"doubled_stream",
+     {{{"session.cycle_streams", "cycle 2 of 2: onSensorUpdate ran "},
+       {"session.heap_cycles", "cycle 2 of 2: the runtime's heap grew after the first cycle: "}},
+      kEmptyPoses,
+      {}},
+     {}},
+    {"event_after_second_clear",
+     {{},
+      kEmptyPoses,
+      {},
+      false,
+      {{"events.after_clear",
+        "cycle 2 of 2: onGlassBrightUpdate ran once after its clear slot returned"}}},
+     {}},
     {"mangled_entry_points",
      {{{"entry_points",
         "getKavroXRAPIVersion is found only as a C++ name: _ZN5maker20getKavroXRAPIVersionEv"}},
@@ -230,6 +308,10 @@ const PluginCase kPluginCases[] = {
         "display times are no whole number of the display's periods ahead of their vsync"}},
       kMinimalPluginSession,
       {}}},
+    // A frame longer than the display's period at 90 Hz (a warning with the
+    // timing setting of the untimed tests).
+    {"slow_at_90",
+     {{}, kMinimalPluginSession, {}, false, {{"plugin.frame_time", "above one display period"}}}},
     // Frames slow enough that the library keeps its first estimate follow
     // it: noted, not failed.
     {"slow_start",
@@ -262,7 +344,15 @@ int CheckPluginCase(const std::string& name, const std::string& out_dir,
   return Failures() == 0 ? 0 : 1;
 }
 
-void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedChecks& expected) {
+void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedChecks& given) {
+  // Under a sanitizer the heaps are not counted: their check does not apply.
+  ExpectedChecks expected = given;
+  if (s.Has("cycles_heap_counted") && s.Number("cycles_heap_counted") == 0) {
+    expected.failed.erase(
+        std::remove_if(expected.failed.begin(), expected.failed.end(),
+                       [](const auto& f) { return f.first == "session.heap_cycles"; }),
+        expected.failed.end());
+  }
   s.Equals("runtime_report_read", 1);
   s.Equals("plugin_report_read", 1);
   const std::string xml = ReadFile(out_dir + "/conformance.xml");
@@ -284,7 +374,18 @@ void ExpectChecks(const Summary& s, const std::string& out_dir, const ExpectedCh
     }
     // The plug-in's checks that rest on the runtime's slots and stamps.
     if (expected.only_entry_points &&
-        (name == "plugin.head_tracker" || name == "plugin.display_times")) {
+        (name == "plugin.head_tracker" || name == "plugin.display_times" ||
+         name == "plugin.frame_time")) {
+      wanted = "not_applicable";
+    }
+    // The cycles' checks compare two cycles or more, the heap's when it is
+    // counted (not under a sanitizer).
+    if ((name == "session.heap_cycles" || name == "session.cycle_streams") &&
+        s.Number("cycles") < 2) {
+      wanted = "not_applicable";
+    }
+    if (name == "session.heap_cycles" && s.Has("cycles_heap_counted") &&
+        s.Number("cycles_heap_counted") == 0) {
       wanted = "not_applicable";
     }
     for (const auto& warned : expected.warned) {

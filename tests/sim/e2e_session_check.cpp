@@ -10,6 +10,9 @@
 //   sim_e2e_check soak <out dir> <host command...> --soak <minutes> --camera argb [options...]
 //     a short soak: its files, its memory figures and a verdict that agrees
 //     with them and with the exit code
+//   sim_e2e_check cycles <out dir> <host command...> --cycles 3 [options...]
+//     three lifecycles in one process: frames, poses, the plug-in's loads,
+//     the heaps and the streams alike in each
 //   sim_e2e_check bad-options <out dir> <host command...>
 //     each bad option gives exit 2 and a message that names it
 //   sim_e2e_check plugin-without-hook <out dir> <host command...> --plugin <lib>
@@ -336,6 +339,44 @@ std::string OptionValue(const std::vector<std::string>& args, const std::string&
   return fallback;
 }
 
+// Three lifecycles against the simulated glasses: every cycle's frames and
+// poses as in a one-cycle session, the plug-in handed the map at each
+// graphics-device initialisation and unloaded once, and every check passed,
+// the cycles' own included (the heaps' only where they are counted).
+void CheckCyclesSession(const Summary& s, int exit_code, const std::string& out_dir) {
+  ExpectCleanExit(exit_code);
+  s.Equals("cycles", 3);
+  s.Equals("cycles_ended", 3);
+  s.Equals("frames_rendered", 3 * s.Number("frames_requested"));
+  s.Equals("pose_samples", s.Number("frames_rendered"));
+  s.Equals("pose_max_error", 0);
+  s.Equals("plugin_load_calls", 3);
+  s.Equals("plugin_unload_calls", 1);
+  s.Equals("checks_failed", 0);
+  s.EqualsText("check.session.cycle_streams", "passed");
+  const bool counted = s.Number("cycles_heap_counted") == 1;
+  s.EqualsText("check.session.heap_cycles", counted ? "passed" : "not_applicable");
+  if (counted) {
+    s.Equals("cycles_runtime_heap_counted", 1);
+    for (const char* heap : {"library_heap_bytes", "runtime_heap_bytes"}) {
+      for (int cycle = 2; cycle <= 3; ++cycle) {
+        s.Equals("cycle." + std::to_string(cycle) + "." + heap,
+                 s.Number(std::string("cycle.1.") + heap));
+      }
+    }
+  }
+  // frames.csv numbers the frames through the cycles.
+  std::istringstream csv(ReadFile(out_dir + "/frames.csv"));
+  std::string line;
+  std::getline(csv, line);
+  int expected = 0;
+  while (std::getline(csv, line)) {
+    if (std::atoi(line.c_str()) != expected++) Fail("frames.csv's frame " + line);
+  }
+  if (expected != static_cast<int>(s.Number("frames_rendered")))
+    Fail("frames.csv has " + std::to_string(expected) + " frames");
+}
+
 void CheckSoakSession(const Summary& s, int exit_code, const std::string& out_dir,
                       const std::vector<std::string>& args) {
   // No per-frame file; the memory samples, one row each.
@@ -510,6 +551,12 @@ int CheckBadOptions(const std::vector<std::string>& host, const std::string& out
       {{"--record", out_dir + "/a,b.kxcap"}, "--record needs a file name without commas"},
       {{"--replay", host.back(), "--record", host.back()}, "would overwrite the capture"},
       {{"--strict"}, "--strict judges a replay"},
+      {{"--cycles", "0"}, "--cycles takes a whole number from 1 to 100, not '0'"},
+      {{"--cycles", "101"}, "--cycles takes a whole number from 1 to 100, not '101'"},
+      {{"--cycles", "2", "--soak", "1"},
+       "--cycles repeats the lifecycle of a session of frames: "
+       "leave out --soak"},
+      {{"--cycles", "2", "--replay", host.back()}, "leave out --replay"},
   };
   const std::string err_file = out_dir + "/bad-option.err";
   for (const Case& c : cases) {
@@ -614,6 +661,8 @@ int main(int argc, char** argv) {
     CheckDefaultsSession(summary, exit_code, out_dir);
   } else if (kind == "soak") {
     CheckSoakSession(summary, exit_code, out_dir, args);
+  } else if (kind == "cycles") {
+    CheckCyclesSession(summary, exit_code, out_dir);
   } else if (kind == "plugin-without-hook") {
     CheckPluginWithoutHookSession(summary, exit_code);
   } else if (kind == "plugin-without-entry-points") {

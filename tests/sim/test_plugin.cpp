@@ -27,6 +27,8 @@ enum class Variant {
                         // that builds its shaders would), so the library's estimate stays
                         // its first one for them; it follows the library's period throughout,
                         // one period ahead (two of 60 Hz would be three of 90 Hz)
+  kSlowAt90,            // once the library's period was 90 Hz's, each frame takes 14 ms
+                        // before it reads the vsync (as one that renders more at 90 Hz would)
 };
 // The slow start's frames: over a tenth of the session's 60.
 constexpr int kSlowFrames = 9;
@@ -38,6 +40,7 @@ KavroLoaderApiFunction<QVS::kGetHeadPoseWithFlag> g_get_head_pose = nullptr;
 KavroLoaderApiFunction<QVS::kCloseHeadTracker> g_close_head_tracker = nullptr;
 bool g_running = false;
 int g_frames = 0;
+bool g_at_90 = false;  // the library's period was below 12 ms once
 
 int64_t DisplayTime(const VsyncData& vsync) {
   const double period = kVariant == Variant::kFixedPeriod ? 1e9 / 72 : vsync.vsyncPeriodNs;
@@ -76,12 +79,15 @@ bool KavroSimRenderFrame(void) {
   if (kVariant == Variant::kSlowStart && g_frames++ < kSlowFrames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
+  if (kVariant == Variant::kSlowAt90 && g_at_90)
+    std::this_thread::sleep_for(std::chrono::milliseconds(14));
   const VsyncData vsync = g_get_vsync();
   if (vsync.vsyncTimestampNs <= 0) return false;
   Position3f position{0, 0, 0};
   Quaternion4f orientation{0, 0, 0, 1};
   g_get_head_pose(kVariant == Variant::kNoRenderPose ? 0 : 1, DisplayTime(vsync), &position,
                   &orientation);
+  g_at_90 = g_at_90 || (vsync.vsyncPeriodNs > 0 && vsync.vsyncPeriodNs < 12000000);
   return true;
 }
 

@@ -70,7 +70,8 @@ def main(args):
     kind, _, check = action.partition(":")
     if kind in ("fail", "warn"):
         checks[check] = "failed" if kind == "fail" else "warned"
-    frames = int(values["--frames"])
+    # The real host renders --frames in each of its --cycles.
+    frames = int(values["--frames"]) * int(values.get("--cycles", "1"))
     with open(os.path.join(out, "summary.txt"), "w") as f:
         f.write("frames_rendered %d\npreload_list -\nvsync_period_ns 16666666\n" % frames)
         # The histograms as the inspector gives them: its fixed buckets, the

@@ -5,11 +5,15 @@ runtime that breaks one contract fails that check in every configuration
 and nothing else; a runtime whose slot crashes fails each configuration on
 its crash while the suite goes on to the end; a runtime whose slot's 99th
 percentile warns passes with the warning shown, and fails with --strict;
-the report and the bundle are written from the sessions' own files. Short
-sessions: the matrix, not the timing, is under test.
+runtimes whose fault shows only in a later cycle (a leak, a stream started
+twice) fail naming that cycle; a plug-in slow only at 90 Hz warns (fails,
+without the untimed setting) at 90 Hz alone; the report and the bundle are
+written from the sessions' own files. Short sessions: the matrix, not the
+timing, is under test.
 
   suite_sessions_test.py HOST WELL_BEHAVED_RUNTIME WRONG_FRAME_SIZE_RUNTIME CRASHING_RUNTIME
-                         SLOW_PINCH_RUNTIME
+                         SLOW_PINCH_RUNTIME LEAKING_RUNTIME DOUBLED_STREAM_RUNTIME
+                         SLOW_AT_90_PLUGIN
 """
 
 import json
@@ -23,8 +27,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIMULATE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "simulate")
-HOST, WELL_BEHAVED, WRONG_FRAME_SIZE, CRASHING, SLOW_PINCH = sys.argv[1:6]
-del sys.argv[1:6]
+(HOST, WELL_BEHAVED, WRONG_FRAME_SIZE, CRASHING, SLOW_PINCH, LEAKING, DOUBLED_STREAM,
+ SLOW_AT_90) = sys.argv[1:9]
+del sys.argv[1:9]
 
 
 class SuiteSessionsTest(unittest.TestCase):
@@ -49,7 +54,7 @@ class SuiteSessionsTest(unittest.TestCase):
         self.assertEqual(len(suite["configurations"]), 36)
         for c in suite["configurations"]:
             self.assertEqual((c["name"], c["verdict"], c["failures"]), (c["name"], "passed", []))
-            self.assertEqual(c["frames_rendered"], "30")
+            self.assertEqual(c["frames_rendered"], "60")  # 30 in each of 2 cycles
             slots = {t["name"] for t in c["timings"] if t["kind"] == "slot"}
             self.assertTrue({"getHeadPose", "getVsyncData"} <= slots, c["name"])
             # Every slot and handler called has the inspector's histogram,
@@ -106,11 +111,37 @@ class SuiteSessionsTest(unittest.TestCase):
                                  (c["name"], verdict, []))
                 warned = {w["check"]: w["text"] for w in c["warnings"]}
                 text = warned.get("timing.getTrackingHandPinchState", "")
-                self.assertRegex(text, r"^(99th percentile|maximum) above ", c["name"])
+                self.assertRegex(text, r"^cycle [12] of 2: (99th percentile|maximum) above ",
+                                 c["name"])
                 # The slow calls show in the slot's histogram, past 250 us.
                 pinch = next(t for t in c["timings"] if t["name"] == "getTrackingHandPinchState")
                 self.assertTrue(any(high > 250_000 for _, high, _ in pinch["histogram"]),
                                 pinch["histogram"])
+
+    def test_faults_of_a_later_cycle_fail_naming_it(self):
+        for runtime, check, text in (
+                (LEAKING, "session.heap_cycles", "cycle 2 of 2: the runtime's heap grew"),
+                (DOUBLED_STREAM, "session.cycle_streams", "cycle 2 of 2: onSensorUpdate ran")):
+            run, suite = self.suite(check, "--runtime", runtime)
+            self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
+            self.assertEqual(len(suite["configurations"]), 6)
+            for c in suite["configurations"]:
+                failed = {f["check"]: f["text"] for f in c["failures"]}
+                self.assertIn(text, failed.get(check, ""), (c["name"], failed))
+
+    def test_a_plugin_slow_at_90_hz_warns_there_alone(self):
+        # The untimed setting makes its crossed bound a warning.
+        run, suite = self.suite("slow90", "--plugin", SLOW_AT_90, "--only", "app-argb-*")
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(len(suite["configurations"]), 6)
+        for c in suite["configurations"]:
+            self.assertEqual((c["name"], c["verdict"], c["failures"]), (c["name"], "passed", []))
+            warned = {w["check"]: w["text"] for w in c["warnings"]}
+            if "-90hz-" in c["name"]:
+                self.assertIn("above one display period", warned.get("plugin.frame_time", ""),
+                              c["name"])
+            else:
+                self.assertNotIn("plugin.frame_time", warned, c["name"])
 
 
 if __name__ == "__main__":

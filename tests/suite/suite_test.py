@@ -80,9 +80,11 @@ class SuiteTest(unittest.TestCase):
         self.assertEqual(by_name["app-nv21"]["outcome"]["signal"], 11)
         self.assertIn("1.5 ms", by_name["app-direct"]["failures"][0]["text"])
         self.assertEqual(by_name["terrabox-direct"]["failures"][0]["text"], "2 JNI warnings")
-        # The rate and the size are the runtime's: not swept, not passed on.
+        # The rate and the size are the runtime's: not swept, not passed on;
+        # the two seconds of frames are split over the session's cycles.
         self.assertEqual(by_name["app-argb"]["args"],
-                         ["--runtime", self.runtime, "--camera", "argb", "--frames", "120"])
+                         ["--runtime", self.runtime, "--camera", "argb", "--frames", "60",
+                          "--cycles", "2"])
         self.assertIn("--terrabox", by_name["terrabox-nv21"]["args"])
 
     def test_sessions_run_side_by_side_up_to_the_job_count(self):
@@ -201,7 +203,7 @@ class SuiteTest(unittest.TestCase):
 
     def test_rerun_failed_runs_only_what_failed_and_keeps_the_rest(self):
         out = os.path.join(self.scratch, "first")
-        run = self.suite("--suite", "--runtime", self.runtime, "--out", out,
+        run = self.suite("--suite", "--runtime", self.runtime, "--out", out, "--cycles", "3",
                          plan="app-nv21=crash;terrabox-direct=broken")
         self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
         os.remove(self.log)
@@ -220,6 +222,9 @@ class SuiteTest(unittest.TestCase):
         self.assertEqual(len(suite["runs"]), 2)
         self.assertEqual(sorted(c["name"] for c in suite["configurations"] if not c["carried"]),
                          ["app-nv21", "terrabox-direct"])
+        # With the earlier suite's cycles, its two seconds of frames over them.
+        rerun = [c for c in suite["configurations"] if c["name"] == "app-nv21"][0]
+        self.assertEqual(rerun["args"][-4:], ["--frames", "40", "--cycles", "3"])
         # A failure that --only leaves out of the re-run stays a failure.
         os.remove(self.log)
         only = os.path.join(self.scratch, "only")
@@ -300,6 +305,7 @@ class SuiteTest(unittest.TestCase):
     def test_bad_options_are_refused(self):
         for args, text in ((["--suite", "--bundle", "x.tar"], "ending in .tgz"),
                            (["--suite", "--frames", "0"], "--frames"),
+                           (["--suite", "--cycles", "11"], "--cycles takes a whole number"),
                            (["--suite", "--timeout", "-1"], "--timeout"),
                            (["--suite", "--colour"], "unknown option '--colour'"),
                            (["--suite", "--runtime", "missing.so"], "no file at 'missing.so'"),

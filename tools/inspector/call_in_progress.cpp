@@ -3,28 +3,20 @@
 #include <atomic>
 
 #include "tools/inspector/inspector_report.h"
+#include "tools/inspector/thread_local_model.h"
 
 namespace kavro::inspector {
 namespace {
 
-// The initial-exec model makes each access a plain load or store relative to
-// the thread pointer: a fatal-signal handler reads it without the dynamic
-// linker, which may allocate a dlopen'ed library's thread-local block at a
-// thread's first access. Bionic refuses that model in a dlopen'ed library,
-// so on Android the mark is read through the default model.
-#if defined(__ANDROID__)
-#define KAVRO_INSPECTOR_SIGNAL_SAFE_TLS
-#else
-#define KAVRO_INSPECTOR_SIGNAL_SAFE_TLS __attribute__((tls_model("initial-exec")))
-#endif
-
+// The mark is read by a fatal-signal handler: in the initial-exec model
+// where the platform allows it (thread_local_model.h).
 struct Mark {
   CallKind kind;
   const char* name;
 };
-thread_local Mark t_mark KAVRO_INSPECTOR_SIGNAL_SAFE_TLS = {kNoCall, nullptr};
+thread_local Mark t_mark KAVRO_INSPECTOR_INITIAL_EXEC_TLS = {kNoCall, nullptr};
 // The library handler this thread last called for the runtime.
-thread_local const char* t_last_handler KAVRO_INSPECTOR_SIGNAL_SAFE_TLS = nullptr;
+thread_local const char* t_last_handler KAVRO_INSPECTOR_INITIAL_EXEC_TLS = nullptr;
 
 }  // namespace
 

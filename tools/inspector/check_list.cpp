@@ -11,6 +11,7 @@
 #include "tools/foundation/text_escape.h"
 #include "tools/inspector/event_timing.h"
 #include "tools/inspector/findings.h"
+#include "tools/inspector/guarded_buffers.h"
 #include "tools/inspector/inspected_runtime.h"
 #include "tools/inspector/java_state.h"
 #include "tools/inspector/lifecycle_bounds.h"
@@ -259,12 +260,17 @@ CheckOutcome EventsAfterClear() {
                               Times(after).c_str());
   }
   if (!cleared) return out;
-  out.status = CheckStatus::kPassed;
-  out.text = "no handler called after its clear slot returned";
-  if (!out.note.empty()) {
-    out.text = "handlers called after their clear slot returned (tolerated by the library)";
-    out.note += "; first: " + found.events_after_clear.first_note();
+  if (out.note.empty()) {
+    out.status = CheckStatus::kPassed;
+    out.text = "no handler called after its clear slot returned";
+    return out;
   }
+  // The library tolerates it, the app may not: a handler it unregistered
+  // still runs.
+  out.status = CheckStatus::kWarned;
+  out.text =
+      out.note + " (tolerated by the library); first: " + found.events_after_clear.first_note();
+  out.note.clear();
   return out;
 }
 
@@ -370,6 +376,7 @@ std::vector<CheckOutcome> EvaluateChecks() {
   }
   checks.push_back(Answers("config", KAVRO_SLOT_getConfigByName,
                            found.answers[KAVRO_SLOT_getConfigByName], id, "never answered"));
+  checks.push_back(JudgeBuffers());
   checks.push_back(Camera("camera.preview", found.camera_preview, "no camera frame"));
   checks.push_back(Camera("camera.frame_size", found.camera_frame_size, "no camera frame"));
   checks.push_back(Camera("camera.dimensions", found.camera_dimensions,

@@ -9,6 +9,7 @@
 #include "tools/foundation/boot_clock.h"
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/findings.h"
+#include "tools/inspector/guarded_buffers.h"
 #include "tools/inspector/inspected_runtime.h"
 #include "tools/inspector/java_state.h"
 #include "tools/inspector/recording_mode.h"
@@ -40,7 +41,13 @@ void getKavroXRRuntimeInfo(RuntimeInfo* info) {
   const CallInProgress mark(kEntryPointCall, kEntryPointNames[1]);
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_runtime_info == nullptr) return;
-  runtime.get_runtime_info(info);
+  // The record reaches the runtime as a guarded copy, as the slots' do.
+  GuardedCopy guarded;
+  runtime.get_runtime_info(static_cast<RuntimeInfo*>(guarded.Begin(
+      kRuntimeInfoCall, kavro::tools::Role::kOutputRecord, info, sizeof(RuntimeInfo))));
+  if (guarded.guarded()) {
+    JudgeGuardedCall(kRuntimeInfoCall, guarded.End(0, kavro::tools::Role::kOutputRecord));
+  }
   if (info == nullptr) return;
   Identity& identity = Found().identity;
   std::lock_guard<std::mutex> lock(identity.mutex);
@@ -54,6 +61,8 @@ void getKavroXREnvironment2(RuntimeApi* table, JavaEnvInfo* java_env, int32_t a,
   // The recording mode, as the settings of the process ask (its report
   // lines say so even when there is no session to record).
   StartRecordingIfAsked();
+  // The pass-through buffers' sizes, known before a wrapper can run.
+  ReadPassThroughSizes();
   const InspectedRuntime& runtime = Inspected();
   if (runtime.get_environment == nullptr) return;
   const int64_t begin = kavro::tools::BootTimeNs();

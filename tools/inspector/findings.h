@@ -97,6 +97,19 @@ struct HandlerLog {
   std::atomic<uint64_t> calls_on_registering_thread{0};
 };
 
+// What the guarded buffers showed (guarded_buffers.h), by slot and, after
+// the slots, for the entry point that fills RuntimeInfo: each guarded call
+// examined, each write past a buffer's end a failure; the pointers handed
+// on unguarded, for want of a size or of a size within the scratch.
+inline constexpr int kRuntimeInfoCall = tools::kSlotCount;
+inline constexpr int kGuardedCalls = tools::kSlotCount + 1;
+struct BufferLog {
+  CheckRecord overruns[kGuardedCalls];
+  std::atomic<uint64_t> unsized[kGuardedCalls] = {};    // a pass-through of no known size
+  std::atomic<uint64_t> unguarded[kGuardedCalls] = {};  // too large, or no scratch free
+  CheckRecord declaration;                              // a refused declaration of sizes, as a note
+};
+
 // The entry points' answers; written on the initialising thread, read by
 // the report.
 struct Identity {
@@ -123,6 +136,7 @@ struct Findings {
   CheckRecord camera_frame_size;
   CheckRecord camera_dimensions;
   CameraLog camera;
+  BufferLog buffers;
   CheckRecord java_state;  // calls with a JNI env (java_state.h)
   CheckRecord event_threads;
   CheckRecord events_after_clear;

@@ -9,7 +9,9 @@
  * points are forwarded; after the environment call every slot the runtime
  * filled holds a wrapper, and every handler the library registers reaches
  * the library through one. A wrapper times the call on the boot clock,
- * checks the answer and passes it on unchanged.
+ * checks the answer and passes it on unchanged; the runtime writes into
+ * guarded copies of the library's buffers, whose bytes within their
+ * capacity go back unchanged.
  *
  * Two deviations are unavoidable: when the inspected runtime lacks
  * "getKavroXRAPIVersion", the inspector answers 0 (the library then logs
@@ -132,6 +134,14 @@
  *                           hands on as a C text, has a terminator within it
  *                           (the other keys go on by their count and may
  *                           fill their buffer)
+ *   buffers                 no write past the end of a buffer or record the
+ *                           runtime writes through (guarded_buffers.h): the
+ *                           texts, the configuration buffers, the records
+ *                           (RuntimeInfo's included),
+ *                           the pass-through buffers of a declared size
+ *                           (KAVRO_INSPECTOR_BUFFERS, else the capture
+ *                           settings' byte counts); the failure names the
+ *                           slot, the capacity and the furthest byte changed
  *   camera.preview          frames arrive only between the start of
  *                           startCameraPreview and the return of
  *                           stopCameraPreview
@@ -151,9 +161,10 @@
  *                           sample periods (Android's bound)
  *   events.threads          handlers run on threads other than the
  *                           registering one (noted otherwise; never fails)
- *   events.after_clear      notes brightness, sensor or rotation events after
- *                           clearOnGlassBrightUpdate or clearOnSensorUpdate
- *                           returned (never fails)
+ *   events.after_clear      warns of brightness, sensor or rotation events
+ *                           after clearOnGlassBrightUpdate or
+ *                           clearOnSensorUpdate returned (the library
+ *                           tolerates them; never fails)
  */
 #ifndef KAVRO_INSPECTOR_INSPECTOR_REPORT_H
 #define KAVRO_INSPECTOR_INSPECTOR_REPORT_H

@@ -11,6 +11,7 @@
 #include "tools/inspector/call_in_progress.h"
 #include "tools/inspector/contract_checks.h"
 #include "tools/inspector/event_timing.h"
+#include "tools/inspector/guarded_buffers.h"
 #include "tools/inspector/handler_wrappers.h"
 #include "tools/inspector/session_observer.h"
 #include "tools/inspector/vsync_clock.h"
@@ -88,15 +89,21 @@ struct SlotWrapper<Index, R (*)(A...)> {
       NotePreviewStarting();
       NoteStreamStart(tools::kCameraEvent, tools::BootTimeNs());
     }
+    // The runtime writes into guarded copies of the caller's buffers, made
+    // and judged outside the timed call.
+    std::tuple<A...> passed = values;
+    GuardedCall<Index, A...> guarded(&passed);
     const uint64_t thread = tools::CurrentThreadId();
     const int64_t begin = tools::BootTimeNs();
     int64_t end = 0;
     const Answer<R> answer = [&] {
       CallInProgress mark(kSlotCall, kShape.name, begin);
-      const Answer<R> returned = Invoke<R>(runtime, PassOn<Index>(args)...);
+      const Answer<R> returned = std::apply(
+          [&](A... passing) { return Invoke<R>(runtime, PassOn<Index>(passing)...); }, passed);
       end = mark.Return();
       return returned;
     }();
+    guarded.Finish();
     Found().slot_time[Index].Add(end - begin, thread);
     Check(values, answer, before, begin, end);
     if (SessionObserver* observer = CurrentSessionObserver()) {

@@ -3,8 +3,10 @@
 // (a registered handler replaced by its wrapper), times the call on the
 // boot clock, notes the thread, checks the answer against the contract of
 // its kind of slot, hands the call to the session observer, and returns the
-// runtime's answer untouched; what the runtime wrote into the caller's
-// buffers is only read.
+// runtime's answer untouched. The runtime writes into guarded copies of the
+// caller's buffers and records (guarded_buffers.h), whose bytes within
+// their capacity go back to the caller unchanged; otherwise what the
+// runtime wrote is only read.
 #ifndef KAVRO_INSPECTOR_SLOT_WRAPPERS_H
 #define KAVRO_INSPECTOR_SLOT_WRAPPERS_H
 

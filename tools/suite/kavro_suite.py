@@ -60,7 +60,11 @@ DIR/configurations/NAME/, and judges every check per configuration.
   --plugin PATH        the XR plug-in under test (default: the sample one)
   --preload FILE       the app's preload list, for every session
   --out DIR            the suite's folder (default: out/suite of the tree)
-  --frames N           frames per session (default: two seconds of frames)
+  --frames N           frames per cycle of a session (default: two seconds of
+                       frames over the session's cycles)
+  --cycles N           the app's lifecycle N times in each session (1 to 10,
+                       default 2): each check judged per cycle, the heaps
+                       and the streams compared with the first cycle's
   --timeout SECONDS    a session still running after this is stopped and fails
                        (default 30)
   --only PATTERNS      only the configurations whose names match one of these
@@ -91,10 +95,11 @@ class OptionError(Exception):
 
 def parse_options(args):
     options = {"suite": False, "runtime": None, "plugin": None, "preload": None, "out": None,
-               "frames": None, "timeout": DEFAULT_TIMEOUT, "only": None, "waivers": None,
+               "frames": None, "cycles": None, "timeout": DEFAULT_TIMEOUT, "only": None,
+               "waivers": None,
                "strict": False, "rerun_failed": None, "bundle": None, "help": False}
-    with_value = {"--runtime", "--plugin", "--preload", "--out", "--frames", "--timeout",
-                  "--only", "--waivers", "--rerun-failed", "--bundle"}
+    with_value = {"--runtime", "--plugin", "--preload", "--out", "--frames", "--cycles",
+                  "--timeout", "--only", "--waivers", "--rerun-failed", "--bundle"}
     i = 0
     while i < len(args):
         arg, value = args[i], None
@@ -123,6 +128,12 @@ def parse_options(args):
         if not re.fullmatch(r"[1-9][0-9]{0,5}", options["frames"]):
             raise OptionError("--frames takes a whole number from 1, not '%s'" % options["frames"])
         options["frames"] = int(options["frames"])
+    if options["cycles"] is not None:
+        if (not re.fullmatch(r"[1-9][0-9]?", options["cycles"])
+                or int(options["cycles"]) > suite_matrix.MOST_CYCLES):
+            raise OptionError("--cycles takes a whole number from 1 to %d, not '%s'"
+                              % (suite_matrix.MOST_CYCLES, options["cycles"]))
+        options["cycles"] = int(options["cycles"])
     try:
         options["timeout"] = float(options["timeout"])
         if not 0 < options["timeout"] <= 3600:
@@ -147,7 +158,7 @@ def parse_options(args):
         if not os.path.isfile(os.path.join(options["rerun_failed"], SUITE_FILE)):
             raise OptionError("--rerun-failed: no suite's %s in '%s'"
                               % (SUITE_FILE, options["rerun_failed"]))
-        for key in ("runtime", "plugin", "preload", "frames"):
+        for key in ("runtime", "plugin", "preload", "frames", "cycles"):
             if options[key] is not None:
                 raise OptionError("--rerun-failed runs the earlier suite's inputs: leave out --%s"
                                   % key)
@@ -307,6 +318,7 @@ def main(argv):
             return EXIT_BAD_OPTIONS
         for key in ("runtime", "plugin", "preload", "frames"):
             options[key] = earlier["options"][key]
+        options["cycles"] = earlier["options"].get("cycles")
         if options["timeout"] == DEFAULT_TIMEOUT:
             options["timeout"] = earlier["options"]["timeout"]
         # The same build: a new build runs the whole suite.
@@ -336,8 +348,10 @@ def main(argv):
         print("suite: %s" % e, file=sys.stderr)
         return EXIT_BAD_OPTIONS
 
+    if options["cycles"] is None:
+        options["cycles"] = suite_matrix.CYCLES
     configurations = suite_matrix.build(options["runtime"], options["plugin"], options["preload"],
-                                        options["frames"])
+                                        options["frames"], options["cycles"])
     if options["only"]:
         patterns = [p for p in options["only"].split(",") if p]
         configurations = [c for c in configurations
@@ -396,7 +410,7 @@ def main(argv):
         return EXIT_INTERRUPTED
     results = []
     for c in suite_matrix.build(options["runtime"], options["plugin"], options["preload"],
-                                options["frames"]):
+                                options["frames"], options["cycles"]):
         if c.name in carried:
             entry = dict(carried[c.name], carried=True)
             results.append(entry)
@@ -426,7 +440,7 @@ def main(argv):
         "seconds": round(time.time() - started, 1)}]
     suite = {"format": FORMAT, "verdict": verdict, "strict": options["strict"],
              "options": {k: options[k] for k in ("runtime", "plugin", "preload", "frames",
-                                                  "timeout")},
+                                                  "cycles", "timeout")},
              "runs": runs,
              "simulator": simulator_version(host),
              "inputs": input_files(host, options["runtime"], options["plugin"],

@@ -88,7 +88,9 @@ def read_conformance_texts(folder):
         return texts
     for case in root.iter("testcase"):
         name = case.get("name", "")
-        if case.get("classname") == "session":
+        # The host's own checks are named session.NAME, its crash case only
+        # crash.
+        if case.get("classname") == "session" and not name.startswith("session."):
             name = "session." + name
         message = ""
         for tag in ("failure", "error", "skipped"):

@@ -5,8 +5,9 @@
 // figures and any note go to the case's system-out. A warned check passes as
 // a test (JUnit knows no warning) with its offending values in its
 // system-out ("warning: ...") and a property verdict=warned, and the suites
-// count warnings apart in a warnings attribute beside failures. A report
-// that could not be read is an error.
+// count warnings apart in a warnings attribute beside failures. In a session
+// of several cycles a check that failed or warned has a property cycle, the
+// cycle it arose in. A report that could not be read is an error.
 #include <cstdio>
 #include <cstring>
 
@@ -79,16 +80,22 @@ void WriteSuite(std::FILE* f, const Suite& suite, const Inspection& inspection) 
     if (std::strcmp(check.suite(), suite.name) != 0) continue;
     std::fprintf(f, "    <testcase classname=\"%s\" name=\"%s\">\n", suite.name,
                  Xml(check.name).c_str());
+    // A warning's verdict, which JUnit lacks, and the cycle a check failed
+    // or warned in.
+    if (check.status == "warned" || check.cycle > 0) {
+      std::fprintf(f, "      <properties>\n");
+      if (check.status == "warned")
+        std::fprintf(f, "        <property name=\"verdict\" value=\"warned\"/>\n");
+      if (check.cycle > 0)
+        std::fprintf(f, "        <property name=\"cycle\" value=\"%d\"/>\n", check.cycle);
+      std::fprintf(f, "      </properties>\n");
+    }
     std::string out;  // a passed check's figures, and the note
     if (check.status == "failed") {
       std::fprintf(f, "      <failure message=\"%s\" type=\"failed\"/>\n", Xml(check.text).c_str());
     } else if (check.status == "not_applicable") {
       std::fprintf(f, "      <skipped message=\"%s\"/>\n", Xml(check.text).c_str());
     } else if (check.status == "warned") {
-      std::fprintf(f,
-                   "      <properties>\n"
-                   "        <property name=\"verdict\" value=\"warned\"/>\n"
-                   "      </properties>\n");
       out = "warning: " + check.text;
     } else {
       out = check.text;

@@ -26,6 +26,9 @@ struct InspectedCheck {
   std::string note;    // empty when nothing is noted
   bool of_plugin = false;
   bool of_session = false;  // the host's own check of the session
+  // With several lifecycles (--cycles): the cycle, from 1, in which the
+  // check first failed (or warned); 0 when it passed or ran one cycle.
+  int cycle = 0;
 
   // Its test suite in conformance.xml: "runtime", "plugin" or "session".
   const char* suite() const { return of_session ? "session" : of_plugin ? "plugin" : "runtime"; }

@@ -38,6 +38,9 @@ namespace kavro::simhost {
   F(getHeadPoseOffsetRHS)              \
   F(getPhonePose)                      \
   F(recenterHeadPose)                  \
+  F(closeHeadTracker)                  \
+  F(closePhoneTracker)                 \
+  F(closeGestureTracker)               \
   F(getSlamState)                      \
   F(getDebugInfo)                      \
   F(getGlassName)                      \

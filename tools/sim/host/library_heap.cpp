@@ -63,7 +63,8 @@ constexpr int64_t kTableLimit = static_cast<int64_t>(kTableSlots / 4 * 3);
 // caller (the C and C++ runtimes, and what the library links for its
 // platform: liblog, libyuv, the Android stand-in); the first frame outside
 // them, past the hook's own, owns the block.
-enum class Owner { kLibrary, kLayer, kOther };
+// The runtime's own code is counted apart (LibraryHeap::CountRuntime).
+enum class Owner { kLibrary, kRuntime, kLayer, kOther };
 
 constexpr const char* kLayers[] = {
     "libc.so",  "libstdc++.so", "libgcc_s.so", "libm.so",
@@ -75,7 +76,9 @@ struct CodeRange {
   Owner owner;
 };
 CodeRange g_code[kMaxCodeRanges];
-int g_code_ranges = 0;
+// Published after its entries are written: the hook reads the table
+// without a lock while CountRuntime may still add the runtime's ranges.
+std::atomic<int> g_code_ranges{0};
 std::atomic<bool> g_started{false};
 
 __thread bool t_inside_hook __attribute__((tls_model("initial-exec"))) = false;
@@ -83,12 +86,15 @@ __thread bool t_inside_hook __attribute__((tls_model("initial-exec"))) = false;
 struct Block {
   uintptr_t address;  // 0: a free slot
   size_t size;
+  Owner owner;  // kLibrary or kRuntime
 };
 
 struct Table {
   std::mutex mutex;  // constant-initialised: usable before any constructor runs
   Block slots[kTableSlots];
-  LibraryHeapFigures figures;
+  LibraryHeapFigures figures;          // the library's blocks
+  LibraryHeapFigures runtime_figures;  // the runtime's
+  int64_t live_blocks = 0;             // both owners': what fills the table
 };
 Table g_table;
 
@@ -96,28 +102,34 @@ size_t Home(uintptr_t address) {
   return static_cast<size_t>((address >> 4) * 0x9e3779b97f4a7c15ull) & (kTableSlots - 1);
 }
 
-void InsertLocked(uintptr_t address, size_t size) {
-  LibraryHeapFigures& f = g_table.figures;
-  if (f.live_blocks >= kTableLimit) {
+LibraryHeapFigures& FiguresOf(Owner owner) {
+  return owner == Owner::kRuntime ? g_table.runtime_figures : g_table.figures;
+}
+
+void InsertLocked(uintptr_t address, size_t size, Owner owner) {
+  LibraryHeapFigures& f = FiguresOf(owner);
+  if (g_table.live_blocks >= kTableLimit) {
     ++f.untracked;
     return;
   }
   size_t i = Home(address);
   while (g_table.slots[i].address != 0) i = (i + 1) & (kTableSlots - 1);
-  g_table.slots[i] = Block{address, size};
+  g_table.slots[i] = Block{address, size, owner};
+  ++g_table.live_blocks;
   ++f.live_blocks;
   f.live_bytes += static_cast<int64_t>(size);
 }
 
 // Removes the block if the table holds it; backward-shift deletion keeps
 // every other block reachable from its home slot.
-bool EraseLocked(uintptr_t address, size_t* size) {
+bool EraseLocked(uintptr_t address, size_t* size, Owner* owner) {
   size_t i = Home(address);
   while (g_table.slots[i].address != address) {
     if (g_table.slots[i].address == 0) return false;
     i = (i + 1) & (kTableSlots - 1);
   }
   *size = g_table.slots[i].size;
+  *owner = g_table.slots[i].owner;
   for (size_t j = (i + 1) & (kTableSlots - 1); g_table.slots[j].address != 0;
        j = (j + 1) & (kTableSlots - 1)) {
     const size_t home = Home(g_table.slots[j].address);
@@ -129,9 +141,11 @@ bool EraseLocked(uintptr_t address, size_t* size) {
       i = j;
     }
   }
-  g_table.slots[i] = Block{0, 0};
-  --g_table.figures.live_blocks;
-  g_table.figures.live_bytes -= static_cast<int64_t>(*size);
+  g_table.slots[i] = Block{0, 0, Owner::kOther};
+  LibraryHeapFigures& f = FiguresOf(*owner);
+  --g_table.live_blocks;
+  --f.live_blocks;
+  f.live_bytes -= static_cast<int64_t>(*size);
   return true;
 }
 
@@ -143,7 +157,8 @@ extern "C" const char __stop_kavro_heap_hook[];
 
 Owner OwnerOf(uintptr_t ip) {
   // A return address: the call it follows lies just before it.
-  for (int i = 0; i < g_code_ranges; ++i) {
+  const int ranges = g_code_ranges.load(std::memory_order_acquire);
+  for (int i = 0; i < ranges; ++i) {
     if (ip > g_code[i].begin && ip <= g_code[i].end) return g_code[i].owner;
   }
   return Owner::kOther;
@@ -151,7 +166,7 @@ Owner OwnerOf(uintptr_t ip) {
 
 struct Walk {
   int depth = 0;
-  bool library = false;
+  Owner owner = Owner::kOther;
 };
 
 _Unwind_Reason_Code Step(_Unwind_Context* context, void* argument) {
@@ -162,44 +177,53 @@ _Unwind_Reason_Code Step(_Unwind_Context* context, void* argument) {
   if (!in_hook) {
     const Owner owner = OwnerOf(ip);
     if (owner != Owner::kLayer) {
-      walk->library = owner == Owner::kLibrary;
+      walk->owner = owner;
       return _URC_END_OF_STACK;
     }
   }
   return ++walk->depth < kMaxDepth ? _URC_NO_REASON : _URC_END_OF_STACK;
 }
 
-KAVRO_HEAP_HOOK bool AllocatedByLibrary() {
+KAVRO_HEAP_HOOK Owner AllocationOwner() {
   Walk walk;
   _Unwind_Backtrace(&Step, &walk);
-  return walk.library;
+  return walk.owner;
 }
 
-// Records a new block when the library owns it. t_inside_hook keeps
-// anything the unwinder might allocate from coming back here.
+// Records a new block when the library (or the runtime) owns it.
+// t_inside_hook keeps anything the unwinder might allocate from coming back
+// here.
 [[maybe_unused]] KAVRO_HEAP_HOOK void Allocated(void* pointer, size_t size) {
   if (pointer == nullptr || !g_started.load(std::memory_order_acquire) || t_inside_hook) return;
   t_inside_hook = true;
-  if (AllocatedByLibrary()) {
+  const Owner owner = AllocationOwner();
+  if (owner == Owner::kLibrary || owner == Owner::kRuntime) {
     std::lock_guard<std::mutex> lock(g_table.mutex);
-    ++g_table.figures.allocations;
-    InsertLocked(reinterpret_cast<uintptr_t>(pointer), size);
+    ++FiguresOf(owner).allocations;
+    InsertLocked(reinterpret_cast<uintptr_t>(pointer), size, owner);
   }
   t_inside_hook = false;
 }
 
+// A block Released took out of the table: its size and owner.
+struct ReleasedBlock {
+  size_t size = 0;
+  Owner owner = Owner::kOther;
+};
+
 // Forgets a block before it goes back to the allocator, which may hand the
-// address out again at once. Returns its size when it was the library's.
-[[maybe_unused]] bool Released(void* pointer, size_t* size) {
+// address out again at once. True when it was the library's or the
+// runtime's.
+[[maybe_unused]] bool Released(void* pointer, ReleasedBlock* block) {
   if (pointer == nullptr || !g_started.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> lock(g_table.mutex);
-  return EraseLocked(reinterpret_cast<uintptr_t>(pointer), size);
+  return EraseLocked(reinterpret_cast<uintptr_t>(pointer), &block->size, &block->owner);
 }
 
 // Puts back a block that Released took out, for a realloc that failed.
-[[maybe_unused]] void Reinstate(void* pointer, size_t size) {
+[[maybe_unused]] void Reinstate(void* pointer, const ReleasedBlock& block) {
   std::lock_guard<std::mutex> lock(g_table.mutex);
-  InsertLocked(reinterpret_cast<uintptr_t>(pointer), size);
+  InsertLocked(reinterpret_cast<uintptr_t>(pointer), block.size, block.owner);
 }
 
 bool IsLayer(const char* path) {
@@ -211,25 +235,33 @@ bool IsLayer(const char* path) {
   return false;
 }
 
-// The code of the library (the loaded object that holds `address`) and of
-// the layers.
+struct Collecting {
+  uintptr_t address;  // within the object to count
+  Owner owner;        // what its code owns
+  bool layers;        // the layers' code too (once, at Start)
+};
+
+// The code of the object that holds `address` (the library, or the
+// runtime) and, at Start, of the layers.
 int CollectCode(dl_phdr_info* info, size_t, void* argument) {
-  const uintptr_t address = *static_cast<const uintptr_t*>(argument);
+  const Collecting& c = *static_cast<const Collecting*>(argument);
+  const uintptr_t address = c.address;
   bool contains = false;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];
     const uintptr_t begin = info->dlpi_addr + p.p_vaddr;
     if (p.p_type == PT_LOAD && address >= begin && address < begin + p.p_memsz) contains = true;
   }
-  const bool layer = info->dlpi_name != nullptr && IsLayer(info->dlpi_name);
+  const bool layer = c.layers && info->dlpi_name != nullptr && IsLayer(info->dlpi_name);
   if (!contains && !layer) return 0;
-  for (int i = 0; i < info->dlpi_phnum && g_code_ranges < kMaxCodeRanges; ++i) {
+  int ranges = g_code_ranges.load(std::memory_order_relaxed);
+  for (int i = 0; i < info->dlpi_phnum && ranges < kMaxCodeRanges; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];
     if (p.p_type != PT_LOAD || (p.p_flags & PF_X) == 0) continue;
     const uintptr_t begin = info->dlpi_addr + p.p_vaddr;
-    g_code[g_code_ranges++] =
-        CodeRange{begin, begin + p.p_memsz, contains ? Owner::kLibrary : Owner::kLayer};
+    g_code[ranges++] = CodeRange{begin, begin + p.p_memsz, contains ? c.owner : Owner::kLayer};
   }
+  g_code_ranges.store(ranges, std::memory_order_release);
   return 0;
 }
 
@@ -240,9 +272,9 @@ bool LibraryHeap::Available() { return KAVRO_HEAP_HOOK_BUILT != 0; }
 bool LibraryHeap::Start(const void* address_in_library) {
   if (!Available()) return false;
   if (g_started.load()) return true;
-  uintptr_t address = reinterpret_cast<uintptr_t>(address_in_library);
-  dl_iterate_phdr(&CollectCode, &address);
-  if (OwnerOf(address + 1) != Owner::kLibrary) return false;
+  Collecting library{reinterpret_cast<uintptr_t>(address_in_library), Owner::kLibrary, true};
+  dl_iterate_phdr(&CollectCode, &library);
+  if (OwnerOf(library.address + 1) != Owner::kLibrary) return false;
   // Make the whole table resident now, so that its first use of a page later
   // in the session does not read as the process's growth.
   auto* bytes = reinterpret_cast<volatile unsigned char*>(g_table.slots);
@@ -253,9 +285,32 @@ bool LibraryHeap::Start(const void* address_in_library) {
 
 bool LibraryHeap::Started() { return g_started.load(); }
 
+bool LibraryHeap::CountRuntime(const void* address_in_runtime) {
+  static std::mutex adding;  // one caller at a time; the hook only reads
+  std::lock_guard<std::mutex> lock(adding);
+  if (!g_started.load()) return false;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(address_in_runtime);
+  // Its code may lie anywhere in the object: the ranges are its executable
+  // segments, found from any address within it.
+  const Owner before = OwnerOf(address + 1);
+  if (before == Owner::kLibrary || before == Owner::kLayer) return false;
+  Collecting runtime{address, Owner::kRuntime, false};
+  const int ranges = g_code_ranges.load();
+  for (int i = 0; i < ranges; ++i) {
+    if (g_code[i].owner == Owner::kRuntime) return true;  // counted already
+  }
+  dl_iterate_phdr(&CollectCode, &runtime);
+  return g_code_ranges.load() > ranges;
+}
+
 LibraryHeapFigures LibraryHeap::Figures() {
   std::lock_guard<std::mutex> lock(g_table.mutex);
   return g_table.figures;
+}
+
+LibraryHeapFigures LibraryHeap::RuntimeFigures() {
+  std::lock_guard<std::mutex> lock(g_table.mutex);
+  return g_table.runtime_figures;
 }
 
 }  // namespace kavro::simhost
@@ -281,12 +336,12 @@ __attribute__((visibility("default"))) KAVRO_HEAP_HOOK void* calloc(size_t count
 
 __attribute__((visibility("default"))) KAVRO_HEAP_HOOK void* realloc(void* old_pointer,
                                                                      size_t size) {
-  size_t old_size = 0;
-  const bool was_library = Released(old_pointer, &old_size);
+  kavro::simhost::ReleasedBlock old_block;
+  const bool was_counted = Released(old_pointer, &old_block);
   void* pointer = __libc_realloc(old_pointer, size);
   if (pointer == nullptr && size != 0) {
     // Failed: the old block stays as it was, and whose it was.
-    if (was_library) Reinstate(old_pointer, old_size);
+    if (was_counted) Reinstate(old_pointer, old_block);
     return nullptr;
   }
   Allocated(pointer, size);
@@ -294,8 +349,8 @@ __attribute__((visibility("default"))) KAVRO_HEAP_HOOK void* realloc(void* old_p
 }
 
 __attribute__((visibility("default"))) KAVRO_HEAP_HOOK void free(void* pointer) {
-  size_t size = 0;
-  Released(pointer, &size);
+  kavro::simhost::ReleasedBlock block;
+  Released(pointer, &block);
   __libc_free(pointer);
 }
 

@@ -14,6 +14,11 @@
 // code the library calls makes for itself (the host's managed callbacks,
 // the JVM behind a JNI call, the runtime's slots) is not, nor is anything
 // allocated on the JVM's, the runtime's or the host's own paths.
+//
+// The runtime's own heap is counted apart, by the same rule, once
+// CountRuntime names its object: the blocks whose owner is the runtime's
+// code (its slots, its threads), so that a session of several lifecycles can
+// tell a runtime that leaks from a library that does.
 #ifndef KAVRO_SIM_HOST_LIBRARY_HEAP_H
 #define KAVRO_SIM_HOST_LIBRARY_HEAP_H
 
@@ -41,6 +46,12 @@ class LibraryHeap {
   static bool Start(const void* address_in_library);
   static bool Started();
   static LibraryHeapFigures Figures();
+  // Also counts, apart from the library's, the blocks owned by the loaded
+  // object that contains address_in_runtime (the runtime under inspection,
+  // loaded after Start): from now on, not before. False when counting has
+  // not started or the address lies in the library or a layer. Any thread.
+  static bool CountRuntime(const void* address_in_runtime);
+  static LibraryHeapFigures RuntimeFigures();
 };
 
 }  // namespace kavro::simhost

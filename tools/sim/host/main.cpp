@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/sim/common/sim_interfaces.h"
+#include "tools/sim/host/app_buffers.h"
 #include "tools/sim/host/app_install.h"
 #include "tools/sim/host/crash_report.h"
 #include "tools/sim/host/delivery_log.h"
@@ -27,6 +28,7 @@
 #include "tools/sim/host/session.h"
 #include "tools/sim/host/session_capture.h"
 #include "tools/sim/host/session_checks.h"
+#include "tools/sim/host/session_cycles.h"
 #include "tools/sim/host/session_watchdog.h"
 #include "tools/sim/host/system_dir_redirect.h"
 #include "tools/sim/host/terminal.h"
@@ -177,6 +179,7 @@ int EndSession(SessionRecord* record_ptr, const Inspectors& inspectors,
   if (!DeliveryLog::Close(&error)) record.notes.push_back(error);
   record.inspection = Inspect(inspectors);
   AddSessionChecks(&record);
+  NameCycles(&record);
   record.replay = Replay::Findings();
   for (const std::string& note : CaptureNotes(record)) record.notes.push_back(note);
   record.jni_warnings = JavaVm::JniWarningCount();
@@ -207,12 +210,14 @@ int Main(int argc, char** argv) {
   }
   const bool soak = options.soak_minutes > 0;
   // The library was loaded with the executable: its heap is counted from
-  // here on, before the VM and the runtime start.
-  if (soak && !LibraryHeap::Available()) {
+  // here on, before the VM and the runtime start: in a soak, and across
+  // several cycles.
+  const bool count_heap = soak || options.cycles > 1;
+  if (count_heap && !LibraryHeap::Available()) {
     std::fprintf(stderr,
                  "kavro-xr-sim: a sanitizer build does not count the library's heap (the "
                  "allocator is the sanitizer's)\n");
-  } else if (soak && !LibraryHeap::Start(reinterpret_cast<const void*>(&JNI_OnLoad))) {
+  } else if (count_heap && !LibraryHeap::Start(reinterpret_cast<const void*>(&JNI_OnLoad))) {
     std::fprintf(stderr,
                  "kavro-xr-sim: the library's code was not found: its heap is not counted\n");
   }
@@ -242,6 +247,10 @@ int Main(int argc, char** argv) {
   // A replay's vsync stamps are the recording's, shifted: their clock was
   // the recorded session's to keep.
   if (!options.replay.empty()) setenv("KAVRO_INSPECTOR_REPLAYED_STAMPS", "1", 1);
+  // The sizes of the buffers the app passes to the pass-through slots: the
+  // inspector guards them (the `buffers` check).
+  setenv("KAVRO_INSPECTOR_BUFFERS",
+         PassThroughDeclaration(options.plugin.empty(), simulated).c_str(), 1);
   std::string record_file;
   if (!options.record.empty()) {
     // The recording mode reads its settings at the runtime's environment
@@ -253,6 +262,7 @@ int Main(int argc, char** argv) {
   if (options.terrabox) RedirectSystemLibraryDir(setup.install.system_lib_dir);
   const Inspectors inspectors = OpenInspectors(setup.install, &error);
   if (!error.empty()) return Fail(error);
+  setup.inspect = [inspectors] { return Inspect(inspectors); };
   // The replay runtime reads the capture now, so that a file it cannot
   // replay is refused before anything starts.
   if (!options.replay.empty() &&
@@ -268,12 +278,15 @@ int Main(int argc, char** argv) {
     std::printf("kavro-xr-sim: a soak of %g minutes at %d Hz against %s\n", options.soak_minutes,
                 options.hz, against.c_str());
   } else {
+    const std::string frames = options.cycles > 1 ? std::to_string(options.cycles) + " cycles of " +
+                                                        std::to_string(options.frames)
+                                                  : std::to_string(options.frames);
     // --hz reaches only the simulated runtime: another runs at its own rate.
     if (simulated) {
-      std::printf("kavro-xr-sim: %d frames at %d Hz against %s\n", options.frames, options.hz,
+      std::printf("kavro-xr-sim: %s frames at %d Hz against %s\n", frames.c_str(), options.hz,
                   against.c_str());
     } else {
-      std::printf("kavro-xr-sim: %d frames at the runtime's own rate against %s\n", options.frames,
+      std::printf("kavro-xr-sim: %s frames at the runtime's own rate against %s\n", frames.c_str(),
                   against.c_str());
     }
   }

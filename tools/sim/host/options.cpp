@@ -104,7 +104,12 @@ std::string DefaultOutDir() {
 
 std::string Usage() {
   return "usage: kavro-xr-sim [options]   (each option also as --name=value)\n"
-         "  --frames N        frames to render (1-100000, default 240)\n"
+         "  --frames N        frames to render (1-100000, default 240), in each cycle\n"
+         "  --cycles N        run the app's lifecycle after its initialisation N times in\n"
+         "                    the process (1-100, default 1): surface, graphics device,\n"
+         "                    callbacks, preview and trackers ended and begun again; each\n"
+         "                    check names the cycle it failed in, and the library's heap\n"
+         "                    must not grow after the first cycle\n"
          "  --soak MINUTES    a soak: render for this wall time (0.1-1440 minutes, e.g. 10\n"
          "                    or 0.5) instead of a frame count, keep no per-frame records,\n"
          "                    print the memory figures every 5 s and judge their growth\n"
@@ -187,6 +192,16 @@ const std::vector<OptionRule>& OptionRules() {
            return Refuse(error, "--frames takes a whole number from 1 to 100000, not '" + v + "'");
          o->frames = static_cast<int>(n);
          o->frames_given = true;
+         return true;
+       }},
+      {{"--cycles"},
+       true,
+       [](const std::string& v, Options* o, std::string* error) {
+         long n = 0;
+         if (!ParseInt(v, 1, kMostCycles, &n))
+           return Refuse(error, "--cycles takes a whole number from 1 to " +
+                                    std::to_string(kMostCycles) + ", not '" + v + "'");
+         o->cycles = static_cast<int>(n);
          return true;
        }},
       {{"--watchdog"},
@@ -352,6 +367,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   }
   if (!o.replay.empty() && !o.record.empty() && SameFile(o.replay, o.record)) {
     *error = "--record would overwrite the capture --replay reads: name another file";
+    return false;
+  }
+  // A soak is one long lifecycle, and a capture holds one: a replay answers
+  // the calls of the recorded lifecycle in their order.
+  if (o.cycles > 1 && (o.soak_minutes > 0 || !o.record.empty() || !o.replay.empty())) {
+    *error = std::string("--cycles repeats the lifecycle of a session of frames: leave out ") +
+             (o.soak_minutes > 0  ? "--soak"
+              : !o.record.empty() ? "--record"
+                                  : "--replay");
     return false;
   }
   if (o.frames_given && o.soak_minutes > 0) {

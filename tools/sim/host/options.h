@@ -17,9 +17,16 @@ enum class CameraMode { kAll, kArgb, kNv21, kDirect, kOff };
 // the working folder.
 std::string DefaultOutDir();
 
+// The most lifecycles --cycles takes.
+inline constexpr int kMostCycles = 100;
+
 struct Options {
   int frames = 240;
   bool frames_given = false;  // --frames was given
+  // The app's lifecycle after its initialisation, this many times in the
+  // process (--cycles): surface, graphics device, callbacks, preview,
+  // trackers and `frames` frames in each.
+  int cycles = 1;
   // A soak session: the frame loop runs for this many minutes instead of
   // `frames` frames, and no per-frame record is kept. 0: no soak.
   double soak_minutes = 0;

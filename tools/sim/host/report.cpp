@@ -116,6 +116,32 @@ void PrintSoak(const SoakRecord& soak) {
   More(v.passed() ? std::string("verdict: passed") : "verdict: FAILED: " + Join(v.problems, "; "));
 }
 
+// Each cycle's end: the heaps and the streams' rates.
+void PrintCycles(const SessionRecord& r) {
+  const CyclesRecord& c = r.cycles;
+  Row("Cycles",
+      Format("%d lifecycles after the initialisation, %zu ended%s", r.options.cycles, c.ends.size(),
+             c.heap_counted ? "" : ("; heaps not counted: " + c.heap_not_counted).c_str()));
+  for (const CycleEnd& end : c.ends) {
+    std::string heaps;
+    if (c.heap_counted) {
+      heaps = Format("library heap %lld B in %lld blocks, ",
+                     static_cast<long long>(end.library_heap.live_bytes),
+                     static_cast<long long>(end.library_heap.live_blocks));
+      if (c.runtime_heap_counted) {
+        heaps += Format("runtime heap %lld B in %lld blocks, ",
+                        static_cast<long long>(end.runtime_heap.live_bytes),
+                        static_cast<long long>(end.runtime_heap.live_blocks));
+      }
+    }
+    More(Format("cycle %d: %sprocess heap %.2f MiB; sensor %.1f/s, rotation %.1f/s, camera %.1f/s",
+                end.cycle, heaps.c_str(),
+                static_cast<double>(end.process_heap_bytes) / (1024.0 * 1024.0),
+                end.streams[kSensorStream].Rate(), end.streams[kRotationStream].Rate(),
+                end.streams[kCameraStream].Rate()));
+  }
+}
+
 void WriteSoakSummary(const SoakRecord& soak, std::FILE* f, double minutes) {
   const SoakFigures& s = soak.figures;
   auto num = [&](const char* key, long long value) { std::fprintf(f, "%s %lld\n", key, value); };
@@ -332,6 +358,7 @@ void PrintJavaAndMore(const SessionRecord& r) {
   }
   if (!r.java_calls.empty()) Row("Java calls", r.java_calls);
   if (IsSoak(r)) PrintSoak(r.soak);
+  if (r.options.cycles > 1) PrintCycles(r);
   if (!r.missing_exports.empty()) {
     Row("Missing",
         Format("the library lacks %zu functions the session uses:", r.missing_exports.size()));
@@ -343,8 +370,9 @@ void PrintJavaAndMore(const SessionRecord& r) {
 // notes.
 void PrintFigures(const SessionRecord& r) {
   Row("Session",
-      (IsSoak(r) ? Format("a soak of %g minutes", r.options.soak_minutes)
-                 : Format("%d frames", r.options.frames)) +
+      (IsSoak(r)              ? Format("a soak of %g minutes", r.options.soak_minutes)
+       : r.options.cycles > 1 ? Format("%d cycles of %d frames", r.options.cycles, r.options.frames)
+                              : Format("%d frames", r.options.frames)) +
           Format(" %s, camera %s %ux%u%s", DisplayRateText(r).c_str(),
                  CameraModeName(r.options.camera), r.options.camera_width, r.options.camera_height,
                  r.options.terrabox ? ", as on the Terrabox host device" : ""));
@@ -502,6 +530,8 @@ void SummaryFrames(const SessionRecord& r, const SummaryLines& s) {
   s.num("plugin_loaded", r.plugin_loaded);
   s.num("sample_plugin", r.sample_plugin);
   s.num("plugin_frame_hook", r.plugin_frame_hook);
+  s.num("plugin_load_calls", r.plugin.load_calls);
+  s.num("plugin_unload_calls", r.plugin.unload_calls);
   s.num("plugin_map_entries", r.plugin.map_entries);
   s.num("plugin_missing_ids", r.plugin.missing_ids);
   s.num("plugin_frames", r.plugin.frames_rendered);
@@ -588,10 +618,31 @@ void SummaryChecks(const SessionRecord& r, const SummaryLines& s) {
   }
   for (const InspectedCheck& check : in.checks)
     s.put(("check." + check.name).c_str(), check.status);
+  for (const InspectedCheck& check : in.checks) {
+    if (check.cycle > 0) s.num(("check_cycle." + check.name).c_str(), check.cycle);
+  }
   s.num("checks_passed", in.Count("passed"));
   s.num("checks_warned", in.Count("warned"));
   s.num("checks_failed", in.Count("failed"));
   s.num("checks_not_applicable", in.Count("not_applicable"));
+}
+
+void WriteCyclesSummary(const SessionRecord& r, const SummaryLines& s) {
+  s.num("cycles", r.options.cycles);
+  if (r.options.cycles < 2) return;
+  s.num("cycles_ended", static_cast<long long>(r.cycles.ends.size()));
+  s.num("cycles_heap_counted", r.cycles.heap_counted);
+  s.num("cycles_runtime_heap_counted", r.cycles.runtime_heap_counted);
+  for (const CycleEnd& end : r.cycles.ends) {
+    const std::string at = "cycle." + std::to_string(end.cycle) + ".";
+    s.num((at + "library_heap_bytes").c_str(), end.library_heap.live_bytes);
+    s.num((at + "runtime_heap_bytes").c_str(), end.runtime_heap.live_bytes);
+    s.num((at + "process_heap_bytes").c_str(), end.process_heap_bytes);
+    for (int kind = 0; kind < kCycleStreams; ++kind) {
+      s.num((at + kCycleStreamHandlers[kind]).c_str(),
+            static_cast<long long>(end.streams[kind].events));
+    }
+  }
 }
 
 // The recording and replay, the crash and hang keys, the soak, the problems.
@@ -606,6 +657,7 @@ void SummaryEnd(const SessionRecord& r, const SummaryLines& s) {
     s.real("hung_for_s", r.stall.seconds);
   }
   if (IsSoak(r)) WriteSoakSummary(r.soak, s.f, r.options.soak_minutes);
+  WriteCyclesSummary(r, s);
   s.num("problems", static_cast<long long>(SessionProblems(r).size()));
 }
 

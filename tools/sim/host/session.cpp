@@ -1,12 +1,15 @@
 #include "tools/sim/host/session.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -14,12 +17,14 @@
 
 #include "tools/sim/common/boot_clock.h"
 #include "tools/sim/common/scripted_motion.h"
+#include "tools/sim/host/app_buffers.h"
 #include "tools/sim/host/crash_report.h"
 #include "tools/sim/host/frame_pacing.h"
 #include "tools/sim/host/java_vm.h"
 #include "tools/sim/host/managed_callbacks.h"
 #include "tools/sim/host/report_lines.h"
 #include "tools/sim/host/session_capture.h"
+#include "tools/sim/host/session_checks.h"
 #include "tools/sim/host/session_watchdog.h"
 #include "tools/sim/host/slot_exercise.h"
 #include "tools/sim/host/soak_monitor.h"
@@ -79,15 +84,31 @@ class Session {
         options_(g_setup->options),
         record_(*g_record) {}
 
-  // Each step is named for a crash report while it runs.
+  // Each step is named for a crash report while it runs. Initialisation
+  // runs once; the lifecycle after it runs options_.cycles times.
   void Run() {
-    using Step = CrashReport::Step;
     const int64_t start = BootTimeNs();
     Steps({{"UnityPluginLoad", [&] { LoadAsUnityPlugin(); }},
-           {"QVSUnity_initializeAndroid (the library loads the runtime)", [&] { Initialise(); }},
-           {"the activity's surfaceCreated",
+           {"QVSUnity_initializeAndroid (the library loads the runtime)", [&] { Initialise(); }}});
+    for (int cycle = 1; cycle <= options_.cycles; ++cycle) {
+      record_.cycles.current = cycle;
+      RunCycle(cycle == options_.cycles);
+      if (options_.cycles > 1) EndCycle(cycle);
+    }
+    record_.session_s = static_cast<double>(BootTimeNs() - start) * 1e-9;
+    Collect();
+  }
+
+ private:
+  // One lifecycle of the app after its initialisation: the surface, the
+  // graphics device, the callbacks, the preview, the frames; then all of it
+  // ended again, the trackers closed; the last one unloads the plug-in.
+  void RunCycle(bool last) {
+    const bool first = record_.cycles.current == 1;
+    Steps({{"the activity's surfaceCreated",
             [&] {
               CallActivity("surfaceCreated");
+              if (!first) return;
               record_.window_present =
                   lib_.getANativeWindow != nullptr && lib_.getANativeWindow() != nullptr;
               if (lib_.getSlamState != nullptr) record_.slam_state_before = lib_.getSlamState();
@@ -96,23 +117,104 @@ class Session {
             [&] { StartGraphics(); }},
            {"the app's callback registrations", [&] { RegisterCallbacks(); }},
            {"the camera preview's start", [&] { BeginCameraSegment(0); }},
-           {"the app's device queries", [&] { QueryDevice(); }}});
+           {"the app's device queries", [&] {
+              const int32_t brightness_start = record_.brightness_start;  // the session's
+              QueryDevice();
+              if (!first) record_.brightness_start = brightness_start;
+            }}});
     {
-      const Step step("the frame loop");
+      const CrashReport::Step step(Named("the frame loop"));
       FrameLoop();
     }
     Steps({{"the camera preview's stop", [&] { EndCameraSegment(); }},
-           {"the recentring", [&] { Recentre(); }},
-           {"the wait for the last events", [&] { SettleEvents(); }},
-           {"the filled slots' exercise", [&] { ExerciseFilledSlots(); }},
-           {"the app's callbacks cleared", [&] { ClearCallbacks(); }},
-           {"UnityPluginUnload", [&] { Shutdown(); }},
-           {"the activity's surfaceDestroyed", [&] { CallActivity("surfaceDestroyed"); }}});
-    record_.session_s = static_cast<double>(BootTimeNs() - start) * 1e-9;
-    Collect();
+           // The recentring and the exercise's settings (a recentre among
+           // them) would shift the next cycles' render poses off the
+           // runtime's motion: the last cycle runs them.
+           {"the recentring",
+            [&] {
+              if (last) Recentre();
+            }},
+           {"the wait for the last events",
+            [&] {
+              SettleEvents();
+              TakeHeaps();
+            }},
+           {"the filled slots' exercise",
+            [&] {
+              if (last) ExerciseFilledSlots();
+            }},
+           {"the app's callbacks cleared", [&] { ClearCallbacks(); }}});
+    if (last) {
+      Steps({{"UnityPluginUnload", [&] { Shutdown(); }},
+             {"the activity's surfaceDestroyed", [&] { CallActivity("surfaceDestroyed"); }}});
+    } else {
+      Steps({{"the trackers closed", [&] { CloseTrackers(); }},
+             {"the graphics-device shutdown event",
+              [&] { UnityHost::FireDeviceEvent(kUnityGfxDeviceEventShutdown); }},
+             {"the activity's surfaceDestroyed", [&] { CallActivity("surfaceDestroyed"); }}});
+    }
   }
 
- private:
+  // The trackers the XR plug-in opened (its LoadXrSubsystems opens them
+  // again at the next graphics-device initialisation), closed through the
+  // library as the app's XR session closes them when it stops.
+  void CloseTrackers() {
+    const Inspection now = g_setup->inspect();
+    auto opened = [&](const char* open, const char* close) {
+      const InspectedTiming* o = now.Slot(open);
+      const InspectedTiming* c = now.Slot(close);
+      return o != nullptr && o->calls > (c != nullptr ? c->calls : 0);
+    };
+    if (lib_.closeHeadTracker != nullptr && opened("openHeadTracker", "closeHeadTracker"))
+      lib_.closeHeadTracker();
+    if (lib_.closePhoneTracker != nullptr && opened("openPhoneTracker", "closePhoneTracker"))
+      lib_.closePhoneTracker();
+    if (lib_.closeGestureTracker != nullptr && opened("openGestureTracker", "closeGestureTracker"))
+      lib_.closeGestureTracker();
+  }
+
+  // The heaps at the same point of every cycle: after its frames and their
+  // last events, before the exercise of every filled slot, which only the
+  // last cycle runs and whose first calls may well allocate. What a cycle's
+  // end leaks shows in the next cycle's figures.
+  void TakeHeaps() {
+    heaps_.library_heap = LibraryHeap::Figures();
+    heaps_.runtime_heap = LibraryHeap::RuntimeFigures();
+    heaps_.process_heap_bytes = static_cast<int64_t>(mallinfo2().uordblks);
+  }
+
+  // What the cycle left, after its surface's destruction: the heaps, the
+  // streams' deliveries and every check as it stands now.
+  void EndCycle(int cycle) {
+    CycleEnd end = heaps_;
+    end.cycle = cycle;
+    SessionRecord snapshot = record_;
+    snapshot.inspection = g_setup->inspect();
+    AddSessionChecks(&snapshot);
+    for (const InspectedCheck& check : snapshot.inspection.checks)
+      end.statuses.emplace_back(CycleStatusKey(check), check.status);
+    const std::vector<CycleEnd>& ends = record_.cycles.ends;
+    for (int kind = 0; kind < kCycleStreams; ++kind) {
+      for (const InspectedTiming& handler : snapshot.inspection.handlers) {
+        if (handler.name == kCycleStreamHandlers[kind]) end.handler_calls[kind] = handler.calls;
+      }
+      const uint64_t before = ends.empty() ? 0 : ends.back().handler_calls[kind];
+      end.streams[kind].events = end.handler_calls[kind] - before;
+      end.streams[kind].seconds = kind == kCameraStream ? preview_s_ : registered_s_;
+    }
+    preview_s_ = registered_s_ = 0;
+    record_.cycles.ends.push_back(end);
+  }
+
+  // A step's name: with several cycles it names the cycle too. The names
+  // live for the process, as a crash report needs.
+  const char* Named(const char* step) {
+    if (options_.cycles < 2) return step;
+    static std::deque<std::string> names;
+    names.push_back(Format("%s, cycle %d of %d", step, record_.cycles.current, options_.cycles));
+    return names.back().c_str();
+  }
+
   void LoadAsUnityPlugin() {
     if (lib_.getJavaVm != nullptr && lib_.getJavaVm() == nullptr)
       Note("JNI_OnLoad did not record the Java VM");
@@ -138,6 +240,26 @@ class Session {
     extras_.runtime_stats = FindIn<KavroSimRuntimeGetStatsFn>(g_setup->install.runtime_target,
                                                               KAVRO_SIM_RUNTIME_GET_STATS);
     record_.simulated_runtime = extras_.runtime_stats != nullptr;
+    CountRuntimeHeap();
+  }
+
+  // With several cycles the runtime's own heap is counted beside the
+  // library's, from its load on: any address within its object names it.
+  void CountRuntimeHeap() {
+    if (options_.cycles < 2) return;  // a soak counts the library's alone
+    CyclesRecord& cycles = record_.cycles;
+    cycles.heap_counted = LibraryHeap::Started();
+    if (!cycles.heap_counted) {
+      cycles.heap_not_counted = LibraryHeap::Available()
+                                    ? "the library's code was not found"
+                                    : "a sanitizer build leaves the allocator to the sanitizer";
+      return;
+    }
+    void* handle =
+        dlopen(g_setup->install.runtime_target.c_str(), RTLD_NOW | RTLD_NOLOAD);  // never closed
+    link_map* map = nullptr;
+    if (handle != nullptr && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr)
+      cycles.runtime_heap_counted = LibraryHeap::CountRuntime(map->l_ld);
   }
 
   void CallActivity(const char* method) {
@@ -211,6 +333,7 @@ class Session {
     if (lib_.setOnRotationUpdate != nullptr)
       lib_.setOnRotationUpdate(&ManagedCallbacks::OnRotation);
     if (lib_.setOnSensorUpdate != nullptr) lib_.setOnSensorUpdate(&ManagedCallbacks::OnSensor);
+    registered_ns_ = BootTimeNs();
     switch (options_.camera) {
       case CameraMode::kAll:
         forms_ = {CameraForm::kArgb, CameraForm::kNv21, CameraForm::kDirect};
@@ -254,6 +377,7 @@ class Session {
     bad_before_ = ManagedCallbacks::Counts().camera_bad_size[CameraFormIndex(form)];
     lib_.setOnCameraDataUpdate(&ManagedCallbacks::OnCamera, static_cast<uint8_t>(form));
     sent_before_ = RuntimeFramesSent();
+    preview_started_ns_ = BootTimeNs();
     lib_.startCameraPreview();
     segment_open_ = true;
     if (lib_.isPreviewing != nullptr && !lib_.isPreviewing() && record_.simulated_runtime) {
@@ -267,6 +391,7 @@ class Session {
     const CameraForm form = forms_[segment_];
     AwaitReplayed({"camera_frames"});
     if (lib_.stopCameraPreview != nullptr) lib_.stopCameraPreview();
+    preview_s_ += static_cast<double>(BootTimeNs() - preview_started_ns_) * 1e-9;
     const int64_t sent_after = RuntimeFramesSent();
     CameraSegment result;
     result.form = form;
@@ -274,8 +399,21 @@ class Session {
     const EventCounts counts = ManagedCallbacks::Counts();
     result.delivered = counts.camera[CameraFormIndex(form)] - delivered_before_;
     result.bad_size = counts.camera_bad_size[CameraFormIndex(form)] - bad_before_;
-    record_.camera.push_back(result);
+    AddCameraSegment(result);
     if (lib_.clearOnCameraDataUpdate != nullptr) lib_.clearOnCameraDataUpdate();
+  }
+
+  // One row per form: a form's segments of every cycle add up.
+  void AddCameraSegment(const CameraSegment& segment) {
+    for (CameraSegment& kept : record_.camera) {
+      if (kept.form != segment.form) continue;
+      kept.produced =
+          kept.produced >= 0 && segment.produced >= 0 ? kept.produced + segment.produced : -1;
+      kept.delivered += segment.delivered;
+      kept.bad_size += segment.bad_size;
+      return;
+    }
+    record_.camera.push_back(segment);
   }
 
   void QueryDevice() {
@@ -313,7 +451,7 @@ class Session {
     r.preview_height = dimen[1];
     // Generous buffers: the element counts are the runtime's (the simulated
     // one fills at most five values).
-    float buffer[64] = {};
+    float buffer[kCameraParameterBytes / sizeof(float)] = {};
     if (lib_.getFocalLength != nullptr) {
       lib_.getFocalLength(buffer);
       std::memcpy(r.focal_length, buffer, sizeof(r.focal_length));
@@ -334,7 +472,7 @@ class Session {
       std::memcpy(r.camera_ypr, buffer, sizeof(r.camera_ypr));
     }
     if (lib_.getImageDimensions != nullptr) {
-      int32_t dims[16] = {};
+      int32_t dims[kImageDimensionsBytes / sizeof(int32_t)] = {};
       lib_.getImageDimensions(dims);
       r.image_width = dims[0];
       r.image_height = dims[1];
@@ -421,13 +559,14 @@ class Session {
     const int n = options_.frames;
     const double configured_period = 1e9 / options_.hz;
     const size_t segments = forms_.size();
-    int64_t first_start = 0, previous_start = 0;
+    int64_t cycle_start = 0, previous_start = 0;
+    const int frames_before = static_cast<int>(record_.frame_totals.rendered);
     FramePacer pacer(configured_period);
     double next_activity_s = kSoakActivityPeriodS;
     int activities = 0;
     for (int i = 0; soak || i < n; ++i) {
       const double elapsed_s =
-          soak && i > 0 ? static_cast<double>(BootTimeNs() - first_start) * 1e-9 : 0.0;
+          soak && i > 0 ? static_cast<double>(BootTimeNs() - cycle_start) * 1e-9 : 0.0;
       if (soak && elapsed_s >= soak_s) break;
       // Camera form changes at the segment boundaries.
       if (segments > 1) {
@@ -452,10 +591,13 @@ class Session {
       }
 
       FrameSample sample;
-      sample.index = i;
+      sample.index = frames_before + i;
+      sample.cycle = record_.cycles.current;
       const int64_t frame_start = BootTimeNs();
-      if (i == 0) first_start = previous_start = frame_start;
-      sample.time_s = static_cast<double>(frame_start - first_start) * 1e-9;
+      if (i == 0) cycle_start = previous_start = frame_start;
+      if (first_frame_ns_ == 0) first_frame_ns_ = frame_start;
+      // The session's time: the frames of every cycle on one axis.
+      sample.time_s = static_cast<double>(frame_start - first_frame_ns_) * 1e-9;
       sample.interval_ms = static_cast<double>(frame_start - previous_start) * 1e-6;
       previous_start = frame_start;
 
@@ -473,7 +615,7 @@ class Session {
         sample.display_time_ns = frame.display_time_ns;
         sample.hands = frame.hand_count;
         if (lib_.getHeadPoseRHS != nullptr) CheckPose(&sample);
-        CountFrame(sample);
+        CountFrame(sample, i == 0);
         if (!soak) record_.frames.push_back(sample);
       }
       Progress(i + 1, sample, soak_s);
@@ -485,12 +627,14 @@ class Session {
           pacer.WakeAt(frame_start, BootTimeNs(), frame.vsync_timestamp_ns, frame.vsync_period_ns));
     }
     Terminal::EndProgress();
-    if (monitor) FinishSoak(monitor.get(), static_cast<double>(BootTimeNs() - first_start) * 1e-9);
+    if (monitor) FinishSoak(monitor.get(), static_cast<double>(BootTimeNs() - cycle_start) * 1e-9);
   }
 
-  void CountFrame(const FrameSample& sample) {
+  // The first frame of a cycle follows the lifecycle's steps, not a frame:
+  // its interval is not one.
+  void CountFrame(const FrameSample& sample, bool first_of_cycle) {
     FrameTotals& t = record_.frame_totals;
-    if (t.rendered++ > 0) {
+    if (t.rendered++ > 0 && !first_of_cycle) {
       t.interval_sum_ms += sample.interval_ms;
       t.interval_max_ms = std::max(t.interval_max_ms, sample.interval_ms);
     }
@@ -511,9 +655,11 @@ class Session {
   void Progress(int done, const FrameSample& sample, double soak_s) {
     if (done % 6 != 0 && done != options_.frames) return;
     const double period_ms = sample.vsync_period_ns * 1e-6;
-    const std::string where =
-        soak_s > 0 ? Format("soak %.0f/%.0f s  frame %d", sample.time_s, soak_s, done)
-                   : Format("frame %d/%d  %.2f s", done, options_.frames, sample.time_s);
+    std::string where = soak_s > 0
+                            ? Format("soak %.0f/%.0f s  frame %d", sample.time_s, soak_s, done)
+                            : Format("frame %d/%d  %.2f s", done, options_.frames, sample.time_s);
+    if (options_.cycles > 1)
+      where = Format("cycle %d/%d  ", record_.cycles.current, options_.cycles) + where;
     // The library's estimate, which follows the runtime's own stamps.
     const std::string vsync = period_ms > 0
                                   ? Format("vsync %.3f ms (%.2f Hz)", period_ms, 1000.0 / period_ms)
@@ -602,6 +748,7 @@ class Session {
   }
 
   void ClearCallbacks() {
+    registered_s_ += static_cast<double>(BootTimeNs() - registered_ns_) * 1e-9;
     if (lib_.clearOnUsbStatusUpdate != nullptr) lib_.clearOnUsbStatusUpdate();
     if (lib_.clearOnGlassBrightUpdate != nullptr) lib_.clearOnGlassBrightUpdate();
     if (lib_.clearOnSensorUpdate != nullptr) lib_.clearOnSensorUpdate();
@@ -637,9 +784,9 @@ class Session {
     const char* name;
     std::function<void()> run;
   };
-  static void Steps(std::initializer_list<NamedStep> steps) {
+  void Steps(std::initializer_list<NamedStep> steps) {
     for (const NamedStep& step : steps) {
-      const CrashReport::Step named(step.name);
+      const CrashReport::Step named(Named(step.name));
       step.run();
     }
   }
@@ -657,6 +804,14 @@ class Session {
   int64_t sent_before_ = -1;
   int64_t delivered_before_ = 0;
   int64_t bad_before_ = 0;
+  int64_t first_frame_ns_ = 0;  // the session's first frame
+  CycleEnd heaps_;              // this cycle's heaps (TakeHeaps)
+  // This cycle's streams: since when the sensor handlers are registered, how
+  // long they were, and how long the preview ran.
+  int64_t registered_ns_ = 0;
+  double registered_s_ = 0;
+  int64_t preview_started_ns_ = 0;
+  double preview_s_ = 0;
 };
 
 }  // namespace

@@ -4,11 +4,15 @@
 // activity's surface creation, the graphics-device initialise event (the XR
 // plug-in gets the map), the managed callbacks, preview start, the frame
 // loop paced by the simulated vsync, preview stop, callbacks cleared,
-// UnityPluginUnload and the surface's destruction.
+// UnityPluginUnload and the surface's destruction. With --cycles N the steps
+// from the surface's creation on run N times (session_cycles.h); only the
+// last cycle unloads.
 #ifndef KAVRO_SIM_HOST_SESSION_H
 #define KAVRO_SIM_HOST_SESSION_H
 
 #include <jni.h>
+
+#include <functional>
 
 #include "tools/sim/host/app_install.h"
 #include "tools/sim/host/library_api.h"
@@ -20,6 +24,8 @@ struct SessionSetup {
   Options options;
   AppInstall install;
   LibraryApi library;
+  // Both inspectors' reports as they stand (the end of each cycle).
+  std::function<Inspection()> inspect;
 };
 
 // Set before the Java side starts the session; the session fills the record.

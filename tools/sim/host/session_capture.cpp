@@ -8,6 +8,7 @@
 #include "tools/foundation/report_reading.h"
 #include "tools/replay/replay_report.h"
 #include "tools/sim/common/boot_clock.h"
+#include "tools/sim/host/app_buffers.h"
 
 namespace kavro::simhost {
 namespace {
@@ -24,13 +25,16 @@ ReplayLibrary g_replay;
 }  // namespace
 
 std::string RecordingSettings(const std::string& file, bool simulated_runtime) {
-  // The device queries' buffers: 64 floats for each camera parameter, 16
-  // ints for the image's dimensions (host/session.cpp).
-  std::string settings = "file=" + file +
-                         ",buffer=getFocalLength:256,buffer=getPrincipalPoint:256"
-                         ",buffer=getDistortion:256,buffer=getCameraYPR:256"
-                         ",buffer=getImageDimensions:64";
-  if (simulated_runtime) settings += ",buffer=getTrackingHandSkeletonCAM:252";
+  // The device queries' buffers (app_buffers.h).
+  const std::string parameter = std::to_string(kCameraParameterBytes);
+  std::string settings = "file=" + file + ",buffer=getFocalLength:" + parameter +
+                         ",buffer=getPrincipalPoint:" + parameter +
+                         ",buffer=getDistortion:" + parameter +
+                         ",buffer=getCameraYPR:" + parameter +
+                         ",buffer=getImageDimensions:" + std::to_string(kImageDimensionsBytes);
+  if (simulated_runtime) {
+    settings += ",buffer=getTrackingHandSkeletonCAM:" + std::to_string(kSimulatedSkeletonBytes);
+  }
   return settings;
 }
 

@@ -1,9 +1,14 @@
 #include "tools/sim/host/session_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "tools/sim/host/display_rate.h"
 #include "tools/sim/host/report_lines.h"
+#include "tools/sim/host/session_cycles.h"
 #include "tools/sim/host/slot_exercise.h"
 
 namespace kavro::simhost {
@@ -92,6 +97,29 @@ InspectedCheck RenderPoses(const SessionRecord& r) {
   return check;
 }
 
+// Whether the frames can be judged against the display's period: frames
+// rendered, a period measured and a rate in range; otherwise the check says
+// why not (with `out_of_range` for a rate out of range).
+bool FramesJudged(const SessionRecord& r, const DisplayRate& rate, const char* out_of_range,
+                  InspectedCheck* check) {
+  if (r.frames.empty()) {
+    check->text = r.options.soak_minutes > 0 ? "a soak keeps no per-frame record"
+                                             : "the XR plug-in rendered no frame";
+    return false;
+  }
+  if (rate.period_ns <= 0) {
+    check->text = "the display's period was not measured";
+    return false;
+  }
+  for (const InspectedCheck& other : r.inspection.checks) {
+    if (other.name == "vsync.rate" && other.status == "failed") {
+      check->text = std::string("the display's rate is out of range (vsync.rate): ") + out_of_range;
+      return false;
+    }
+  }
+  return true;
+}
+
 // The display time each frame's render pose was asked for: after the latest
 // vsync the plug-in could read and at most kDisplayPeriods periods after it,
 // on the grid of the display's period (a prediction of whole frames ahead on
@@ -99,25 +127,9 @@ InspectedCheck RenderPoses(const SessionRecord& r) {
 InspectedCheck DisplayTimes(const SessionRecord& r) {
   InspectedCheck check = PluginCheck("plugin.display_times");
   const DisplayRate rate = DisplayRateOf(r);
-  if (r.frames.empty()) {
-    check.text = r.options.soak_minutes > 0 ? "a soak keeps no per-frame record"
-                                            : "the XR plug-in rendered no frame";
-    return check;
-  }
-  if (rate.period_ns <= 0) {
-    check.text = "the display's period was not measured";
-    return check;
-  }
   // A display rate out of the plausible range (vsync.rate) leaves the
   // library's estimate at its default, which the plug-in follows.
-  for (const InspectedCheck& other : r.inspection.checks) {
-    if (other.name == "vsync.rate" && other.status == "failed") {
-      check.text =
-          "the display's rate is out of range (vsync.rate): the plug-in's prediction is "
-          "not judged";
-      return check;
-    }
-  }
+  if (!FramesJudged(r, rate, "the plug-in's prediction is not judged", &check)) return check;
   int64_t judged = 0, out_of_range = 0, off_grid = 0, first_estimate = 0;
   std::string first_range, first_grid, first_default;
   // The library's estimate before a frame: what the previous frame left
@@ -178,9 +190,10 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
                         static_cast<long long>(judged), kDisplayPeriods);
     std::string note;
     if (first_estimate > 0) {
-      note = Format("%lld on the grid of the library's first estimate (60 Hz, before it had "
-                    "seen two close vsyncs); first: ",
-                    static_cast<long long>(first_estimate)) +
+      note = Format(
+                 "%lld on the grid of the library's first estimate (60 Hz, before it had "
+                 "seen two close vsyncs); first: ",
+                 static_cast<long long>(first_estimate)) +
              first_default;
     }
     if (off_grid > 0) {
@@ -193,6 +206,64 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
   return check;
 }
 
+// The frame the plug-in's hook renders must fit a display period, or the
+// frames miss their vsyncs. The median frame is judged: a plug-in's first
+// frames may take long (shaders built, as slow_start's), its usual one not.
+InspectedCheck FrameTime(const SessionRecord& r) {
+  InspectedCheck check = PluginCheck("plugin.frame_time");
+  const DisplayRate rate = DisplayRateOf(r);
+  if (!FramesJudged(r, rate, "no period to judge by", &check)) return check;
+  // The hook's time holds the runtime's answers to the plug-in's calls: a
+  // slow per-frame slot is the cause then, not the plug-in.
+  static const std::vector<std::string> kPerFrameTimings = {"timing.getHeadPose",
+                                                            "timing.getHeadPosePys",
+                                                            "timing.getVsyncData",
+                                                            "timing.prepareTrackingHandNum",
+                                                            "timing.getTrackingHandNum",
+                                                            "timing.getTrackingHandPinchState",
+                                                            "timing.getTrackingHandSkeletonCAM"};
+  for (const InspectedCheck& other : r.inspection.checks) {
+    const bool timing = !other.of_plugin &&
+                        std::find(kPerFrameTimings.begin(), kPerFrameTimings.end(), other.name) !=
+                            kPerFrameTimings.end();
+    const bool crossed =
+        other.status == "failed" ||
+        (other.status == "warned" && other.text.find("(a warning: ") != std::string::npos);
+    if (timing && crossed) {
+      check.text = "the runtime's slot is slow (" + other.name +
+                   "): the plug-in's own part of its frames is not told apart";
+      return check;
+    }
+  }
+  std::vector<double> times;
+  times.reserve(r.frames.size());
+  for (const FrameSample& f : r.frames) times.push_back(f.render_ms);
+  std::sort(times.begin(), times.end());
+  const double median = times[(times.size() - 1) / 2];
+  const double period_ms = rate.period_ns * 1e-6;
+  const std::string figures =
+      Format("the per-frame hook took %.3f ms at the median (maximum %.3f ms) over %zu frames",
+             median, times.back(), times.size());
+  const std::string bound =
+      Format("one display period (%.3f ms, %s)", period_ms,
+             rate.source == "configured" ? "of the configured rate" : "of the runtime's rate");
+  const char* setting = std::getenv("KAVRO_INSPECTOR_TIMING");
+  const bool as_warning = setting != nullptr &&
+                          (std::strcmp(setting, "note") == 0 || std::strcmp(setting, "warn") == 0);
+  if (median > period_ms) {
+    check.status = as_warning ? "warned" : "failed";
+    check.text = figures + ": above " + bound + ", so its frames miss their vsyncs" +
+                 (as_warning ? " (a warning: KAVRO_INSPECTOR_TIMING is set)" : "");
+  } else if (median > kFrameTimeWarningShare * period_ms) {
+    check.status = "warned";
+    check.text = figures + Format(": above %.0f%% of ", kFrameTimeWarningShare * 100) + bound;
+  } else {
+    check.status = "passed";
+    check.text = figures + ", within " + bound;
+  }
+  return check;
+}
+
 }  // namespace
 
 void AddSessionChecks(SessionRecord* record) {
@@ -200,7 +271,9 @@ void AddSessionChecks(SessionRecord* record) {
   record->inspection.checks.push_back(HeadTracker(*record));
   record->inspection.checks.push_back(RenderPoses(*record));
   record->inspection.checks.push_back(DisplayTimes(*record));
+  record->inspection.checks.push_back(FrameTime(*record));
   AddSlotExerciseChecks(record);
+  AddCycleChecks(record);
 }
 
 bool PoseCauseFound(const SessionRecord& record) {

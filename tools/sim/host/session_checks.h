@@ -22,6 +22,12 @@
 //                         (frames that may still have had the library's
 //                         first estimate, its 60 Hz default, may lie on
 //                         that grid instead: noted, not counted)
+//   plugin.frame_time     the per-frame hook's median time at most one
+//                         display period (its frames miss their vsyncs
+//                         otherwise); a warning above kFrameTimeWarningShare
+//                         of it; KAVRO_INSPECTOR_TIMING=note makes the
+//                         failure a warning, as for the slots' timing
+// and the checks of several cycles (session_cycles.h).
 #ifndef KAVRO_SIM_HOST_SESSION_CHECKS_H
 #define KAVRO_SIM_HOST_SESSION_CHECKS_H
 
@@ -32,6 +38,7 @@ namespace kavro::simhost {
 inline constexpr double kDisplayPeriods = 3.0;
 inline constexpr double kDisplayGridTolerance = 0.15;
 inline constexpr double kDisplayOffGridShare = 0.1;
+inline constexpr double kFrameTimeWarningShare = 0.75;
 // The library's period before it has seen two close vsyncs: 1e9 / 60 ns.
 inline constexpr double kLibraryDefaultPeriodNs = 1000000000.0 / 60.0;
 

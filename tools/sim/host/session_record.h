@@ -13,6 +13,7 @@
 #include "tools/sim/host/managed_callbacks.h"
 #include "tools/sim/host/options.h"
 #include "tools/sim/host/session_capture.h"
+#include "tools/sim/host/session_cycles.h"
 #include "tools/sim/host/session_watchdog.h"
 #include "tools/sim/host/slot_exercise.h"
 #include "tools/sim/host/soak_figures.h"
@@ -20,7 +21,8 @@
 namespace kavro::simhost {
 
 struct FrameSample {
-  int index = 0;
+  int index = 0;           // counted through every cycle
+  int cycle = 1;           // the lifecycle it belongs to, from 1 (--cycles)
   double time_s = 0;       // since the first frame
   double interval_ms = 0;  // since the previous frame's start
   double render_ms = 0;    // time inside the plug-in's per-frame hook
@@ -84,6 +86,7 @@ struct SessionRecord {
   std::vector<FrameSample> frames;  // every rendered frame; empty in a soak
   FrameTotals frame_totals;
   SoakRecord soak;
+  CyclesRecord cycles;  // what each lifecycle left at its end
   double session_s = 0;
   std::string plugin_path;
   bool plugin_loaded = false;

@@ -12,6 +12,7 @@
 
 #include "kavroxr/loader_api.h"
 #include "tools/sim/common/boot_clock.h"
+#include "tools/sim/host/app_buffers.h"
 #include "tools/sim/host/crash_report.h"
 #include "tools/sim/host/report_lines.h"
 #include "tools/sim/host/session_record.h"
@@ -139,7 +140,7 @@ bool CameraSlot(const std::string& slot) {
 
 // Generous buffers for the getters whose element counts the runtime and
 // the app agree on: 64 KiB, filled with kGuard so that a write shows.
-constexpr size_t kBufferBytes = 65536;
+constexpr size_t kBufferBytes = kExerciseBufferBytes;
 constexpr uint8_t kGuard = 0xA5;
 // Slot 26's bound, as the runtime's header states it.
 constexpr int32_t kSkeletonPointBytes = 12;
