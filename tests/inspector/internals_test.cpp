@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -122,6 +123,32 @@ TEST(CallStatistics, BucketsMeetAtTheirBounds) {
   }
   EXPECT_EQ(s.calls, 4u);
   EXPECT_EQ(s.max_ns, 1048577);
+}
+
+// Calls added on several threads while the report reads: each reading's
+// histogram adds up to its calls, and none is lost.
+TEST(CallStatistics, AHistogramReadDuringCallsAddsUpToItsCalls) {
+  CallStatistics statistics;
+  constexpr int kThreads = 4, kCalls = 20000;
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) statistics.Add(64 + (i % 97) * (t + 1) * 131, t + 1);
+      running.fetch_sub(1);
+    });
+  }
+  std::vector<kavro::tools::HistogramBucket> histogram;
+  int readings = 0;
+  do {
+    const CallStatistics::Summary s = statistics.Summarise(&histogram);
+    uint64_t counted = 0;
+    for (const auto& bucket : histogram) counted += bucket.count;
+    ASSERT_EQ(counted, s.calls) << "reading " << readings;
+    ++readings;
+  } while (running.load() > 0);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(statistics.Summarise(&histogram).calls, uint64_t{kThreads} * kCalls);
 }
 
 TEST(CallStatistics, MedianNinetyNinthPercentileAndMaximum) {
