@@ -5,6 +5,8 @@
 #   include/kavroxr/                    the public headers
 #   lib/cmake/KavroXR/                  the package: find_package(KavroXR)
 #   bin/kavro-xr-capture                the capture reader (tools/capture/, desktop only)
+#   share/KavroXR/templates/            the runtime and plug-in templates (examples/)
+#   share/doc/KavroXR/                  the kit's README (cmake/kit/README.md) and docs/
 # Every path in the package is relative to its own place, so the installed
 # tree can be moved; `cmake --install --strip` leaves no path of the build in
 # the binaries either.
@@ -12,6 +14,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(KAVRO_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KavroXR)
+set(KAVRO_KIT_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/KavroXR)
 
 # The public headers as a target of their own: KavroXR::headers once
 # installed, where the package adds the JNI headers found for the consumer.
@@ -26,6 +29,14 @@ set_target_properties(GfxPluginKavroXRLoader PROPERTIES EXPORT_NAME loader)
 install(TARGETS GfxPluginKavroXRLoader kavro_xr_headers EXPORT KavroXRTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/kavroxr DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# What an author handed only the kit needs besides: the templates to start
+# from, the kit's README, and the pages with the conformance rules.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/runtime-template
+                  ${CMAKE_SOURCE_DIR}/examples/plugin-template
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/KavroXR/templates)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/kit/README.md DESTINATION ${KAVRO_KIT_DOC_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${KAVRO_KIT_DOC_DIR} FILES_MATCHING
+        PATTERN "*.md")
 if(NOT ANDROID)
   # The installed library finds the window layer beside it, and liblog where
   # the system keeps it (Debian's is outside the default search path).

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kavroxr/runtime_api.h"
+#include "tests/inspector/echo_environment.h"
 #include "tools/foundation/boot_clock.h"
 #include "tools/foundation/elf_symbols.h"
 #include "tools/foundation/text_escape.h"
@@ -739,22 +740,8 @@ TEST(CallInProgress, TheWrappersMarkTheSlotAndTheLibrarysHandler) {
 
 namespace {
 
-kavro::inspector::CheckOutcome Evaluated(const std::string& name) {
-  for (const kavro::inspector::CheckOutcome& check : kavro::inspector::EvaluateChecks()) {
-    if (check.name == name) return check;
-  }
-  ADD_FAILURE() << "no check " << name;
-  return {};
-}
-
-// The inspector's environment call with the echo runtime, which fills every
-// slot (once per process: later calls find the same runtime).
-void EnvironmentOfTheEchoRuntime() {
-  setenv("KAVRO_INSPECTED_RUNTIME", KAVRO_TEST_ECHO_RUNTIME, 1);
-  static RuntimeApi table{};
-  static JavaEnvInfo java_env{};
-  getKavroXREnvironment2(&table, &java_env, 1, 12);
-}
+using inspector_test::EnvironmentOfTheEchoRuntime;
+using inspector_test::Evaluated;
 
 TEST(TimingChecks, TheNinetyNinthPercentileCountsFromAHundredCalls) {
   using kavro::inspector::CheckStatus;

@@ -95,6 +95,13 @@ enum class Variant {
   kLeakingTracker,         // every openHeadTracker allocates 4 KiB it never frees
   kDoubledStream,          // the clear stops no stream; each registration starts one more
   kEventAfterSecondClear,  // a brightness event after the second clearOnGlassBrightUpdate
+  // More faults only the exercise after the frame loop reaches, and a crash
+  // the report must place by its code:
+  kCrashWithNoHands,  // fills setMaxHandNum; the pinch state writes through null once it is 0
+  // A thread of the runtime's own that delivers nothing: the brightness
+  // setter's helper, named TestWatch, writes through null.
+  kCrashOnOwnThread,
+  kPreviewStartedTwice,  // a second startCameraPreview while previewing starts a second producer
 };
 constexpr Variant kVariant = Variant::TEST_RUNTIME_VARIANT;
 
@@ -126,6 +133,7 @@ struct State : inspector_test::KeptHandlers {
   std::atomic<bool> previewing{false};
   std::atomic<bool> streaming{false};
   std::thread preview_thread;
+  std::thread second_preview_thread;  // the faulty second producer
   std::thread stream_thread;
   std::vector<std::thread> more_streams;  // the doubled stream's later ones
   int bright_clears = 0;
@@ -256,8 +264,11 @@ int64_t GetVsyncData() {
 // ---- Hands: two hands of 21 joints, fixed answers.
 void PrepareTrackingHandNum() {}
 int32_t GetTrackingHandNum() { return 2; }
+std::atomic<int32_t> g_max_hands{2};
+void SetMaxHandNum(int32_t value) { g_max_hands = value; }
 int32_t GetTrackingHandPinchState(int32_t hand) {
-  if (kVariant == Variant::kCrashOnHandIndex && (hand < 0 || hand >= 2)) {
+  if ((kVariant == Variant::kCrashOnHandIndex && (hand < 0 || hand >= 2)) ||
+      (kVariant == Variant::kCrashWithNoHands && g_max_hands == 0)) {
     volatile int* nowhere = nullptr;
     *nowhere = hand;
   }
@@ -385,6 +396,11 @@ void SetGlassBrightness(int32_t value) {
     S().brightness = value;
   }
   Later([value] {
+    if (kVariant == Variant::kCrashOnOwnThread) {
+      pthread_setname_np(pthread_self(), "TestWatch");
+      volatile int* nowhere = nullptr;
+      *nowhere = 3;
+    }
     if (kVariant == Variant::kCrashOnEventThread) pthread_setname_np(pthread_self(), "TestBright");
     DeliverBrightness(value);
     if (kVariant == Variant::kCrashOnEventThread) {
@@ -533,7 +549,11 @@ void PreviewLoop() {
 void StartCameraPreview() {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.previewing.exchange(true)) return;
+  if (s.previewing.exchange(true)) {
+    if (kVariant == Variant::kPreviewStartedTwice && !s.second_preview_thread.joinable())
+      s.second_preview_thread = std::thread(PreviewLoop);
+    return;
+  }
   s.preview_thread = std::thread(PreviewLoop);
 }
 
@@ -541,6 +561,9 @@ void StopCameraPreview() {
   Reap();
   // No frame after the stop returned.
   if (!EndThread(&State::previewing, &State::preview_thread)) return;
+  // The faulty variant's second producer ends with the first (no frame
+  // after the stop: the fault is the doubled rate alone).
+  if (S().second_preview_thread.joinable()) S().second_preview_thread.join();
   if (kVariant == Variant::kFrameAfterStop) {
     Later([] {
       SleepNs(5000000);
@@ -664,6 +687,7 @@ void GetFocalLength(void* buffer) {
   table->getPreviewDimen = &GetPreviewDimen;
   if (kVariant == Variant::kFocalLengthPast) table->getFocalLength = &GetFocalLength;
   if (kVariant == Variant::kCrashingSetter) table->setPinchSensitivity = &SetPinchSensitivity;
+  if (kVariant == Variant::kCrashWithNoHands) table->setMaxHandNum = &SetMaxHandNum;
   if (kVariant == Variant::kReservedFilled)
     table->reserved31 = reinterpret_cast<void*>(&GetTrackingHandNum);
 }

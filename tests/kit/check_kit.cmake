@@ -4,8 +4,9 @@
 #       -P check_kit.cmake
 #
 # The kit as an outside author meets it: installed into a prefix and moved
-# elsewhere, the templates copied out of the tree and built against it in
-# fresh build trees, then run in the simulator, alone and through the
+# elsewhere, with its README, its pages and the templates, which are copied
+# out of the installed kit and built against it in fresh build trees, then
+# run in the simulator, alone and through the
 # certification suite. Every step that fails is
 # named, with its output. It all happens in a scratch folder of its own
 # under TMPDIR (or /tmp), removed at the end, pass or fail. The builds run
@@ -82,7 +83,10 @@ file(RENAME ${stage} ${kit})
 foreach(file lib/cmake/KavroXR/KavroXRConfig.cmake lib/cmake/KavroXR/KavroXRConfigVersion.cmake
              lib/cmake/KavroXR/KavroXRTargets.cmake lib/libGfxPluginKavroXRLoader.so
              include/kavroxr/runtime_api.h include/kavroxr/xr_plugin_api.h
-             include/kavroxr/loader_api.h)
+             include/kavroxr/loader_api.h share/doc/KavroXR/README.md
+             share/doc/KavroXR/conformance.md share/doc/KavroXR/developer-kit.md
+             share/KavroXR/templates/runtime-template/CMakeLists.txt
+             share/KavroXR/templates/plugin-template/CMakeLists.txt)
   if(NOT EXISTS ${kit}/${file})
     fail("the kit has no ${file}")
   endif()
@@ -96,10 +100,24 @@ foreach(path ${SOURCE_DIR} ${BUILD_DIR} ${stage})
   endif()
 endforeach()
 
-# ---- The templates, out of the tree, against the moved kit ------------------
-# Copied out as an author copies them, with the test's own outside projects.
+# The kit's README names only what the kit holds.
+if(EXISTS ${kit}/share/doc/KavroXR/README.md)
+  file(READ ${kit}/share/doc/KavroXR/README.md readme)
+  string(REGEX MATCHALL "`(include|lib|bin|share)/[^` ]*`" named "${readme}")
+  foreach(path IN LISTS named)
+    string(REGEX REPLACE "`([^`]*)`" "\\1" path "${path}")
+    if(NOT EXISTS ${kit}/${path})
+      fail("the kit's README names ${path}, which the kit does not hold")
+    endif()
+  endforeach()
+endif()
+
+# ---- The templates, out of the kit, against the moved kit -------------------
+# Copied out of the installed kit as an author copies them, with the test's
+# own outside projects.
 set(src ${WORK_DIR}/src)
-file(COPY ${SOURCE_DIR}/examples/runtime-template ${SOURCE_DIR}/examples/plugin-template
+file(COPY ${kit}/share/KavroXR/templates/runtime-template
+          ${kit}/share/KavroXR/templates/plugin-template
           ${CMAKE_CURRENT_LIST_DIR}/consumer ${CMAKE_CURRENT_LIST_DIR}/runtime-as-cxx
      DESTINATION ${src})
 set(configure_args -G ${GENERATOR} -DCMAKE_C_COMPILER=${C_COMPILER}

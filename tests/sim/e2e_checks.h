@@ -45,7 +45,8 @@ int CheckExerciseCase(const std::string& name, const std::string& out_dir,
                       const std::vector<std::string>& host);
 // sim_e2e_check crash <out dir> <host command...> --runtime <the crashing runtime>
 int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host);
-// sim_e2e_check crash-thread|crash-jni|crash-abort <out dir> <host command...> --runtime <lib>
+// sim_e2e_check crash-thread|crash-own-thread|crash-jni|crash-abort <out dir> <host command...>
+// --runtime <lib>
 int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
                      const std::vector<std::string>& host);
 // sim_e2e_check report-order <out dir> <host command...> --runtime <a runtime failing one check>

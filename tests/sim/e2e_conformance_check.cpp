@@ -217,6 +217,15 @@ const Case kCases[] = {
     {"late_first_frame",
      {{{"camera.first_frame", "a first camera frame came 1"}}, kEmptyPoses, {}},
      {}},
+    // A second start while previewing, which the library forwards, doubles
+    // the frames.
+    {"preview_started_twice",
+     {{{"camera.second_start",
+        "after two in a row: the second start, which the library "
+        "forwards as an app calls it, started a second stream"}},
+      kEmptyPoses,
+      {}},
+     {}},
     {"pending_exception",
      {{{"java.pending_exception",
         "getKavroXREnvironment2 returned with a Java exception pending: "
@@ -276,7 +285,8 @@ const std::vector<std::string> kMinimalPluginSession = {"timing.startCameraPrevi
                                                         "camera.preview",
                                                         "camera.frame_size",
                                                         "camera.dimensions",
-                                                        "camera.first_frame"};
+                                                        "camera.first_frame",
+                                                        "camera.second_start"};
 
 const PluginCase kPluginCases[] = {
     {"well_behaved", {{}, kMinimalPluginSession, {}}},
@@ -318,6 +328,13 @@ const PluginCase kPluginCases[] = {
      {{},
       kMinimalPluginSession,
       {{"plugin.display_times", "on the grid of the library's first estimate (60 Hz"}}}},
+    // Cleared by the inspector: the session goes on, and the VM describes
+    // no exception of its own.
+    {"pending_exception",
+     {{{"plugin.java_pending_exception",
+        "LoadXrSubsystems returned with a Java exception pending: java.lang.NoClassDefFoundError"}},
+      kMinimalPluginSession,
+      {}}},
 };
 
 }  // namespace
@@ -334,11 +351,38 @@ int CheckPluginCase(const std::string& name, const std::string& out_dir,
   }
   int exit_code = 0;
   Summary s;
-  if (!RunSession(host, out_dir, &exit_code, &s)) return 1;
+  // The terminal's report beside the output folder.
+  const std::string terminal = out_dir + "-terminal.txt";
+  mkdir(out_dir.substr(0, out_dir.rfind('/')).c_str(), 0755);
+  std::vector<std::string> to_file = {"/bin/sh", "-c", "o=$1; shift; exec \"$@\" > \"$o\"", "sh",
+                                      terminal};
+  to_file.insert(to_file.end(), host.begin(), host.end());
+  if (!RunSession(to_file, out_dir, &exit_code, &s)) return 1;
   ExpectExit(exit_code, found->checks.failed.empty() ? kExitClean : kExitProblems);
   ExpectChecks(s, out_dir, found->checks);
   s.Equals("problems", found->checks.failed.empty() ? 0 : 1);
   s.Equals("frames_rendered", 60);
+  // The notes about the simulated runtime, which a plug-in's author did not
+  // write, stand in report.txt and fold into one line of the brief report;
+  // the plug-in's own come first.
+  const std::string report = ReadFile(out_dir + "/report.txt");
+  const std::string brief = ReadFile(terminal);
+  size_t stand_in = 0;
+  for (size_t at = 0;
+       (at = report.find("note of the simulator's own runtime, ", at)) != std::string::npos; ++at)
+    ++stand_in;
+  if (stand_in == 0) Fail("report.txt has no note about the simulated runtime's timing");
+  const std::string folded =
+      std::to_string(stand_in) + " notes about the simulator's own runtime: in report.txt";
+  if (brief.find(folded) == std::string::npos ||
+      brief.find("runtime, timing.") != std::string::npos)
+    Fail("the brief report does not fold the simulated runtime's notes into \"" + folded + "\":\n" +
+         brief);
+  for (const auto& [name, text] : found->checks.notes) {
+    const size_t own = brief.find("note " + name + ": ");
+    if (own == std::string::npos || own > brief.find(folded))
+      Fail("the brief report does not show the plug-in's note of " + name + " first:\n" + brief);
+  }
   if (Failures() == 0)
     std::printf("passed: the %s plug-in's checks are as they must be\n", name.c_str());
   return Failures() == 0 ? 0 : 1;
@@ -481,6 +525,10 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
   }
   // Nothing but the check makes the session fail.
   s.Equals("problems", problems);
+  // Whatever it breaks, the session renders every frame it was asked for,
+  // in each of its lifecycles.
+  s.Equals("frames_rendered",
+           s.Number("frames_requested") * (s.Has("cycles") ? s.Number("cycles") : 1));
   // The whole report: the verdict, the failed checks, then the warned ones,
   // then the notes.
   const std::string report = ReadFile(out_dir + "/report.txt");
@@ -503,6 +551,26 @@ int CheckConformanceCase(const std::string& name, const std::string& out_dir,
   return Failures() == 0 ? 0 : 1;
 }
 
+// The file given with --runtime, as the crash report must name it.
+std::string GivenRuntime(const std::vector<std::string>& host) {
+  for (size_t i = 0; i + 1 < host.size(); ++i) {
+    if (host[i] == "--runtime") return host[i + 1];
+  }
+  return "";
+}
+
+// After a crash: report.txt holds the crash's text, and the report says that
+// no check was judged (those that failed before the crash included).
+void ExpectCrashSaysNothingJudged(const std::string& out_dir, const std::string& crash_message) {
+  const std::string not_judged = "the crash ended the session before its checks were judged";
+  const std::string report = ReadFile(out_dir + "/report.txt");
+  if (report.find("CRASHED (") == std::string::npos || report.find(not_judged) == std::string::npos)
+    Fail("report.txt does not hold the crash and what was not judged: " + report);
+  const std::string xml = ReadFile(out_dir + "/conformance.xml");
+  if (xml.find(not_judged) == std::string::npos)
+    Fail("conformance.xml does not say that no check was judged: " + crash_message);
+}
+
 int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host) {
   // In a folder of its own, which must stay empty: the JVM's crash file goes
   // to the output folder, not to the working folder.
@@ -521,7 +589,8 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
   s.EqualsText("jvm_crash_file", out_dir + "/jvm-crash.log");
   // The thread, the library and the symbol of the faulting address.
   s.EqualsText("crash_thread_kind", "session");
-  s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+  // By the file the session was given, not the simulator's name for it.
+  s.EqualsText("crash_library", GivenRuntime(host));
   if (s.Text("crash_symbol").find("GetGlassSn") == std::string::npos)
     Fail("crash_symbol is " + s.Text("crash_symbol"));
   const std::string stderr_text = ReadFile(err);
@@ -560,6 +629,7 @@ int CheckCrash(const std::string& out_dir, const std::vector<std::string>& host)
       ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "session", "crash");
   if (crash.outcome != "failure" || crash.message.find("getGlassSn") == std::string::npos)
     Fail("conformance.xml does not fail the session's crash: " + crash.message);
+  ExpectCrashSaysNothingJudged(out_dir, crash.message);
   if (Failures() == 0) std::printf("passed: the crash is reported, named and filed\n");
   return Failures() == 0 ? 0 : 1;
 }
@@ -623,8 +693,9 @@ int CheckReportOrder(const std::string& out_dir, const std::vector<std::string>&
 }
 
 // Crashes the report must place: on a thread of the runtime's own (named,
-// with the handler it last delivered), and the VM's stop on a JNI misuse
-// (its own text, and no crash file named, since there is none).
+// with the handler it last delivered, or by its faulting code when it
+// delivered none), and the VM's stop on a JNI misuse (its own text, and no
+// crash file named, since there is none).
 int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
                      const std::vector<std::string>& host) {
   const std::string err = out_dir + "-stderr.txt";
@@ -638,7 +709,7 @@ int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
   if (kind == "crash-thread") {
     s.EqualsText("crash_signal", "SIGSEGV");
     s.EqualsText("crash_thread_kind", "runtime");
-    s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+    s.EqualsText("crash_library", GivenRuntime(host));
     if (s.Text("crash_thread").find(" (TestBright)") == std::string::npos)
       Fail("crash_thread is " + s.Text("crash_thread"));
     if (s.Text("crash_symbol").find("SetGlassBrightness") == std::string::npos)
@@ -649,16 +720,39 @@ int CheckPlacedCrash(const std::string& kind, const std::string& out_dir,
       Fail("the terminal does not place the thread: " + stderr_text);
     if (crash.message.find(thread) == std::string::npos)
       Fail("conformance.xml does not place the thread: " + crash.message);
+  } else if (kind == "crash-own-thread") {
+    s.EqualsText("crash_signal", "SIGSEGV");
+    s.EqualsText("crash_thread_kind", "runtime");
+    s.EqualsText("crash_library", GivenRuntime(host));
+    const std::string thread =
+        "(TestWatch), a thread of the runtime's own (the faulting code is the runtime's; it "
+        "delivered no handler)";
+    if (stderr_text.find(thread) == std::string::npos)
+      Fail("the terminal does not place the thread: " + stderr_text);
+    if (stderr_text.find(" in " + GivenRuntime(host) + "\n") == std::string::npos)
+      Fail("the terminal does not name the runtime's file: " + stderr_text);
+    if (crash.message.find(thread) == std::string::npos)
+      Fail("conformance.xml does not place the thread: " + crash.message);
   } else if (kind == "crash-abort") {
     s.EqualsText("crash_signal", "SIGABRT");
     s.EqualsText("crash_call", "getGlassSeed");
     s.EqualsText("crash_thread_kind", "session");
-    s.EqualsText("crash_library", "libQvsRuntimeInspected.so");
+    s.EqualsText("crash_library", GivenRuntime(host));
     if (s.Text("crash_address").rfind("libQvsRuntimeInspected.so+0x", 0) != 0)
       Fail("crash_address is " + s.Text("crash_address"));
     if (s.Has("jvm_crash_file")) Fail("summary.txt names a crash file for an abort");
     if (stderr_text.find("aborted from libQvsRuntimeInspected.so+0x") == std::string::npos)
       Fail("the terminal does not place the abort: " + stderr_text);
+    // The function it aborted in, from the runtime file's own symbols (it
+    // exports none of its slots).
+    s.EqualsText("crash_symbol", "(anonymous namespace)::GetGlassSeed");
+    if (stderr_text.find(", in (anonymous namespace)::GetGlassSeed\n") == std::string::npos)
+      Fail("the terminal does not name the function of the abort: " + stderr_text);
+    const std::string xml = ReadFile(out_dir + "/conformance.xml");
+    const size_t placed = xml.find("aborted from libQvsRuntimeInspected.so+0x");
+    if (placed == std::string::npos ||
+        xml.find(", in (anonymous namespace)::GetGlassSeed", placed) == std::string::npos)
+      Fail("conformance.xml does not place the abort: " + xml);
   } else {
     s.EqualsText("crash_call", "getKavroXREnvironment2");
     s.EqualsText("crash_thread_kind", "session");
@@ -706,6 +800,15 @@ int CheckHang(const std::string& out_dir, const std::vector<std::string>& host) 
       ReadConformanceCase(ReadFile(out_dir + "/conformance.xml"), "session", "session.watchdog");
   if (watchdog.outcome != "failure" || watchdog.message.find(where) == std::string::npos)
     Fail("conformance.xml does not fail the session's watchdog: " + watchdog.message);
+  // The exercise after the frame loop never ran: its checks say why.
+  const std::string xml = ReadFile(out_dir + "/conformance.xml");
+  const std::string why = "the exercise was left out: the session hung before the exercise ended";
+  for (const char* name : {"slots.exercised", "edge_inputs"}) {
+    const ConformanceCase c = ReadConformanceCase(xml, CheckClass(name), name);
+    if ((c.output + c.message).find(why) == std::string::npos)
+      Fail(std::string(name) + " does not say why the exercise was left out: " + c.output +
+           c.message);
+  }
   if (Failures() == 0) std::printf("passed: the stuck session is ended, named and filed\n");
   return Failures() == 0 ? 0 : 1;
 }

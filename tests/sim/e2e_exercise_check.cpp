@@ -31,8 +31,12 @@ struct ExerciseCase {
 const ExerciseCase kExerciseCases[] = {
     {"crashing_setter", kExitCrashed, "setPinchSensitivity",
      "the filled slots' exercise: setPinchSensitivity", nullptr, nullptr, nullptr},
+    // The edge input named: the hand index, and what came before it.
     {"crash_on_hand_index", kExitCrashed, "getTrackingHandPinchState",
-     "the slots' calls for a hand: getTrackingHandPinchState", nullptr, nullptr, nullptr},
+     "during the edge inputs: getTrackingHandPinchState for hand -1", nullptr, nullptr, nullptr},
+    {"crash_with_no_hands", kExitCrashed, "getTrackingHandPinchState",
+     "during the edge inputs: getTrackingHandPinchState for hand 0 after setMaxHandNum(0)", nullptr,
+     nullptr, nullptr},
     {"skeleton_past_bound", kExitProblems, nullptr, nullptr, "edge_inputs", "failed",
      "getTrackingHandSkeletonCAM for hand -1 wrote bytes 252 to 263 of the app's buffer, past "
      "the 252 bytes of its 21 skeleton points"},

@@ -28,7 +28,8 @@
 //   sim_e2e_check crash <out dir> <host command...> --runtime <lib>
 //     a runtime whose slot crashes: exit 4, the slot named, every log line
 //     kept, the JVM's crash file in the output folder
-//   sim_e2e_check crash-thread|crash-jni|crash-abort <out dir> <host command...> --runtime <lib>
+//   sim_e2e_check crash-thread|crash-own-thread|crash-jni|crash-abort <out dir> <host command...>
+//   --runtime <lib>
 //     a crash on a thread of the runtime's own, and the VM's stop on a JNI
 //     misuse: each placed (thread, library and symbol, the VM's own text)
 //   sim_e2e_check hang <out dir> <host command...> --runtime <lib> --watchdog 2
@@ -136,8 +137,210 @@ void ExpectHistogramsBesideTheFigures(const Summary& s) {
   if (histograms < 8) Fail("only " + std::to_string(histograms) + " histograms in the summary");
 }
 
+// A report line's words with its numbers and paths taken out: "Frames 240
+// rendered in 3.98 s" and "Frames 216 rendered in 3.00 s" read alike.
+std::vector<std::string> LineShape(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) {
+    if (word.find('/') != std::string::npos) continue;
+    if (word.find_first_of("0123456789") != std::string::npos) word = "#";
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The README's sample of a clean session's report ("What you see") has the
+// real lines' format: each of its labelled lines reads as the line of the
+// same label in this session's report.txt, but for the numbers and paths.
+void ExpectReadmeSampleFormat(const std::string& out_dir) {
+  const std::string readme = e2e::ReadFile(KAVRO_README_PATH);
+  const size_t section = readme.find("## What you see");
+  if (section == std::string::npos) {
+    e2e::Fail("README.md has no \"What you see\" section");
+    return;
+  }
+  std::istringstream sample(readme.substr(section, readme.find("\n## ", section + 1) - section));
+  const std::string report = "\n" + e2e::ReadFile(out_dir + "/report.txt");
+  int compared = 0;
+  for (std::string line; std::getline(sample, line);) {
+    // The sample's report lines: indented four, a label of twelve.
+    if (line.rfind("    ", 0) != 0 || line.size() < 16 || line[4] == ' ' ||
+        line.rfind("    kavro-xr-sim:", 0) == 0 || line.rfind("    Report ", 0) == 0)
+      continue;
+    const std::string label = line.substr(4, 12);
+    const size_t at = report.rfind("\n" + label);
+    const std::string real =
+        at == std::string::npos ? "" : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+    ++compared;
+    if (LineShape(line.substr(4)) != LineShape(real)) {
+      e2e::Fail("README.md's sample line \"" + line.substr(4) + "\" does not read as the real \"" +
+                real + "\"");
+    }
+  }
+  if (compared < 6) e2e::Fail("README.md's sample has too few report lines to compare");
+}
+
+// The calls a slot of the runtime got in the session (summary.txt's
+// "slot.NAME calls median p99 max threads"), -1 without the line.
+double Calls(const Summary& s, const std::string& key) {
+  if (!s.Has(key)) {
+    Fail("summary.txt has no " + key);
+    return -1;
+  }
+  return std::atof(s.Text(key).c_str());
+}
+
+// What the session's script fixes, whatever the machine's load: the calls
+// of every slot of the simulated runtime (per frame, and the session's
+// steps and exercise), the events it sends once per step, the handlers'
+// calls against what the app received, and the display's rate.
+void CheckScriptedFigures(const Summary& s, double frames) {
+  // Slots the library calls every frame, with the calls of the session's
+  // other steps: the frame loop's own reads, the device queries, the
+  // exercise after the frame loop.
+  const struct {
+    const char* slot;
+    double per_frame, besides;
+  } per_frame[] = {
+      {"getVsyncData", 1, 1},
+      {"getHeadPosePys", 1, 1},
+      {"getCurrentFrameTimeStamp", 1, 1},
+      {"isUsbConnect", 1, 2},
+      {"getHeadPose", 1, 3},
+      {"prepareTrackingHandNum", 1, 8},
+      {"getTrackingHandNum", 1, 8},
+      {"getTrackingHandSkeletonNum", 1, 8},
+      {"getTrackingHandPinchState", 2, 7},
+      {"getTrackingHandSkeletonCAM", 2, 7},
+  };
+  for (const auto& slot : per_frame) {
+    const double expected = slot.per_frame * frames + slot.besides;
+    const double calls = Calls(s, std::string("slot.") + slot.slot);
+    if (calls != expected) {
+      Fail(std::string(slot.slot) + " was called " + std::to_string(calls) + " times, not " +
+           std::to_string(expected));
+    }
+  }
+  // The other slots, by the calls the session's steps make.
+  const struct {
+    double calls;
+    std::vector<const char*> slots;
+  } fixed[] = {
+      {1,
+       {"setOnUsbStatusUpdate", "setOnSensorUpdate", "clearOnSensorUpdate",
+        "setOnGlassBrightUpdate", "clearOnGlassBrightUpdate", "getTrackingHandVertsNum",
+        "setUseDsp", "setUseFishEyeDistort", "setHeadTrackingType", "setSlamCoordinateSystem",
+        "setUseSkeletonAdjustor", "setPinchSensitivity"}},
+      {2,
+       {"openHeadTracker",
+        "closeHeadTracker",
+        "openPhoneTracker",
+        "closePhoneTracker",
+        "openGestureTracker",
+        "closeGestureTracker",
+        "recenterHeadPose",
+        "recenterPhonePose",
+        "getPreviewDimen",
+        "getGlassTypeId",
+        "getGlassSeed",
+        "getGlassSn",
+        "setGlassBrightness",
+        "getGlassProductId",
+        "getGlassFirmwareVersion",
+        "getDebugInfo",
+        "getFocalLength",
+        "getPrincipalPoint",
+        "getImageDimensions",
+        "getDistortion",
+        "getCameraYPR",
+        "getUpForwardInfluencePow"}},
+      // The preview's second start after the frame loop: one start, then two,
+      // each stopped, under a callback of its own.
+      {6, {"startCameraPreview"}},
+      {5, {"stopCameraPreview"}},
+      {4, {"setOnCameraDataUpdate"}},
+      {3,
+       {"getGlassBrightness", "getGlassName", "getSlamState", "setMaxHandNum", "setGestureLogLevel",
+        "getHeadPoseOriginRHS", "getHeadPoseOffsetRHS"}},
+      {4, {"getPhonePose", "isPreviewing", "getHistoryHeadPosePysRHS", "getHistoryHeadPoseRHS"}},
+      {7,
+       {"getTrackingHandLrHand", "getTrackingHandOrientation", "getTrackingGestureType",
+        "getTrackingHandCombineGestureType", "getTrackingHandPinchDistance",
+        "getTrackingHandVertsNDC", "getTrackingHandVertsCAM", "getTrackingHandSkeletonNDC",
+        "getTrackingHandRootRotation", "getTrackingHandRootRotationEuler",
+        "getTrackingHandRootRotationAxisCAM", "getTrackingHandStableAnchorPoint",
+        "getTrackingHandVertsCAM_GLAxis", "getTrackingHandSkeletonCAM_GLAxis",
+        "getTrackingHandRootRotation_GLAxis", "getTrackingHandRootRotationEuler_GLAxis",
+        "getTrackingHandRootRotationAxisCAM_GLAxis"}},
+      {8,
+       {"getConfigByName", "getTrackingHandSkeletonRotationAll",
+        "getTrackingHandSkeletonRotationAll_GLAxis"}},
+  };
+  size_t listed = std::size(per_frame);
+  for (const auto& group : fixed) {
+    for (const char* slot : group.slots) {
+      ++listed;
+      const double calls = Calls(s, std::string("slot.") + slot);
+      if (calls != group.calls) {
+        Fail(std::string(slot) + " was called " + std::to_string(calls) + " times, not " +
+             std::to_string(group.calls));
+      }
+    }
+  }
+  // Every slot the simulated runtime fills is called, and listed above.
+  s.Equals("runtime_slots_filled", static_cast<double>(listed));
+  s.Equals("runtime_slots_filled", static_cast<double>(s.WithPrefix("slot.").size()));
+
+  // The events of the session's steps: the USB state once on registration
+  // (its handler logs its two error lines), each brightness set confirmed.
+  s.Equals("events_usb", 1);
+  s.Equals("error_lines", 2);
+  s.Equals("brightness_sets", 2);
+  s.Equals("events_brightness", 2);
+  s.Equals("brightness_start", 50);
+  // Every handler call the inspector saw reached the app's callbacks: the
+  // camera's less the first frame of the ARGB and NV21 forms, which only
+  // prepares.
+  const auto handler_calls = [&](const char* handler) {
+    return Calls(s, std::string("handler.") + handler);
+  };
+  s.Equals("events_usb", handler_calls("onUsbStatusUpdate"));
+  s.Equals("events_brightness", handler_calls("onGlassBrightUpdate"));
+  s.Equals("events_sensor", handler_calls("onSensorUpdate"));
+  s.Equals("events_rotation", handler_calls("onRotationUpdate"));
+  double produced = 0, delivered = 0;
+  for (const char* form : {"argb", "nv21", "direct"}) {
+    produced += s.Number(std::string("camera_") + form + "_produced");
+    delivered += s.Number(std::string("camera_") + form + "_delivered");
+  }
+  s.Equals("events_camera", delivered);
+  // The second start's frames come besides the camera segments'.
+  if (s.Number("second_start_frames") < 8) Fail("the preview's second start counted few frames");
+  produced += s.Number("second_start_frames");
+  if (handler_calls("onCameraDataUpdate") != produced)
+    Fail("onCameraDataUpdate ran " + std::to_string(handler_calls("onCameraDataUpdate")) +
+         " times for " + std::to_string(produced) + " frames produced");
+
+  // The display ran at the configured rate; the runtime's stamps lie on its
+  // grid of whole nanoseconds, so the rate measured from them is that
+  // period's.
+  s.Equals("display_hz", s.Number("configured_hz"));
+  const double period_ns = std::round(1e9 / s.Number("configured_hz"));
+  if (std::fabs(s.Number("vsync_measured_hz") - 1e9 / period_ns) > 1e-6)
+    Fail("the rate measured from the stamps is " + s.Text("vsync_measured_hz") + " Hz, not " +
+         std::to_string(1e9 / period_ns));
+  s.Equals("plugin_map_entries_called", 22);
+  s.Equals("notes", 0);
+  // Every check counted once, by its status.
+  s.Equals("checks_passed", static_cast<double>(s.WithPrefix("check.").size()) -
+                                s.Number("checks_warned") - s.Number("checks_failed") -
+                                s.Number("checks_not_applicable"));
+}
+
 void CheckFullSession(const Summary& s, int exit_code, const std::string& out_dir) {
   ExpectCleanExit(exit_code);
+  ExpectReadmeSampleFormat(out_dir);
   const double frames = s.Number("frames_requested");
   s.Equals("frames_rendered", frames);
   s.Equals("simulated_runtime", 1);
@@ -219,6 +422,8 @@ void CheckFullSession(const Summary& s, int exit_code, const std::string& out_di
   s.AtLeast("error_lines", 1);
   s.Equals("unexpected_error_lines", 0);
   s.Equals("jni_warnings", 0);
+
+  CheckScriptedFigures(s, frames);
 }
 
 void CheckDefaultsSession(const Summary& s, int exit_code, const std::string& out_dir) {
@@ -488,6 +693,7 @@ void CheckWrongLibraryFiles(const std::vector<std::string>& host, const std::str
     const char* option;
     std::string path;
     const char* message;
+    bool needs_a_build = true;  // says what the simulator needs
   } cases[] = {
       {"--runtime", riscv, " is built for 64-bit RISC-V; "},
       {"--plugin", arm32, " is built for 32-bit ARM; "},
@@ -497,6 +703,16 @@ void CheckWrongLibraryFiles(const std::vector<std::string>& host, const std::str
       {"--runtime", empty, " is not a shared library (no ELF file); "},
       {"--plugin", text, " is not a shared library (no ELF file); "},
       {"--runtime", host.back(), " is a program, not a shared library; "},
+      // The simulator's own inspectors in the roles they inspect: each would
+      // be put in front of itself and forward to itself.
+      {"--runtime", KAVRO_SIM_INSPECTOR,
+       " is the simulator's own inspecting runtime, which every session puts in front of the "
+       "runtime it judges: give the runtime to judge",
+       false},
+      {"--plugin", KAVRO_SIM_PLUGIN_INSPECTOR,
+       " is the simulator's own inspecting XR plug-in, which every session puts in front of the "
+       "XR plug-in it judges: give the XR plug-in to judge",
+       false},
   };
   const std::string err_file = out_dir + "/wrong-file.err";
   for (const auto& c : cases) {
@@ -511,7 +727,8 @@ void CheckWrongLibraryFiles(const std::vector<std::string>& host, const std::str
         std::string("the simulator needs a desktop ") + HostProcessor() + " build of " +
         (std::string(c.option) == "--runtime" ? "the runtime" : "the XR plug-in");
     if (err.find(std::string(c.option) + ": " + c.path + c.message) == std::string::npos ||
-        err.find(needs) == std::string::npos || err.find("the kit's README") == std::string::npos)
+        (c.needs_a_build && (err.find(needs) == std::string::npos ||
+                             err.find("the kit's README") == std::string::npos)))
       Fail(what + " printed: " + err);
     if (FileExists(out_dir + "/wrong-file/summary.txt")) Fail(what + " started a session");
   }
@@ -624,7 +841,8 @@ int main(int argc, char** argv) {
   if (kind == "crash") return e2e::CheckCrash(out_dir, host);
   if (kind == "hang") return e2e::CheckHang(out_dir, host);
   if (kind == "report-order") return e2e::CheckReportOrder(out_dir, host);
-  if (kind == "crash-thread" || kind == "crash-jni" || kind == "crash-abort")
+  if (kind == "crash-thread" || kind == "crash-own-thread" || kind == "crash-jni" ||
+      kind == "crash-abort")
     return e2e::CheckPlacedCrash(kind, out_dir, host);
   if (kind == "script") return e2e::CheckScript(out_dir, host);
   if (kind == "record-replay") return e2e::CheckRecordReplay(out_dir, host);

@@ -29,6 +29,8 @@ enum class Variant {
                         // one period ahead (two of 60 Hz would be three of 90 Hz)
   kSlowAt90,            // once the library's period was 90 Hz's, each frame takes 14 ms
                         // before it reads the vsync (as one that renders more at 90 Hz would)
+  kPendingException,    // LoadXrSubsystems leaves the exception of a FindClass through the
+                        // map's getJNIEnv pending
 };
 // The slow start's frames: over a tenth of the session's 60.
 constexpr int kSlowFrames = 9;
@@ -61,6 +63,13 @@ void LoadXrSubsystems(IUnityInterfaces*, void* loader_api_map) {
   const auto open = api.Get<QVS::kOpenHeadTracker>();
   if (open != nullptr && kVariant != Variant::kNoHeadTracker) open();
   g_running = true;
+  const auto get_env = api.Get<QVS::kGetJNIEnv>();
+  JNIEnv* env = get_env != nullptr ? get_env() : nullptr;
+  if (kVariant == Variant::kPendingException && env != nullptr) {
+    // A class the app may lack, looked up and never checked: the
+    // NoClassDefFoundError stays pending.
+    env->FindClass("com/kavro/test/OptionalOverlay");
+  }
 }
 
 void UnLoadXrSubsystems(void) {

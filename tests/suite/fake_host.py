@@ -86,7 +86,10 @@ def main(args):
         for c, status in checks.items():
             f.write("check.%s %s\n" % (c, status))
         if action == "crash":
-            f.write("crashed 1\ncrash_signal SIGSEGV\ncrash_in the runtime's slot getGlassSn\n")
+            f.write("crashed 1\ncrash_signal SIGSEGV\n"
+                    "crash_in outside any call the host or the inspectors follow\n"
+                    "crash_thread 4242 (MakerWatch)\ncrash_thread_kind runtime\n"
+                    "crash_symbol WatchLoop()\ncrash_library /maker/libMakerRuntime.so\n")
     with open(os.path.join(out, "conformance.xml"), "w") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<testsuites name="kavro-xr-sim">\n'
                 '<testsuite name="runtime">\n')

@@ -116,7 +116,11 @@ class ReportInBrowserTest(unittest.TestCase):
         dom = self.check_report(suite, out, "FAILED", "failing")
         failures = dom.split("<h2>Failures</h2>", 1)[1].split("<h2>", 1)[0]
         self.assertIn("timing.getHeadPose broken in app-direct: 1.5 ms", failures)
+        # The crash's place, as the session's summary gives it.
         self.assertIn("session.crash", failures)
+        self.assertIn("crashed (SIGSEGV) outside any call the host or the inspectors follow; "
+                      "on thread 4242 (MakerWatch), a thread of the runtime's own; at WatchLoop() "
+                      "in /maker/libMakerRuntime.so", failures)
         self.assertNotIn("camera.frame_size", failures)
         warnings = dom.split("<h2>Warnings</h2>", 1)[1].split("<h2>", 1)[0]
         self.assertIn("timing.getHeadPose slow in terrabox-nv21: 300 us", warnings)

@@ -206,6 +206,10 @@ class SuiteTest(unittest.TestCase):
         run = self.suite("--suite", "--runtime", self.runtime, "--out", out, "--cycles", "3",
                          plan="app-nv21=crash;terrabox-direct=broken")
         self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
+        # The crash's thread and place, as the session gave them.
+        self.assertIn("app-nv21 session.crash: crashed (SIGSEGV) outside any call the host or the "
+                      "inspectors follow; on thread 4242 (MakerWatch), a thread of the runtime's "
+                      "own; at WatchLoop() in /maker/libMakerRuntime.so", run.stdout + run.stderr)
         os.remove(self.log)
         # In another folder: the rest is taken over, with its files.
         again = os.path.join(self.scratch, "again")

@@ -5,6 +5,8 @@
 #ifndef KAVRO_TOOLS_FOUNDATION_ELF_SYMBOLS_H
 #define KAVRO_TOOLS_FOUNDATION_ELF_SYMBOLS_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,22 @@ void FindMangledEntryPoints(const std::string& path, const char* const* names, c
 // when every one resolves.
 std::string UnresolvedEntryPointsText(const char* const* names, const bool* resolved,
                                       const std::string* mangled_forms, int count);
+
+// The function of the 64-bit ELF file at path whose code holds `offset`
+// (an address less the file's load base, as addr2line takes it), from its
+// symbol table (.symtab, or .dynsym when the file is stripped): its name,
+// cut to capacity - 1 bytes, into name. False when no function holds it.
+// Allocates nothing and takes no lock, so that a crash handler may call it:
+// it reads with open, pread and close alone.
+bool FunctionSymbolAt(const char* path, uint64_t offset, char* name, size_t capacity);
+
+// A C++ function's name as people read it, without its parameters:
+// "(anonymous namespace)::GetGlassSeed" for
+// "_ZN12_GLOBAL__N_112GetGlassSeedEPci", "maker::open" for
+// "_ZN5maker4openEv". A C name, or a form this does not read (templates,
+// abbreviations), is copied as it is. Cut to capacity - 1 bytes; allocates
+// nothing.
+void ReadableFunctionName(const char* symbol, char* out, size_t capacity);
 
 }  // namespace kavro::tools
 

@@ -189,35 +189,9 @@ CheckOutcome Answers(const std::string& name, int slot, const CheckRecord& recor
 }
 
 CheckOutcome VsyncRateCheck(const Identified& id, const VsyncRate& rate) {
-  CheckOutcome out{"vsync.rate", CheckStatus::kNotApplicable, "slot not filled", ""};
-  if (!id.filled[KAVRO_SLOT_getVsyncData]) return out;
-  switch (rate.outcome) {
-    case VsyncRate::Outcome::kTooFew:
-      out.text = tools::Format("%zu steps between increasing stamps; %zu needed", rate.steps,
-                               kFewestVsyncSteps);
-      break;
-    case VsyncRate::Outcome::kIrregular:
-      out.status = CheckStatus::kFailed;
-      out.text = tools::Format("the %zu steps between stamps are no whole multiples of one period",
-                               rate.steps);
-      break;
-    case VsyncRate::Outcome::kTooSeldom:
-      out.text = tools::Format(
-          "the stamps moved by %.3f ms (%.2f Hz) or multiples, asked only every %.3f ms: too "
-          "seldom to tell that rate from a multiple of it",
-          rate.period_ns * 1e-6, rate.rate_hz, rate.median_call_gap_ns * 1e-6);
-      break;
-    case VsyncRate::Outcome::kMeasured: {
-      const bool in_range =
-          rate.rate_hz >= kLowestVsyncRateHz && rate.rate_hz <= kHighestVsyncRateHz;
-      out.status = in_range ? CheckStatus::kPassed : CheckStatus::kFailed;
-      out.text = tools::Format("%.3f Hz (period %.0f ns, from %zu of %zu steps)%s", rate.rate_hz,
-                               rate.period_ns, rate.steps_fit, rate.steps,
-                               in_range ? "" : ", outside 30 to 240 Hz");
-      break;
-    }
-  }
-  return out;
+  if (!id.filled[KAVRO_SLOT_getVsyncData])
+    return CheckOutcome{"vsync.rate", CheckStatus::kNotApplicable, "slot not filled", ""};
+  return JudgeVsyncRate(rate);
 }
 
 CheckOutcome Camera(const char* name, const CheckRecord& record, const char* never) {
@@ -312,6 +286,37 @@ CheckOutcome JudgePerFrameTiming(const std::string& name, const TimingFigures& s
   return out;
 }
 
+CheckOutcome JudgeVsyncRate(const VsyncRate& rate) {
+  CheckOutcome out{"vsync.rate", CheckStatus::kNotApplicable, "", ""};
+  switch (rate.outcome) {
+    case VsyncRate::Outcome::kTooFew:
+      out.text = tools::Format("%zu steps between increasing stamps; %zu needed", rate.steps,
+                               kFewestVsyncSteps);
+      break;
+    case VsyncRate::Outcome::kIrregular:
+      out.status = CheckStatus::kFailed;
+      out.text = tools::Format("the %zu steps between stamps are no whole multiples of one period",
+                               rate.steps);
+      break;
+    case VsyncRate::Outcome::kTooSeldom:
+      out.text = tools::Format(
+          "the stamps moved by %.3f ms (%.2f Hz) or multiples, asked only every %.3f ms: too "
+          "seldom to tell that rate from a multiple of it",
+          rate.period_ns * 1e-6, rate.rate_hz, rate.median_call_gap_ns * 1e-6);
+      break;
+    case VsyncRate::Outcome::kMeasured: {
+      const bool in_range =
+          rate.rate_hz >= kLowestVsyncRateHz && rate.rate_hz <= kHighestVsyncRateHz;
+      out.status = in_range ? CheckStatus::kPassed : CheckStatus::kFailed;
+      out.text = tools::Format("%.3f Hz (period %.0f ns, from %zu of %zu steps)%s", rate.rate_hz,
+                               rate.period_ns, rate.steps_fit, rate.steps,
+                               in_range ? "" : ", outside 30 to 240 Hz");
+      break;
+    }
+  }
+  return out;
+}
+
 bool TimingFailuresAsWarnings() {
   const char* setting = std::getenv(kTimingSettingVariable);
   return setting != nullptr &&
@@ -356,7 +361,10 @@ std::vector<CheckOutcome> EvaluateChecks() {
   for (int slot = 0; slot < tools::kSlotCount; ++slot) {
     if (!tools::kSlotShapes[slot].Pose()) continue;
     checks.push_back(Answers(std::string("pose.") + tools::kSlotShapes[slot].name, slot,
-                             found.answers[slot], id, "the runtime never wrote the record"));
+                             found.answers[slot], id,
+                             "every answer left the record as the library handed it in "
+                             "(untouched, or that very pose answered: an identity answer to "
+                             "an identity record cannot be told from none)"));
   }
   checks.push_back(
       Answers("vsync.order", KAVRO_SLOT_getVsyncData, found.vsync_order, id, "one answer only"));

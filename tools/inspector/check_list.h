@@ -53,6 +53,11 @@ struct TimingFigures {
 CheckOutcome JudgePerFrameTiming(const std::string& name, const TimingFigures& figures,
                                  bool period_known, double period_ns, bool timing_as_warning);
 
+// vsync.rate from a measurement of the stamps: failed outside 30 to 240 Hz
+// (both included) or when the steps show no period; not applicable with too
+// few steps, or too seldom asked to tell the rate.
+CheckOutcome JudgeVsyncRate(const VsyncRate& rate);
+
 // Whether KAVRO_INSPECTOR_TIMING asks for timing failures as warnings.
 bool TimingFailuresAsWarnings();
 

@@ -86,6 +86,11 @@ std::vector<MapEntryCalls> MapCalls() {
   return calls;
 }
 
+void* LibraryEntry(int id) {
+  return id >= 0 && id < kIdentifiers ? g_library_entry[id].load(std::memory_order_acquire)
+                                      : nullptr;
+}
+
 bool MapHandedOver() {
   Copy& copy = TheCopy();
   std::lock_guard<std::mutex> lock(copy.mutex);

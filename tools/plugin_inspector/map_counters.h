@@ -31,6 +31,11 @@ std::vector<MapEntryCalls> MapCalls();
 std::string MapChanges();
 bool MapHandedOver();
 
+// The library's own function of a map entry (not the counting one), for
+// the inspector's own calls, which are not the plug-in's; null before the
+// library handed its map over, or when it holds none under id.
+void* LibraryEntry(int id);
+
 }  // namespace kavro::plugininspector
 
 #endif  // KAVRO_SIM_PLUGIN_INSPECTOR_MAP_COUNTERS_H

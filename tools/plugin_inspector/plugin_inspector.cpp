@@ -16,6 +16,7 @@
 #include "tools/foundation/library_folder.h"
 #include "tools/foundation/report_writing.h"
 #include "tools/plugin_inspector/call_mark.h"
+#include "tools/plugin_inspector/java_state.h"
 #include "tools/plugin_inspector/map_counters.h"
 
 namespace kavro::plugininspector {
@@ -166,6 +167,7 @@ std::string ComposeReport() {
   }
   EntryPointCheck(&out);
   MapCheck(&out, calls);
+  AppendJavaStateCheck(&out);
   out += "end\n";
   return out;
 }
@@ -196,22 +198,32 @@ void LoadXrSubsystems(void* unity_interfaces, void* loader_api_map) {
   if (load == nullptr) return;
   load(unity_interfaces,
        loader_api_map != nullptr ? CountingCopyOf(loader_api_map) : loader_api_map);
+  CheckJavaStateAfter("LoadXrSubsystems");
 }
 
 void UnLoadXrSubsystems(void) {
   const Mark mark(&Marks::entry_point, "UnLoadXrSubsystems");
-  if (const auto unload = Enter<decltype(&UnLoadXrSubsystems)>(kUnload)) unload();
+  if (const auto unload = Enter<decltype(&UnLoadXrSubsystems)>(kUnload)) {
+    unload();
+    CheckJavaStateAfter("UnLoadXrSubsystems");
+  }
 }
 
 uint8_t GetFrustumInfo(void* a, void* b) {
   const Mark mark(&Marks::entry_point, "GetFrustumInfo");
   const auto frustum = Enter<decltype(&GetFrustumInfo)>(kFrustum);
-  return frustum != nullptr ? frustum(a, b) : 0;
+  if (frustum == nullptr) return 0;
+  const uint8_t answer = frustum(a, b);
+  CheckJavaStateAfter("GetFrustumInfo");
+  return answer;
 }
 
 void SetKeyEventToInput(int32_t a, int32_t b) {
   const Mark mark(&Marks::entry_point, "SetKeyEventToInput");
-  if (const auto key = Enter<decltype(&SetKeyEventToInput)>(kKeyEvent)) key(a, b);
+  if (const auto key = Enter<decltype(&SetKeyEventToInput)>(kKeyEvent)) {
+    key(a, b);
+    CheckJavaStateAfter("SetKeyEventToInput");
+  }
 }
 
 size_t kavroPluginInspectorReport(char* buffer, size_t capacity) {

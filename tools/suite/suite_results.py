@@ -146,6 +146,36 @@ def _tail(text, lines):
     return "\n".join(text.strip().splitlines()[-lines:])
 
 
+def crash_text(summary, signal_number):
+    """A crashed session's place, as its summary.txt gives it: the signal,
+    the call ("in the runtime's slot X, during ..." or "outside any call
+    ..."), the thread and its kind, and the symbol and library."""
+    what = summary.get("crash_signal") or ("signal %s" % signal_number
+                                           if signal_number is not None else "")
+    text = "crashed" + (" (%s)" % what if what else "")
+    where = summary.get("crash_in") or summary.get("crash_call") or ""
+    if where:
+        # crash_in reads "in ...", "during ..." or "outside ..."; a bare call
+        # name needs its "in".
+        text += " " + (where if where.split(" ", 1)[0] in ("in", "during", "outside")
+                       else "in " + where)
+    thread = summary.get("crash_thread")
+    if thread:
+        whose = {"session": "the session's thread", "runtime": "a thread of the runtime's own",
+                 "plugin": "a thread of the XR plug-in's own",
+                 "other": "a thread of the VM's or a library's"}.get(
+                     summary.get("crash_thread_kind"))
+        text += "; on thread %s%s" % (thread, ", " + whose if whose else "")
+    symbol, library = summary.get("crash_symbol"), summary.get("crash_library")
+    if symbol or library:
+        text += "; at %s" % " in ".join(part for part in (symbol, library) if part)
+    elif summary.get("crash_address"):
+        text += "; aborted from %s" % summary["crash_address"]
+    if summary.get("crash_vm_error"):
+        text += "; the VM stopped the process: %s" % summary["crash_vm_error"]
+    return text
+
+
 def read_configuration(folder, outcome, terminal_text, timeout):
     """The session's findings: checks {name: status}, failures and warnings
     as [{check, text}], and the slot and handler timings."""
@@ -173,12 +203,8 @@ def read_configuration(folder, outcome, terminal_text, timeout):
         failures.append({"check": "session.timeout",
                          "text": "no end within %g s: stopped" % timeout})
     elif code == EXIT_CRASHED or signal_number is not None or summary.get("crashed") == "1":
-        where = summary.get("crash_in") or summary.get("crash_call") or ""
-        what = summary.get("crash_signal") or ("signal %s" % signal_number
-                                               if signal_number is not None else "")
         failures.append({"check": "session.crash",
-                         "text": "crashed" + (" (%s)" % what if what else "")
-                                 + (" in %s" % where if where else "")})
+                         "text": crash_text(summary, signal_number)})
     elif code not in (0, EXIT_PROBLEMS):
         failures.append({"check": "session.run",
                          "text": "exit %s: %s" % (code, _tail(terminal_text, 3))})

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "tools/foundation/elf_symbols.h"
+#include "tools/sim/host/crash_places.h"
 #include "tools/sim/host/exit_codes.h"
 #include "tools/sim/host/output_files.h"
 #include "tools/sim/host/session_watchdog.h"
@@ -65,6 +67,7 @@ FixedText<PATH_MAX> g_summary_path;
 FixedText<PATH_MAX> g_conformance_path;
 FixedText<PATH_MAX> g_jvm_crash_path;
 FixedText<PATH_MAX> g_jvm_output_path;
+FixedText<PATH_MAX> g_report_path;
 
 std::atomic<KavroInspectorCallInProgressFn> g_runtime_reader{nullptr};
 std::atomic<KavroPluginInspectorCallInProgressFn> g_plugin_reader{nullptr};
@@ -224,10 +227,10 @@ void AddNumber(FixedText<256>* text, long long value) {
 struct CrashingThread {
   FixedText<256> text;         // "12345 (QvsBright), a thread of the runtime's own, ..."
   FixedText<64> id_and_name;   // "12345 (QvsBright)"
-  const char* kind = "other";  // session, runtime, other
+  const char* kind = "other";  // session, runtime, plugin, other
 };
 
-void DescribeThread(CrashingThread* thread, int call_kind) {
+void DescribeThread(CrashingThread* thread, int call_kind, const char* library_owner) {
   const auto tid = static_cast<long long>(syscall(SYS_gettid));
   FixedText<256> id;
   AddNumber(&id, tid);
@@ -248,6 +251,15 @@ void DescribeThread(CrashingThread* thread, int call_kind) {
     thread->kind = "runtime";
     thread->text.Add(", a thread of the runtime's own");
     if (last != nullptr) thread->text.Add(", which last delivered ").Add(last);
+  } else if (library_owner != nullptr) {
+    // A thread that delivered no handler, crashing in the runtime's or the
+    // plug-in's own code: theirs.
+    thread->kind = library_owner;
+    thread->text.Add(std::strcmp(library_owner, "runtime") == 0
+                         ? ", a thread of the runtime's own (the faulting code is the "
+                           "runtime's; it delivered no handler)"
+                         : ", a thread of the XR plug-in's own (the faulting code is the "
+                           "plug-in's)");
   } else {
     thread->text.Add(
         ", a thread the host and the inspectors do not follow (the VM's, or one a "
@@ -258,8 +270,10 @@ void DescribeThread(CrashingThread* thread, int call_kind) {
 // For an abort that does not pass through the VM: the library and the
 // offset in it of the innermost caller outside the C and C++ runtimes and the
 // host, from the crashing thread's stack (backtrace is warmed up before the
-// session, so that it allocates nothing here).
-void LocateAbort(FixedText<128>* library, FixedText<256>* where_in) {
+// session, so that it allocates nothing here), and the function that holds
+// it, from the library file's symbol table (a runtime's own functions are
+// seldom exported, so the loader's dladdr would name a neighbour).
+void LocateAbort(FixedText<128>* library, FixedText<256>* where_in, FixedText<256>* symbol) {
   void* frames[48];
   const int n = backtrace(frames, 48);
   Dl_info host{};
@@ -294,6 +308,12 @@ void LocateAbort(FixedText<128>* library, FixedText<256>* where_in) {
     while (k > 0) hex[h++] = digits[--k];
     hex[h] = '\0';
     where_in->Add(base).Add("+").Add(hex);
+    char mangled[256];
+    if (tools::FunctionSymbolAt(info.dli_fname, offset, mangled, sizeof(mangled))) {
+      char readable[256];
+      tools::ReadableFunctionName(mangled, readable, sizeof(readable));
+      symbol->Add(readable);
+    }
     return;
   }
 }
@@ -353,19 +373,21 @@ void Locate(Whereabouts* where) {
   FixedText<256> symbol;
   FixedText<256> abort_at;  // an abort's "libX.so+0xOFFSET"
   if (!frame.empty()) SplitFrame(frame.c_str(), &library, &symbol);
-  if (signal_name != nullptr) LocateAbort(&library, &abort_at);
+  if (signal_name != nullptr) LocateAbort(&library, &abort_at, &symbol);
   Whereabouts where;
   Locate(&where);
+  const PlacedLibrary placed = PlaceLibrary(library.c_str());
   CrashingThread thread;
-  DescribeThread(&thread, std::strcmp(where.kind, "handler") == 0 ? 2 : 0);
+  DescribeThread(&thread, std::strcmp(where.kind, "handler") == 0 ? 2 : 0, placed.owner);
 
   FixedText<2048> message;
   message.Add("\nkavro-xr-sim: CRASHED (").Add(signal.c_str()).Add(") ").Add(where.text.c_str());
   message.Add("\nkavro-xr-sim: on thread ").Add(thread.text.c_str());
-  if (!symbol.empty()) {
-    message.Add("\nkavro-xr-sim: at ").Add(symbol.c_str()).Add(" in ").Add(library.c_str());
-  } else if (!abort_at.empty()) {
+  if (!abort_at.empty()) {
     message.Add("\nkavro-xr-sim: aborted from ").Add(abort_at.c_str());
+    if (!symbol.empty()) message.Add(", in ").Add(symbol.c_str());
+  } else if (!symbol.empty()) {
+    message.Add("\nkavro-xr-sim: at ").Add(symbol.c_str()).Add(" in ").Add(placed.shown);
   }
   if (!vm_error.empty())
     message.Add("\nkavro-xr-sim: the VM stopped the process: ").Add(vm_error.c_str());
@@ -378,7 +400,10 @@ void Locate(Whereabouts* where) {
     message.Add("the VM's output is ").Add(g_jvm_output_path.c_str()).Add("; ");
   }
   message.Add("log.txt holds every line logged before the crash\n");
+  message.Add("kavro-xr-sim: ").Add(kNotJudgedAfterCrash).Add("\n");
   WriteAll(STDERR_FILENO, message.c_str(), message.size());
+  // report.txt, where the whole report would be, holds the crash.
+  WriteFile(g_report_path.c_str(), message);
 
   FixedText<4096> summary;
   summary.Add("crashed 1\ncrash_signal ").Add(signal.c_str());
@@ -388,7 +413,7 @@ void Locate(Whereabouts* where) {
   summary.Add("\ncrash_thread ").Add(thread.id_and_name.c_str());
   summary.Add("\ncrash_thread_kind ").Add(thread.kind);
   if (!frame.empty()) summary.Add("\ncrash_frame ").Add(frame.c_str());
-  if (!library.empty()) summary.Add("\ncrash_library ").Add(library.c_str());
+  if (!library.empty()) summary.Add("\ncrash_library ").Add(placed.shown);
   if (!symbol.empty()) summary.Add("\ncrash_symbol ").Add(symbol.c_str());
   if (!abort_at.empty()) summary.Add("\ncrash_address ").Add(abort_at.c_str());
   if (!vm_error.empty()) summary.Add("\ncrash_vm_error ").Add(vm_error.c_str());
@@ -411,7 +436,13 @@ void Locate(Whereabouts* where) {
   if (!vm_error.empty()) xml.AddXml(": ").AddXml(vm_error.c_str());
   xml.Add("\" type=\"crash\">");
   if (!frame.empty()) xml.Add("problematic frame: ").AddXml(frame.c_str()).Add("\n");
-  if (crash_file) xml.Add("the JVM's crash file: ").AddXml(g_jvm_crash_path.c_str());
+  if (!abort_at.empty()) {
+    xml.Add("aborted from ").AddXml(abort_at.c_str());
+    if (!symbol.empty()) xml.Add(", in ").AddXml(symbol.c_str());
+    xml.Add("\n");
+  }
+  if (crash_file) xml.Add("the JVM's crash file: ").AddXml(g_jvm_crash_path.c_str()).Add("\n");
+  xml.AddXml(kNotJudgedAfterCrash);
   xml.Add("</failure>\n    </testcase>\n  </testsuite>\n</testsuites>\n");
   WriteFile(g_conformance_path.c_str(), xml);
   _exit(kExitCrashed);
@@ -426,6 +457,7 @@ void CrashReport::Prepare(const std::string& out_dir) {
   g_conformance_path.Add(out_dir.c_str()).Add("/").Add(kConformanceFile);
   g_jvm_crash_path.Add(out_dir.c_str()).Add("/").Add(kJvmCrashFile);
   g_jvm_output_path.Add(out_dir.c_str()).Add("/").Add(kJvmOutputFile);
+  g_report_path.Add(out_dir.c_str()).Add("/").Add(kReportFile);
   // Loaded and ready before anything can abort.
   void* warm[2];
   backtrace(warm, 2);

@@ -15,10 +15,16 @@
 //
 // The report also names the crashing thread (its id and name, and whether
 // it is the session's, one of the runtime's own, with the handler it last
-// delivered, or another), the library and symbol of the VM's problematic
-// frame, and, when the VM stopped the process without a crash file (a JNI
-// misuse under -Xcheck:jni), the VM's own fatal-error text from its
-// output. A file is named only when it exists.
+// delivered, one whose faulting code is the runtime's or the plug-in's, or
+// another), the library and symbol of the VM's problematic frame (the
+// runtime and the plug-in by the files the session was given:
+// crash_places.h), and, when the VM stopped the process without a crash
+// file (a JNI misuse under -Xcheck:jni), the VM's own fatal-error text from
+// its output. For an abort that does not pass through the VM it names the
+// library, the offset and the function the abort came from, read from the
+// library file's own symbol table. A file is named only when it exists. The
+// crash ends the session before its checks are judged: report.txt holds the
+// crash's text, and the report says that no other check is in it.
 //
 // The crash path allocates nothing and takes no lock: it formats into fixed
 // buffers and writes with write(2).

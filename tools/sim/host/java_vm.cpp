@@ -39,4 +39,16 @@ std::string JavaVm::Output() { return tools::JavaHost::Output(); }
 std::string JavaVm::JniWarnings() { return tools::JavaHost::JniWarnings(); }
 int JavaVm::JniWarningCount() { return tools::JavaHost::JniWarningCount(); }
 
+std::vector<std::string> JavaVm::ExceptionLines() {
+  constexpr char kExceptionLine[] = "Exception in thread \"";
+  const std::string output = Output();
+  std::vector<std::string> lines;
+  for (size_t at = output.find(kExceptionLine); at != std::string::npos;
+       at = output.find(kExceptionLine, at + 1)) {
+    const size_t end = output.find('\n', at);
+    lines.push_back(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return lines;
+}
+
 }  // namespace kavro::simhost

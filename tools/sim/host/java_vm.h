@@ -8,6 +8,7 @@
 #include <jni.h>
 
 #include <string>
+#include <vector>
 
 namespace kavro::simhost {
 
@@ -36,6 +37,9 @@ class JavaVm {
   static std::string Output();
   static int JniWarningCount();
   static std::string JniWarnings();
+  // The VM's own lines that begin the description of a Java exception no
+  // one cleared ("Exception in thread \"main\" "), one each.
+  static std::vector<std::string> ExceptionLines();
 };
 
 }  // namespace kavro::simhost

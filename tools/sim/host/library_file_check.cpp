@@ -8,6 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include "tools/foundation/elf_symbols.h"
+
 namespace kavro::simhost {
 namespace {
 
@@ -138,6 +140,25 @@ std::string WhyNotLoadable(const std::string& path, const std::string& what) {
     if (name == "libc.so" || name == "libdl.so" || name == "libm.so" || name == "libandroid.so" ||
         name == "libc++_shared.so") {
       return path + " is built for Android's C library (it needs " + name + ")" + needs;
+    }
+  }
+  // The simulator's own inspector of the role: the session puts it in front
+  // of the library given, which would then be the inspector forwarding to
+  // itself without end (the stack overflows before any report is written).
+  const struct {
+    const char* role;
+    const char* mark;  // a name only that inspector exports
+    const char* inspector;
+  } inspectors[] = {{"the runtime", "kavroInspectorReport", "inspecting runtime"},
+                    {"the XR plug-in", "kavroPluginInspectorReport", "inspecting XR plug-in"}};
+  for (const auto& i : inspectors) {
+    if (what != i.role) continue;
+    for (const std::string& symbol : tools::DefinedDynamicSymbols(path)) {
+      if (symbol != i.mark) continue;
+      return path + " is the simulator's own " + i.inspector + ", which every session puts in " +
+             "front of " + what + " it judges: give " + what + " to judge (without " +
+             (what == std::string("the runtime") ? "--runtime" : "--plugin") +
+             " the session judges the simulated one)";
     }
   }
   return "";

@@ -4,7 +4,8 @@
 // first thing a maker tries), one for another processor, or a file that is
 // no shared library at all is refused before the session starts, with the
 // given path and what the simulator needs, instead of a loader message
-// about an internal copy.
+// about an internal copy. So is the simulator's own inspector given in the
+// role it inspects, which would forward to itself.
 #ifndef KAVRO_SIM_HOST_LIBRARY_FILE_CHECK_H
 #define KAVRO_SIM_HOST_LIBRARY_FILE_CHECK_H
 

@@ -13,6 +13,7 @@
 #include "tools/sim/common/sim_interfaces.h"
 #include "tools/sim/host/app_buffers.h"
 #include "tools/sim/host/app_install.h"
+#include "tools/sim/host/crash_places.h"
 #include "tools/sim/host/crash_report.h"
 #include "tools/sim/host/delivery_log.h"
 #include "tools/sim/host/exit_codes.h"
@@ -184,6 +185,7 @@ int EndSession(SessionRecord* record_ptr, const Inspectors& inspectors,
   for (const std::string& note : CaptureNotes(record)) record.notes.push_back(note);
   record.jni_warnings = JavaVm::JniWarningCount();
   record.jni_warning_text = JavaVm::JniWarnings();
+  record.java_exception_lines = JavaVm::ExceptionLines();
   if (options.terrabox && RedirectedOpens() > 0) {
     record.notes.push_back("/system/lib64 was mapped to " + g_system_lib_dir + " for " +
                            std::to_string(RedirectedOpens()) + " library opens");
@@ -193,8 +195,7 @@ int EndSession(SessionRecord* record_ptr, const Inspectors& inspectors,
   if (!WriteSummary(record, out_dir + "/" + kSummaryFile, &error)) record.notes.push_back(error);
   PrintReport(record, out_dir);
   LogSink::Flush();
-  if (record.stalled) return kExitHung;
-  return SessionProblems(record).empty() ? kExitClean : kExitProblems;
+  return SessionExitCode(record);
 }
 
 int Main(int argc, char** argv) {
@@ -235,6 +236,7 @@ int Main(int argc, char** argv) {
   if (!ResolveLibrary(&setup.library, &error)) return Fail(error);
   const std::string sim_dir = SimulatorDir();
   if (!InstallApp(options, sim_dir, &setup.install, &error)) return Fail(error);
+  SetInspectedLibraries(setup.install.runtime_target, setup.install.plugin_target);
 
   // The simulated runtime's settings; another runtime ignores them.
   setenv(KAVRO_SIM_ENV_REFRESH_HZ, std::to_string(options.hz).c_str(), 1);

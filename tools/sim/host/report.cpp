@@ -13,6 +13,7 @@
 
 #include "tools/foundation/report_writing.h"
 #include "tools/sim/host/display_rate.h"
+#include "tools/sim/host/exit_codes.h"
 #include "tools/sim/host/log_sink.h"
 #include "tools/sim/host/output_files.h"
 #include "tools/sim/host/report_lines.h"
@@ -79,6 +80,16 @@ void PrintVsync(const SessionRecord& r) {
     More(Format("%lld vsyncs skipped by the display",
                 static_cast<long long>(r.runtime.vsyncs_skipped)));
   }
+}
+
+// A failed check of the Java state already names the exception the VM
+// described: no problem of its own then.
+bool JavaStateCauseFound(const SessionRecord& r) {
+  for (const InspectedCheck* check : r.inspection.Failed()) {
+    if (check->name == "java.pending_exception" || check->name == "plugin.java_pending_exception")
+      return true;
+  }
+  return false;
 }
 
 int64_t UnexpectedErrorLines() {
@@ -194,6 +205,12 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
   for (const std::string& unread : r.inspection.unread) problems.push_back(unread);
   for (const std::string& problem : CaptureProblems(r)) problems.push_back(problem);
   if (r.jni_warnings > 0) problems.push_back(Format("%d JNI warnings", r.jni_warnings));
+  if (!r.java_exception_lines.empty() && !JavaStateCauseFound(r)) {
+    const size_t n = r.java_exception_lines.size();
+    problems.push_back(Format("%zu Java exception%s left pending reached the host (%s: %s)", n,
+                              n == 1 ? "" : "s", kJvmOutputFile,
+                              r.java_exception_lines.front().c_str()));
+  }
   const int64_t unexpected = UnexpectedErrorLines();
   if (unexpected > 0) {
     problems.push_back(
@@ -213,6 +230,11 @@ std::vector<std::string> SessionProblems(const SessionRecord& r) {
     for (const std::string& p : r.soak.verdict.problems) problems.push_back("soak: " + p);
   }
   return problems;
+}
+
+int SessionExitCode(const SessionRecord& r) {
+  if (r.stalled) return kExitHung;
+  return SessionProblems(r).empty() ? kExitClean : kExitProblems;
 }
 
 // The device's answers, each marked when it is the library's default.
@@ -407,18 +429,39 @@ void PrintVerdict(const SessionRecord& r) {
   for (const InspectedCheck* check : warned) More("WARNED " + check->name + ": " + check->text);
 }
 
-// What is worth knowing that is no failure: the checks' notes, then the
-// session's.
-void PrintNotices(const SessionRecord& r) {
-  bool first = true;
+// The part the simulator stood in for beside the one the user gave: the
+// sample plug-in beside a --runtime (or a replay), the simulated runtime
+// beside a --plugin; null when the user gave both or neither.
+const char* StandInOf(const SessionRecord& r) {
+  const bool runtime_given = !r.options.runtime.empty() || !r.options.replay.empty();
+  const bool plugin_given = !r.options.plugin.empty();
+  if (runtime_given == plugin_given) return nullptr;
+  return runtime_given ? "XR plug-in" : "runtime";
+}
+
+// A check of the stand-in's, whose notes are about the simulator's own code.
+bool OfStandIn(const SessionRecord& r, const InspectedCheck& check) {
+  const char* stand_in = StandInOf(r);
+  if (stand_in == nullptr || check.of_session) return false;
+  return check.of_plugin == (std::strcmp(stand_in, "XR plug-in") == 0);
+}
+
+// What is worth knowing that is no failure: the notes of the checks of what
+// the user gave, then the session's, then (stand_in) those of the checks of
+// the simulator's own runtime or plug-in beside it.
+void PrintNotices(const SessionRecord& r, bool stand_in, bool first = true) {
   auto notice = [&](const std::string& text) {
     Row(first ? "Notes" : "", text);
     first = false;
   };
   for (const InspectedCheck& check : r.inspection.checks) {
-    if (!check.note.empty()) notice("note " + check.name + ": " + check.note);
+    if (check.note.empty() || OfStandIn(r, check) != stand_in) continue;
+    notice(std::string(stand_in ? "note of the simulator's own " : "note ") +
+           (stand_in ? std::string(StandInOf(r)) + ", " : "") + check.name + ": " + check.note);
   }
-  for (const std::string& note : r.notes) notice(note);
+  if (!stand_in) {
+    for (const std::string& note : r.notes) notice(note);
+  }
 }
 
 // At most width characters of a line, for the brief report.
@@ -469,7 +512,7 @@ std::vector<std::string> BriefReport(const std::vector<std::string>& verdict,
 }
 
 void PrintReport(const SessionRecord& r, const std::string& out_dir) {
-  std::vector<std::string> verdict, notices, figures;
+  std::vector<std::string> verdict, notices, stand_in_notices, figures;
   {
     ReportLines lines;
     PrintVerdict(r);
@@ -477,8 +520,13 @@ void PrintReport(const SessionRecord& r, const std::string& out_dir) {
   }
   {
     ReportLines lines;
-    PrintNotices(r);
+    PrintNotices(r, false);
     notices = lines.lines();
+  }
+  {
+    ReportLines lines;
+    PrintNotices(r, true, notices.empty());
+    stand_in_notices = lines.lines();
   }
   {
     ReportLines lines;
@@ -487,6 +535,7 @@ void PrintReport(const SessionRecord& r, const std::string& out_dir) {
   }
   std::vector<std::string> whole = verdict;
   whole.insert(whole.end(), notices.begin(), notices.end());
+  whole.insert(whole.end(), stand_in_notices.begin(), stand_in_notices.end());
   whole.insert(whole.end(), figures.begin(), figures.end());
   const std::string whole_path = out_dir + "/" + kReportFile;
   std::string error;
@@ -498,7 +547,16 @@ void PrintReport(const SessionRecord& r, const std::string& out_dir) {
     for (const std::string& line : whole) std::printf("%s\n", line.c_str());
     if (!written) std::printf("%-12s%s\n", "Report", error.c_str());
   } else {
-    for (const std::string& line : BriefReport(verdict, notices, figures, whole_path))
+    // The notes about the simulator's own runtime or plug-in, which the
+    // user did not write, in one line.
+    std::vector<std::string> brief_notices = notices;
+    if (!stand_in_notices.empty()) {
+      brief_notices.push_back(Format("%-12s%zu note%s about the simulator's own %s: in %s",
+                                     notices.empty() ? "Notes" : "", stand_in_notices.size(),
+                                     stand_in_notices.size() == 1 ? "" : "s", StandInOf(r),
+                                     kReportFile));
+    }
+    for (const std::string& line : BriefReport(verdict, brief_notices, figures, whole_path))
       std::printf("%s\n", line.c_str());
   }
   std::fflush(stdout);
@@ -584,6 +642,10 @@ void SummaryDevice(const SessionRecord& r, const SummaryLines& s) {
   s.num("error_lines", static_cast<long long>(LogSink::ErrorLines().size()));
   s.num("unexpected_error_lines", UnexpectedErrorLines());
   s.num("jni_warnings", r.jni_warnings);
+  s.num("java_exceptions", static_cast<long long>(r.java_exception_lines.size()));
+  // The frames of the preview's second start (camera.second_start), which
+  // no camera segment counts.
+  s.num("second_start_frames", r.exercise.preview_restart.frames);
   s.put("missing_exports", r.missing_exports.empty() ? "none" : Join(r.missing_exports, ","));
   s.num("notes", static_cast<long long>(r.notes.size()));
 }

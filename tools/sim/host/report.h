@@ -17,6 +17,11 @@ bool IsUsbHandlerLine(const std::string& tag, const std::string& text);
 // unexpected error lines, pose differences); empty for a clean session.
 std::vector<std::string> SessionProblems(const SessionRecord& record);
 
+// The exit code of a session that ran to its end: kExitHung when its
+// watchdog ended it, kExitProblems from its first problem on, else
+// kExitClean.
+int SessionExitCode(const SessionRecord& record);
+
 // The terminal report, in reading order: the verdict and each failed check
 // with its first offending values, then the notes, then the figures. The
 // whole of it goes to report.txt in out_dir; the terminal gets a brief one

@@ -594,6 +594,7 @@ class Session {
       sample.index = frames_before + i;
       sample.cycle = record_.cycles.current;
       const int64_t frame_start = BootTimeNs();
+      sample.start_ns = frame_start;
       if (i == 0) cycle_start = previous_start = frame_start;
       if (first_frame_ns_ == 0) first_frame_ns_ = frame_start;
       // The session's time: the frames of every cycle on one axis.
@@ -743,7 +744,11 @@ class Session {
     } else if (Replay::Active()) {
       exercise.left_out = "a replay answers only the recorded calls";
     } else {
+      exercise.preview_restart.left_out =
+          PreviewRestartLeftOut(ManagedCallbacks::Counts(), !options_.record.empty());
       ExerciseSlots(lib_.path, record_.sample_plugin, &exercise);
+      // Its preview is the cycle's too: its frames come over that time.
+      preview_s_ += exercise.preview_restart.preview_s;
     }
   }
 

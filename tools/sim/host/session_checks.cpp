@@ -120,6 +120,36 @@ bool FramesJudged(const SessionRecord& r, const DisplayRate& rate, const char* o
   return true;
 }
 
+enum class DisplayTimeVerdict { kOnGrid, kOnFirstEstimate, kOffGrid, kOutOfRange };
+
+// One display time, `ahead_ns` after the vsync the host read once the frame
+// was rendered. The host reads after the frame, so `later_vsyncs` vsyncs
+// may have come between the one the plug-in read and the host's (those
+// after the frame began): the display time is judged against each of them,
+// the most favourable verdict winning. Whole periods keep a time on or off
+// the runtime's grid, so only the library's first estimate and the range
+// depend on which vsync is taken.
+DisplayTimeVerdict JudgeDisplayTime(double ahead_ns, int later_vsyncs, double period_ns,
+                                    bool estimate_may_be_default) {
+  DisplayTimeVerdict best = DisplayTimeVerdict::kOutOfRange;
+  for (int k = 0; k <= later_vsyncs; ++k) {
+    const double ahead = ahead_ns + k * period_ns;
+    const double periods = ahead / period_ns;
+    if (!(ahead > 0) || periods > kDisplayPeriods) continue;
+    if (std::fabs(periods - std::round(periods)) <= kDisplayGridTolerance) {
+      return DisplayTimeVerdict::kOnGrid;
+    }
+    const double defaults = ahead / kLibraryDefaultPeriodNs;
+    if (estimate_may_be_default &&
+        std::fabs(defaults - std::round(defaults)) <= kDisplayGridTolerance) {
+      best = DisplayTimeVerdict::kOnFirstEstimate;
+    } else if (best == DisplayTimeVerdict::kOutOfRange) {
+      best = DisplayTimeVerdict::kOffGrid;
+    }
+  }
+  return best;
+}
+
 // The display time each frame's render pose was asked for: after the latest
 // vsync the plug-in could read and at most kDisplayPeriods periods after it,
 // on the grid of the display's period (a prediction of whole frames ahead on
@@ -150,16 +180,26 @@ InspectedCheck DisplayTimes(const SessionRecord& r) {
         Format("frame %d asked for %lld, %.3f ms (%.2f periods) after the vsync at %lld",
                f.index + 1, static_cast<long long>(f.display_time_ns), ahead * 1e-6, periods,
                static_cast<long long>(f.vsync_timestamp_ns));
-    if (!(ahead > 0) || periods > kDisplayPeriods) {
-      if (out_of_range++ == 0) first_range = values;
-    } else if (std::fabs(periods - std::round(periods)) > kDisplayGridTolerance) {
-      const double defaults = ahead / kLibraryDefaultPeriodNs;
-      if (estimate_may_be_default &&
-          std::fabs(defaults - std::round(defaults)) <= kDisplayGridTolerance) {
+    // The vsyncs after the frame began, up to the host's (none when the
+    // record has no start).
+    int later_vsyncs = 0;
+    if (f.start_ns > 0 && f.vsync_timestamp_ns > f.start_ns) {
+      later_vsyncs = static_cast<int>(std::min(
+          std::floor(static_cast<double>(f.vsync_timestamp_ns - f.start_ns) / rate.period_ns) + 1,
+          kDisplayLaterVsyncs));
+    }
+    switch (JudgeDisplayTime(ahead, later_vsyncs, rate.period_ns, estimate_may_be_default)) {
+      case DisplayTimeVerdict::kOnGrid:
+        break;
+      case DisplayTimeVerdict::kOnFirstEstimate:
         if (first_estimate++ == 0) first_default = values;
-      } else if (off_grid++ == 0) {
-        first_grid = values;
-      }
+        break;
+      case DisplayTimeVerdict::kOffGrid:
+        if (off_grid++ == 0) first_grid = values;
+        break;
+      case DisplayTimeVerdict::kOutOfRange:
+        if (out_of_range++ == 0) first_range = values;
+        break;
     }
   }
   if (judged == 0) {

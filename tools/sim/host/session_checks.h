@@ -39,6 +39,9 @@ inline constexpr double kDisplayPeriods = 3.0;
 inline constexpr double kDisplayGridTolerance = 0.15;
 inline constexpr double kDisplayOffGridShare = 0.1;
 inline constexpr double kFrameTimeWarningShare = 0.75;
+// The most vsyncs that may have come between the plug-in's read and the
+// host's (a frame that took longer is judged as if it took this long).
+inline constexpr double kDisplayLaterVsyncs = 4;
 // The library's period before it has seen two close vsyncs: 1e9 / 60 ns.
 inline constexpr double kLibraryDefaultPeriodNs = 1000000000.0 / 60.0;
 

@@ -26,6 +26,7 @@ struct FrameSample {
   double time_s = 0;       // since the first frame
   double interval_ms = 0;  // since the previous frame's start
   double render_ms = 0;    // time inside the plug-in's per-frame hook
+  int64_t start_ns = 0;    // the frame's start on the boot clock
   int64_t vsync_timestamp_ns = 0;
   double vsync_period_ns = 0;     // the library's estimate after this frame
   int64_t display_time_ns = 0;    // what the plug-in asked the pose for
@@ -139,6 +140,9 @@ struct SessionRecord {
   std::vector<std::string> files;  // output files written
   int jni_warnings = 0;
   std::string jni_warning_text;
+  // The VM's descriptions of Java exceptions that reached the host
+  // uncleared (JavaVm::ExceptionLines).
+  std::vector<std::string> java_exception_lines;
 };
 
 }  // namespace kavro::simhost

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,16 @@ constexpr int32_t kSkeletonPointBytes = 12;
 constexpr int32_t kMaxSkeletonPoints = 64;
 constexpr int32_t kMaxHands = 1024;
 
+// A step's name that lives for the process, as a crash report needs it: the
+// names with a hand index are made as the phase runs, each kept once.
+const char* StepName(const std::string& name) {
+  static auto* names = new std::set<std::string>();  // never destroyed: the crash path reads them
+  return names->insert(name).first->c_str();
+}
+
+constexpr char kPlausiblePhase[] = "the filled slots' exercise";
+constexpr char kEdgePhase[] = "the edge inputs";
+
 class Exercise {
  public:
   Exercise(const Exports& fn, bool sample_plugin, SlotExerciseRecord* record)
@@ -205,7 +216,7 @@ class Exercise {
     KAVRO_EXERCISE_CALL(getCurrentFrameTimeStamp);
     KAVRO_EXERCISE_CALL(getTrackingHandVertsNum);
     KAVRO_EXERCISE_CALL(getTrackingHandSkeletonNum);
-    Hand(0);
+    Hand(0, kPlausiblePhase);
 
     int32_t dimen[2] = {0, 0};
     KAVRO_EXERCISE_CALL(isPreviewing);
@@ -240,6 +251,14 @@ class Exercise {
   // included. The runtime must answer them without crashing; what it
   // answers is its own, but the app's buffer must hold what was written.
   void Edges() {
+// An edge input's call, the input named in the step.
+#define KAVRO_EXERCISE_EDGE(input, name, ...)                        \
+  do {                                                               \
+    if (fn_.name != nullptr) {                                       \
+      const CrashReport::Step step("the edge inputs: " #name input); \
+      fn_.name(__VA_ARGS__);                                         \
+    }                                                                \
+  } while (false)
     int32_t count = 0;
     if (fn_.getTrackingHandNum != nullptr) {
       const CrashReport::Step step("the edge inputs: getTrackingHandNum");
@@ -248,24 +267,27 @@ class Exercise {
     }
     const int32_t hands[] = {-1, count, count + 1, std::numeric_limits<int32_t>::max(),
                              std::numeric_limits<int32_t>::min()};
-    for (int32_t hand : hands) Hand(hand);
-    KAVRO_EXERCISE_CALL(getTrackingHandSkeletonRotationAll, Buffer(), 0, 0);
-    KAVRO_EXERCISE_CALL(getTrackingHandSkeletonRotationAll_GLAxis, Buffer(), 0, -1);
-    KAVRO_EXERCISE_CALL(setMaxHandNum, 0);
-    Hand(0);  // with no hand allowed
-    KAVRO_EXERCISE_CALL(setMaxHandNum, 2);
-    KAVRO_EXERCISE_CALL(setGestureLogLevel, "");
+    for (int32_t hand : hands) Hand(hand, kEdgePhase);
+    KAVRO_EXERCISE_EDGE(" for hand 0 with the value 0", getTrackingHandSkeletonRotationAll,
+                        Buffer(), 0, 0);
+    KAVRO_EXERCISE_EDGE(" for hand 0 with the value -1", getTrackingHandSkeletonRotationAll_GLAxis,
+                        Buffer(), 0, -1);
+    KAVRO_EXERCISE_EDGE("(0)", setMaxHandNum, 0);
+    Hand(0, kEdgePhase, " after setMaxHandNum(0)");  // with no hand allowed
+    KAVRO_EXERCISE_EDGE("(2)", setMaxHandNum, 2);
+    KAVRO_EXERCISE_EDGE(" with an empty text", setGestureLogLevel, "");
     const std::string long_text(1023, 'v');
-    KAVRO_EXERCISE_CALL(setGestureLogLevel, long_text.c_str());
+    KAVRO_EXERCISE_EDGE(" with a 1023-byte text", setGestureLogLevel, long_text.c_str());
     Position3f p{0, 0, 0};
     Quaternion4f q{0, 0, 0, 1};
-    KAVRO_EXERCISE_CALL(getHistoryHeadPoseRHS, 0, &p, &q);
-    KAVRO_EXERCISE_CALL(getHistoryHeadPosePysRHS, 0, &p, &q);
+    KAVRO_EXERCISE_EDGE(" at time 0", getHistoryHeadPoseRHS, 0, &p, &q);
+    KAVRO_EXERCISE_EDGE(" at time 0", getHistoryHeadPosePysRHS, 0, &p, &q);
     std::string text;
-    KAVRO_EXERCISE_CALL(getGlassCalFile);
-    KAVRO_EXERCISE_CALL(getEzCalConfig, &text);
-    KAVRO_EXERCISE_CALL(getYyOstConfig, &text);
-    KAVRO_EXERCISE_CALL(getZqOstConfig, &text);
+    KAVRO_EXERCISE_EDGE(" (ag_calib)", getGlassCalFile);
+    KAVRO_EXERCISE_EDGE(" (ez_calib)", getEzCalConfig, &text);
+    KAVRO_EXERCISE_EDGE(" (yy_ost, its largest buffer)", getYyOstConfig, &text);
+    KAVRO_EXERCISE_EDGE(" (zq_ost, its largest buffer)", getZqOstConfig, &text);
+#undef KAVRO_EXERCISE_EDGE
   }
 #undef KAVRO_EXERCISE_CALL
 
@@ -287,14 +309,20 @@ class Exercise {
     return buffer_.data();
   }
 
-  // Every per-hand getter for one hand index.
-  void Hand(int32_t hand) {
-#define KAVRO_EXERCISE_HAND(name, ...)                                     \
-  do {                                                                     \
-    if (fn_.name != nullptr) {                                             \
-      const CrashReport::Step step("the slots' calls for a hand: " #name); \
-      fn_.name(__VA_ARGS__);                                               \
-    }                                                                      \
+  // The step of a per-hand call: "the edge inputs: NAME for hand -1",
+  // with what came before it ("after setMaxHandNum(0)").
+  const char* HandStep(const char* phase, const char* name, int32_t hand, const char* after) {
+    return StepName(Format("%s: %s for hand %d%s", phase, name, hand, after));
+  }
+
+  // Every per-hand getter for one hand index, in a phase of the exercise.
+  void Hand(int32_t hand, const char* phase, const char* after = "") {
+#define KAVRO_EXERCISE_HAND(name, ...)                                   \
+  do {                                                                   \
+    if (fn_.name != nullptr) {                                           \
+      const CrashReport::Step step(HandStep(phase, #name, hand, after)); \
+      fn_.name(__VA_ARGS__);                                             \
+    }                                                                    \
   } while (false)
     KAVRO_EXERCISE_HAND(getTrackingHandNum);
     KAVRO_EXERCISE_HAND(getTrackingHandLrHand, hand);
@@ -306,7 +334,7 @@ class Exercise {
     KAVRO_EXERCISE_HAND(getTrackingHandVertsNDC, Buffer(), hand);
     KAVRO_EXERCISE_HAND(getTrackingHandVertsCAM, Buffer(), hand);
     KAVRO_EXERCISE_HAND(getTrackingHandSkeletonNDC, Buffer(), hand);
-    SkeletonCam(hand);
+    SkeletonCam(hand, phase, after);
     KAVRO_EXERCISE_HAND(getTrackingHandRootRotation, Buffer(), hand);
     KAVRO_EXERCISE_HAND(getTrackingHandRootRotationEuler, Buffer(), hand);
     KAVRO_EXERCISE_HAND(getTrackingHandRootRotationAxisCAM, Buffer(), hand);
@@ -324,16 +352,16 @@ class Exercise {
   // Slot 26 has a stated bound: 12 bytes per skeleton point of slot 22's
   // count, at most 64 points. A byte past it that changed is a write
   // outside what the app gave.
-  void SkeletonCam(int32_t hand) {
+  void SkeletonCam(int32_t hand, const char* phase, const char* after) {
     if (fn_.getTrackingHandSkeletonCAM == nullptr) return;
     int32_t points = 0;
     if (fn_.getTrackingHandSkeletonNum != nullptr) {
-      const CrashReport::Step step("the slots' calls for a hand: getTrackingHandSkeletonNum");
+      const CrashReport::Step step(HandStep(phase, "getTrackingHandSkeletonNum", hand, after));
       points = std::clamp(fn_.getTrackingHandSkeletonNum(), 0, kMaxSkeletonPoints);
     }
     uint8_t* bytes = static_cast<uint8_t*>(Buffer());
     {
-      const CrashReport::Step step("the slots' calls for a hand: getTrackingHandSkeletonCAM");
+      const CrashReport::Step step(HandStep(phase, "getTrackingHandSkeletonCAM", hand, after));
       fn_.getTrackingHandSkeletonCAM(bytes, hand);
     }
     const size_t bound = static_cast<size_t>(points) * kSkeletonPointBytes;
@@ -379,6 +407,14 @@ bool Missing(const SessionRecord& r, const std::string& name) {
   return false;
 }
 
+// Why the exercise did not run: the session's reason, or the watchdog's end
+// of a session that hung before it.
+std::string LeftOut(const SessionRecord& r) {
+  if (!r.exercise.left_out.empty()) return r.exercise.left_out;
+  if (r.stalled) return "the session hung before the exercise ended (session.watchdog)";
+  return "the session ended before it";
+}
+
 // Why no call of the session reached a filled slot.
 std::string WhyNotReached(const SessionRecord& r, const std::string& slot) {
   if (CameraSlot(slot) && r.options.camera == CameraMode::kOff)
@@ -386,7 +422,7 @@ std::string WhyNotReached(const SessionRecord& r, const std::string& slot) {
   if ((slot == "openHeadTracker" || slot == "closeHeadTracker") && r.exercise.ran)
     return "the XR plug-in never opened the head tracker, which is its to open";
   if (!LeftToSessionSteps(slot) && !r.exercise.ran)
-    return "the exercise was left out: " + r.exercise.left_out;
+    return "the exercise was left out: " + LeftOut(r);
   const auto other = ExportOfSlot().find(slot);
   const std::string& export_name = other != ExportOfSlot().end() ? other->second : slot;
   if (Missing(r, export_name)) return "the library does not export " + export_name;
@@ -417,7 +453,7 @@ InspectedCheck SlotsExercised(const SessionRecord& r) {
   check.status = "passed";
   check.text =
       Format("%d of %d filled slots called", filled - static_cast<int>(unreached.size()), filled);
-  if (!r.exercise.ran) check.text += "; the exercise was left out: " + r.exercise.left_out;
+  if (!r.exercise.ran) check.text += "; the exercise was left out: " + LeftOut(r);
   std::string note;
   for (const std::string& one : unreached) note += (note.empty() ? "" : "; ") + one;
   if (reserved > 0) {
@@ -448,7 +484,7 @@ InspectedCheck PluginExercised(const SessionRecord& r) {
   check.text = Format("the plug-in's %d exported entry points", exported);
   if (!note.empty()) {
     check.note = "not called: " + note;
-    if (!r.exercise.ran) check.note += " (the exercise was left out: " + r.exercise.left_out + ")";
+    if (!r.exercise.ran) check.note += " (the exercise was left out: " + LeftOut(r) + ")";
   }
   return check;
 }
@@ -458,7 +494,7 @@ InspectedCheck EdgeInputs(const SessionRecord& r) {
   check.name = "edge_inputs";
   if (!r.exercise.ran) {
     check.status = "not_applicable";
-    check.text = "the exercise was left out: " + r.exercise.left_out;
+    check.text = "the exercise was left out: " + LeftOut(r);
     return check;
   }
   if (r.inspection.runtime_read && r.inspection.Value("runtime.slots_filled", "1") == "0") {
@@ -491,6 +527,16 @@ void ExerciseSlots(const std::string& library_path, bool sample_plugin,
   Exercise exercise(fn, sample_plugin, record);
   exercise.Plausible();
   exercise.Edges();
+  if (record->preview_restart.left_out.empty()) {
+    void* handle = dlopen(library_path.c_str(), RTLD_NOW | RTLD_NOLOAD);  // never closed
+    const PreviewExports preview = {
+        reinterpret_cast<decltype(PreviewExports::set_callback)>(
+            dlsym(handle, "setOnCameraDataUpdate")),
+        reinterpret_cast<void (*)()>(dlsym(handle, "clearOnCameraDataUpdate")),
+        reinterpret_cast<void (*)()>(dlsym(handle, "startCameraPreview")),
+        reinterpret_cast<void (*)()>(dlsym(handle, "stopCameraPreview"))};
+    ExercisePreviewRestart(preview, &record->preview_restart);
+  }
   record->ran = true;
 }
 
@@ -498,6 +544,9 @@ void AddSlotExerciseChecks(SessionRecord* record) {
   record->inspection.checks.push_back(SlotsExercised(*record));
   record->inspection.checks.push_back(PluginExercised(*record));
   record->inspection.checks.push_back(EdgeInputs(*record));
+  if (!record->exercise.ran)
+    record->exercise.preview_restart.left_out = "the exercise was left out: " + LeftOut(*record);
+  record->inspection.checks.push_back(SecondStartCheck(*record));
 }
 
 }  // namespace kavro::simhost

@@ -17,6 +17,8 @@
 //                     no call reached, and why (never fails)
 //   plugin.exercised  every entry point the XR plug-in exports was called;
 //                     the note lists those not called (never fails)
+//   camera.second_start  a second startCameraPreview while previewing left
+//                     the stream as it was (preview_restart.h)
 //   edge_inputs       the runtime answered the edge inputs: an app's buffer
 //                     written no further than the runtime's bound says
 //                     (slot 26: 12 bytes per skeleton point of slot 22's
@@ -27,6 +29,8 @@
 
 #include <string>
 #include <vector>
+
+#include "tools/sim/host/preview_restart.h"
 
 namespace kavro::simhost {
 
@@ -39,6 +43,9 @@ struct SlotExerciseRecord {
   std::vector<std::string> missing_exports;
   // Each edge input the runtime mishandled in a way the host could see.
   std::vector<std::string> edge_faults;
+  // The preview started twice (preview_restart.h); the session sets its
+  // left_out before the phase when the step cannot run.
+  PreviewRestartRecord preview_restart;
 };
 
 // Runs the phase through the library at `library_path`. The sample XR
