@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -57,6 +58,98 @@ TEST(CallStatistics, BucketsHoldEveryDurationWithinAnEighthOfAnOctave) {
     EXPECT_GE(bucket, previous) << v;
     previous = bucket;
   }
+}
+
+// The histogram's fixed buckets, each from its low bound up to but not
+// including its high bound: a duration exactly at an edge and a nanosecond
+// to each side.
+TEST(CallStatistics, BucketsMeetAtTheirBounds) {
+  constexpr int64_t kTop = int64_t{1} << 43;
+  const struct {
+    int64_t duration;
+    int64_t low, high;
+  } cases[] = {
+      {0, 0, 1},
+      {7, 7, 8},
+      {8, 8, 9},  // one nanosecond wide up to 16
+      {15, 15, 16},
+      {16, 16, 18},
+      {17, 16, 18},
+      {1023, 960, 1024},
+      {1024, 1024, 1152},
+      {1025, 1024, 1152},
+      {1151, 1024, 1152},
+      {1152, 1152, 1280},
+      {1153, 1152, 1280},
+      {2047, 1920, 2048},
+      {2048, 2048, 2304},
+      {2049, 2048, 2304},
+      {262143, 245760, 262144},  // around the 250 us warning level
+      {262144, 262144, 294912},
+      {1048575, 983040, 1048576},  // around 1 ms
+      {1048576, 1048576, 1179648},
+      {1048577, 1048576, 1179648},
+      {(int64_t{1} << 30) - 1, int64_t{15} << 26, int64_t{1} << 30},
+      {int64_t{1} << 30, int64_t{1} << 30, int64_t{9} << 27},
+      {kTop / 16 * 15 - 1, kTop / 16 * 14, kTop / 16 * 15},
+      {kTop / 16 * 15, kTop / 16 * 15, kTop},
+      {kTop, kTop / 16 * 15, kTop},  // the last bucket holds every longer call
+      {INT64_MAX, kTop / 16 * 15, kTop},
+  };
+  for (const auto& c : cases) {
+    const int bucket = CallStatistics::BucketOf(c.duration);
+    EXPECT_EQ(CallStatistics::BucketLow(bucket), c.low) << c.duration;
+    EXPECT_EQ(CallStatistics::BucketHigh(bucket), c.high) << c.duration;
+  }
+  EXPECT_EQ(CallStatistics::BucketOf(kTop), CallStatistics::kBuckets - 1);
+  // Every bucket begins where the one before it ends.
+  for (int b = 1; b < CallStatistics::kBuckets; ++b)
+    EXPECT_EQ(CallStatistics::BucketLow(b), CallStatistics::BucketHigh(b - 1)) << b;
+
+  // The histogram holds the buckets with calls, shortest first, and its
+  // counts add up to the calls; the figures come from the same counts.
+  CallStatistics statistics;
+  std::vector<kavro::tools::HistogramBucket> histogram{{1, 2, 3}};
+  EXPECT_EQ(statistics.Summarise(&histogram).calls, 0u);
+  EXPECT_TRUE(histogram.empty());
+  for (int64_t d : {int64_t{1048577}, int64_t{1048575}, int64_t{1048576}, int64_t{9}})
+    statistics.Add(d, 1);
+  const CallStatistics::Summary s = statistics.Summarise(&histogram);
+  ASSERT_EQ(histogram.size(), 3u);
+  const int64_t expected[][3] = {{9, 10, 1}, {983040, 1048576, 1}, {1048576, 1179648, 2}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(histogram[i].low_ns, expected[i][0]) << i;
+    EXPECT_EQ(histogram[i].high_ns, expected[i][1]) << i;
+    EXPECT_EQ(histogram[i].count, static_cast<uint64_t>(expected[i][2])) << i;
+  }
+  EXPECT_EQ(s.calls, 4u);
+  EXPECT_EQ(s.max_ns, 1048577);
+}
+
+// Calls added on several threads while the report reads: each reading's
+// histogram adds up to its calls, and none is lost.
+TEST(CallStatistics, AHistogramReadDuringCallsAddsUpToItsCalls) {
+  CallStatistics statistics;
+  constexpr int kThreads = 4, kCalls = 20000;
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) statistics.Add(64 + (i % 97) * (t + 1) * 131, t + 1);
+      running.fetch_sub(1);
+    });
+  }
+  std::vector<kavro::tools::HistogramBucket> histogram;
+  int readings = 0;
+  do {
+    const CallStatistics::Summary s = statistics.Summarise(&histogram);
+    uint64_t counted = 0;
+    for (const auto& bucket : histogram) counted += bucket.count;
+    ASSERT_EQ(counted, s.calls) << "reading " << readings;
+    ++readings;
+  } while (running.load() > 0);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(statistics.Summarise(&histogram).calls, uint64_t{kThreads} * kCalls);
 }
 
 TEST(CallStatistics, MedianNinetyNinthPercentileAndMaximum) {
@@ -498,8 +591,8 @@ TEST(CallInProgress, NamesTheInnermostCallAndEndsWithIt) {
   EXPECT_EQ(g_seen_call.name, "(none)");
 }
 
-// A thread's line of the table other threads read: "RETURNS KIND NAME", or
-// "" when the thread has none.
+// A thread's line of the table other threads read: "RETURNS KIND SINCE
+// NAME", or "" when the thread has none.
 std::string ThreadCallLine(long tid) {
   char text[8192];
   kavroInspectorCallsInProgress(text, sizeof(text));
@@ -512,7 +605,10 @@ std::string ThreadCallLine(long tid) {
     long long since = 0;
     std::string name;
     fields >> row_tid >> returns >> kind >> since >> name;
-    if (row_tid == tid) return std::to_string(returns) + " " + std::to_string(kind) + " " + name;
+    if (row_tid == tid) {
+      return std::to_string(returns) + " " + std::to_string(kind) + " " + std::to_string(since) +
+             " " + name;
+    }
   }
   return "";
 }
@@ -533,27 +629,33 @@ TEST(CallInProgress, AnotherThreadSeesEveryThreadsInnermostCallAndItsReturns) {
     step = now;
     changed.notify_all();
   };
+  // The row's time is the innermost call's beginning as its wrapper stamped
+  // it, the outer call's again once the inner one returned, and between
+  // calls the time the last one returned.
+  int64_t returned_at = 0;
   std::thread caller([&] {
     tid = static_cast<long>(syscall(SYS_gettid));
     {
-      const CallInProgress outer(kavro::inspector::kHandlerCall, "onSensorUpdate");
+      CallInProgress outer(kavro::inspector::kHandlerCall, "onSensorUpdate", 1000);
       {
-        const CallInProgress inner(kavro::inspector::kSlotCall, "getHeadPose");
+        const CallInProgress inner(kavro::inspector::kSlotCall, "getHeadPose", 2000);
         done(1);
         go_to(1);
       }
       done(2);
       go_to(2);
+      returned_at = outer.Return();
     }
     done(3);
     go_to(3);
   });
-  const std::string expected[] = {"0 1 getHeadPose", "1 2 onSensorUpdate", "2 0 -"};
+  std::string expected[] = {"0 1 2000 getHeadPose", "1 2 1000 onSensorUpdate", ""};
   for (int i = 1; i <= 3; ++i) {
     {
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait(lock, [&] { return step == i; });
     }
+    if (i == 3) expected[2] = "2 0 " + std::to_string(returned_at) + " -";
     EXPECT_EQ(ThreadCallLine(tid), expected[i - 1]) << "step " << i;
     std::lock_guard<std::mutex> lock(mutex);
     seen = i;
@@ -599,6 +701,18 @@ TEST(VsyncClock, BoundsAtAndOneStepEachSide) {
     const auto out = JudgeVsyncClock(log, c.rate);
     EXPECT_STREQ(kavro::inspector::StatusName(out.status), c.status) << c.what << ": " << out.text;
     EXPECT_NE(out.text.find(c.text), std::string::npos) << c.what << ": " << out.text;
+  }
+  // Every stamp after its call counts, the first one's values quoted, also
+  // after a stamp that kept the rule.
+  {
+    VsyncClockLog log;
+    NoteVsyncClock(&log, kBegin - 1000, kBegin, kEnd);
+    for (int64_t ahead : {5000, 1, 7}) NoteVsyncClock(&log, kEnd + ahead, kBegin, kEnd);
+    const auto out = JudgeVsyncClock(log, at_90);
+    EXPECT_NE(out.text.find("3 of 4 stamps lie after their call returned, no vsync that "
+                            "happened; first: answer 2: getVsyncData answered 7000025000"),
+              std::string::npos)
+        << out.text;
   }
   // Zero is no vsync yet: not judged, until every call answered it over
   // calls more than three periods of 30 Hz apart; a stamp in between is a

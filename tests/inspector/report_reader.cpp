@@ -43,6 +43,15 @@ Report ParseReport(const std::string& text) {
         } else if (key == "handler") {
           const std::string name = TakeWord(&rest);
           report.handlers[name] = TimesOf(rest);
+        } else if (key == "slot_histogram" || key == "handler_histogram") {
+          const std::string name = TakeWord(&rest);
+          auto& lines = key == "slot_histogram" ? report.slots : report.handlers;
+          const auto line = lines.find(name);
+          if (line == lines.end()) {
+            ADD_FAILURE() << key << " before its timing line: " << name;
+          } else {
+            line->second.histogram = kavro::tools::ReadHistogram(rest);
+          }
         } else if (key == "check") {
           const kavro::tools::CheckFields check = kavro::tools::ReadCheck(rest);
           report.check_order.push_back(check.name);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/foundation/report_writing.h"
+
 namespace inspector_test {
 
 struct SlotLine {
@@ -17,6 +19,7 @@ struct SlotLine {
   int64_t p99_ns = 0;
   int64_t max_ns = 0;
   int threads = 0;
+  std::vector<kavro::tools::HistogramBucket> histogram;  // from its histogram line
 };
 
 struct CheckLine {

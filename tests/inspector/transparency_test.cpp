@@ -81,6 +81,13 @@ TEST(InspectorTransparency, TheLibrarySeesExactlyWhatTheRuntimeAnswered) {
   EXPECT_EQ(report.slots.at("getConfigByName").calls, 4u);
   EXPECT_EQ(report.handlers.at("onUsbStatusUpdate").calls, 2u);
   EXPECT_EQ(report.handlers.at("onCameraDataUpdate").calls, 2u);
+  // Its histograms hold every call it timed.
+  for (const auto* line :
+       {&report.slots.at("getHeadPose"), &report.handlers.at("onUsbStatusUpdate")}) {
+    uint64_t counted = 0;
+    for (const kavro::tools::HistogramBucket& bucket : line->histogram) counted += bucket.count;
+    EXPECT_EQ(counted, line->calls);
+  }
   dlclose(inspector);
 }
 

@@ -62,6 +62,7 @@
 
 #include "tests/sim/e2e_checks.h"
 #include "tests/sim/e2e_support.h"
+#include "tools/foundation/report_reading.h"
 
 namespace {
 
@@ -97,6 +98,43 @@ void ExpectVsyncEstimateWithinOnePercent(const Summary& s) {
       0.01 * s.Number("configured_hz"))
     Fail("the runtime's measured rate " + s.Text("vsync_measured_hz") +
          " Hz is not the configured " + s.Text("configured_hz") + " Hz");
+}
+
+// Each slot and handler with calls has its histogram beside its figures:
+// buckets in increasing order that do not overlap, whose counts add up to
+// the calls, one holding the median and the last one the maximum.
+void ExpectHistogramsBesideTheFigures(const Summary& s) {
+  int histograms = 0;
+  for (const char* kind : {"slot", "handler"}) {
+    for (const auto& [key, figures] : s.WithPrefix(std::string(kind) + ".")) {
+      const std::string name = key.substr(std::string(kind).size() + 1);
+      const std::string histogram_key = std::string(kind) + "_histogram." + name;
+      if (!s.Has(histogram_key)) {
+        Fail(key + " has no " + histogram_key);
+        continue;
+      }
+      ++histograms;
+      unsigned long long calls = 0;
+      long long median = 0, p99 = 0, max = 0;
+      std::sscanf(figures.c_str(), "%llu %lld %lld %lld", &calls, &median, &p99, &max);
+      const auto buckets = kavro::tools::ReadHistogram(s.Text(histogram_key));
+      unsigned long long counted = 0;
+      int64_t previous_high = 0;
+      bool holds_median = false;
+      for (const kavro::tools::HistogramBucket& b : buckets) {
+        if (b.low_ns < previous_high || b.high_ns <= b.low_ns || b.count == 0)
+          Fail(histogram_key + " has a bucket out of order or empty: " + s.Text(histogram_key));
+        previous_high = b.high_ns;
+        counted += b.count;
+        holds_median = holds_median || (b.low_ns <= median && median < b.high_ns);
+      }
+      if (counted != calls || !holds_median || buckets.empty() || max < buckets.back().low_ns ||
+          max >= buckets.back().high_ns) {
+        Fail(histogram_key + " " + s.Text(histogram_key) + " does not fit " + key + " " + figures);
+      }
+    }
+  }
+  if (histograms < 8) Fail("only " + std::to_string(histograms) + " histograms in the summary");
 }
 
 // A report line's words with its numbers and paths taken out: "Frames 240
@@ -321,6 +359,7 @@ void CheckFullSession(const Summary& s, int exit_code, const std::string& out_di
       Fail("plugin.map does not say " + called + ": " + map);
   }
   e2e::ExpectScriptedMotionColumns(out_dir, true);
+  ExpectHistogramsBesideTheFigures(s);
 
   // The camera's pattern moves on through the session: the last pictures of
   // the three delivery forms, a third of the session apart, differ.

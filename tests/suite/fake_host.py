@@ -24,6 +24,13 @@ import sys
 import time
 
 
+def bucket(ns):
+    """The inspector's bucket of a duration of 16 ns or more: eight an
+    octave."""
+    width = 1 << (ns.bit_length() - 4)
+    return ns // width * width, ns // width * width + width
+
+
 def main(args):
     values = {"--camera": "all", "--hz": None, "--size": None, "--out": None,
               "--runtime": None, "--frames": "240"}
@@ -67,8 +74,15 @@ def main(args):
     frames = int(values["--frames"]) * int(values.get("--cycles", "1"))
     with open(os.path.join(out, "summary.txt"), "w") as f:
         f.write("frames_rendered %d\npreload_list -\nvsync_period_ns 16666666\n" % frames)
-        f.write("slot.getHeadPose %d 1300 2900 %d 1\n" % (frames, 4000 + frames))
+        # The histograms as the inspector gives them: its fixed buckets, the
+        # calls adding up, the maximum in the last one.
+        top = 4000 + frames
+        f.write("slot.getHeadPose %d 1300 2900 %d 1\n" % (frames, top))
+        f.write("slot_histogram.getHeadPose 1280-1408:%d 2816-3072:1 %d-%d:1\n"
+                % ((frames - 2,) + bucket(top)))
         f.write("handler.onSensorUpdate 400 600 900 35000 1\n")
+        f.write("handler_histogram.onSensorUpdate 384-416:300 576-640:96 896-960:3 "
+                "32768-36864:1\n")
         for c, status in checks.items():
             f.write("check.%s %s\n" % (c, status))
         if action == "crash":

@@ -126,12 +126,31 @@ class ReportInBrowserTest(unittest.TestCase):
         self.assertIn("timing.getHeadPose slow in terrabox-nv21: 300 us", warnings)
         waived = dom.split("<h2>Waived failures</h2>", 1)[1].split("<h2>", 1)[0]
         self.assertIn("a waived frame size", waived)
-        # A slot's histogram, its worst configuration across the matrix (the
-        # stand-in's maximum grows with the frames), and the plots of each
-        # configuration.
+        # A slot's histogram in each configuration, bar for bar as the
+        # inspector counted (the stand-in's maximum grows with the frames),
+        # its worst configuration across the matrix, the histogram of the
+        # whole matrix merged, and the plots of each configuration.
         self.assertIn('aria-label="getHeadPose timing"', dom)
         slots = dom.split('id="slots"', 1)[1].split("</table>", 1)[0]
         self.assertRegex(slots, r"<td>getHeadPose</td><td class=\"num\">720</td>")
+        ran = [c for c in suite["configurations"]
+               if any(t["name"] == "getHeadPose" for t in c.get("timings", []))]
+        matrix = slots.split("<td>getHeadPose</td>", 1)[1].split("</tr>", 1)[0]
+        self.assertIn('aria-label="getHeadPose matrix timing"', matrix)
+        # Two bars an octave: the bucket 1280-1408 in the bar from 1024 ns,
+        # 2816-3072 in the one from 2048 ns.
+        self.assertIn("<title>1024 ns to 1536 ns: %d calls</title>" % (720 - 2 * len(ran)),
+                      matrix)
+        self.assertIn("<title>2048 ns to 3072 ns: %d calls</title>" % len(ran), matrix)
+        section = dom.split('id="cfg-app-direct"', 1)[1].split("</details>", 1)[0]
+        frames = next(t["calls"] for c in ran if c["name"] == "app-direct"
+                      for t in c["timings"] if t["name"] == "getHeadPose")
+        self.assertIn("<title>1024 ns to 1536 ns: %d calls</title>" % (frames - 2), section)
+        self.assertEqual(len(re.findall(r'<rect class="bar"', section.split(
+            'aria-label="getHeadPose timing"', 1)[1].split("</svg>", 1)[0])), 3)
+        handler = section.split('aria-label="onSensorUpdate timing"', 1)[1].split("</svg>")[0]
+        self.assertIn("<title>384 ns to 512 ns: 300 calls</title>", handler)
+        self.assertIn("<title>32.8 us to 49.2 us: 1 call</title>", handler)
         for plot in ("vsync period estimate", "head pose", "frame interval"):
             self.assertIn('aria-label="%s"' % plot, dom)
         out = os.path.join(self.scratch, "passing")

@@ -57,6 +57,11 @@ class SuiteSessionsTest(unittest.TestCase):
             self.assertEqual(c["frames_rendered"], "60")  # 30 in each of 2 cycles
             slots = {t["name"] for t in c["timings"] if t["kind"] == "slot"}
             self.assertTrue({"getHeadPose", "getVsyncData"} <= slots, c["name"])
+            # Every slot and handler called has the inspector's histogram,
+            # its counts adding up to the calls.
+            for t in c["timings"]:
+                self.assertEqual(sum(count for _, _, count in t["histogram"]), t["calls"],
+                                 (c["name"], t["name"]))
         # The rate each session ran at is the one its configuration asked.
         by_name = {c["name"]: c for c in suite["configurations"]}
         self.assertAlmostEqual(float(by_name["app-nv21-90hz-640x480"]["vsync_measured_hz"]), 90,
@@ -108,6 +113,10 @@ class SuiteSessionsTest(unittest.TestCase):
                 text = warned.get("timing.getTrackingHandPinchState", "")
                 self.assertRegex(text, r"^cycle [12] of 2: (99th percentile|maximum) above ",
                                  c["name"])
+                # The slow calls show in the slot's histogram, past 250 us.
+                pinch = next(t for t in c["timings"] if t["name"] == "getTrackingHandPinchState")
+                self.assertTrue(any(high > 250_000 for _, high, _ in pinch["histogram"]),
+                                pinch["histogram"])
 
     def test_faults_of_a_later_cycle_fail_naming_it(self):
         for runtime, check, text in (

@@ -45,6 +45,30 @@ TEST(ReportGrammar, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(ReadCheck(lines[4].second).text, "");
 }
 
+TEST(ReportGrammar, AHistogramLineReadsBackBucketForBucket) {
+  const std::vector<HistogramBucket> buckets = {
+      {7, 8, 1}, {1024, 1152, 40}, {int64_t{15} << 39, int64_t{1} << 43, 2}};
+  std::string line;
+  AppendHistogramLine(&line, "slot_histogram getHeadPose", buckets);
+  EXPECT_EQ(line, "slot_histogram getHeadPose 7-8:1 1024-1152:40 8246337208320-8796093022208:2\n");
+  std::string rest = line.substr(0, line.size() - 1);
+  EXPECT_EQ(TakeWord(&rest), "slot_histogram");
+  EXPECT_EQ(TakeWord(&rest), "getHeadPose");
+  const std::vector<HistogramBucket> read = ReadHistogram(rest);
+  ASSERT_EQ(read.size(), buckets.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].low_ns, buckets[i].low_ns) << i;
+    EXPECT_EQ(read[i].high_ns, buckets[i].high_ns) << i;
+    EXPECT_EQ(read[i].count, buckets[i].count) << i;
+  }
+  EXPECT_EQ(HistogramFields({}), "");
+  // A field of another form is left out, the others kept.
+  const std::vector<HistogramBucket> some = ReadHistogram("16-18:3 x 20-22 24-26:1z 32-36:5");
+  ASSERT_EQ(some.size(), 2u);
+  EXPECT_EQ(some[0].count, 3u);
+  EXPECT_EQ(some[1].low_ns, 32);
+}
+
 TEST(ReportGrammar, AReportWithoutItsHeaderOrEndIsCut) {
   const auto ignore = [](const std::string&, std::string) {};
   const std::string header = std::string(kReplayReportHeader) + "\n";

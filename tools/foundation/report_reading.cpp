@@ -1,5 +1,6 @@
 #include "tools/foundation/report_reading.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace kavro::tools {
@@ -37,6 +38,26 @@ TimingFigures ReadTimingFigures(const std::string& fields) {
   TimingFigures figures;
   in >> figures.calls >> figures.median_ns >> figures.p99_ns >> figures.max_ns >> figures.threads;
   return figures;
+}
+
+std::vector<HistogramBucket> ReadHistogram(const std::string& fields) {
+  std::vector<HistogramBucket> buckets;
+  std::istringstream in(fields);
+  for (std::string field; in >> field;) {
+    HistogramBucket b;
+    long long low = 0, high = 0;
+    unsigned long long count = 0;
+    int end = 0;
+    if (std::sscanf(field.c_str(), "%lld-%lld:%llu%n", &low, &high, &count, &end) != 3 ||
+        static_cast<size_t>(end) != field.size()) {
+      continue;
+    }
+    b.low_ns = low;
+    b.high_ns = high;
+    b.count = count;
+    buckets.push_back(b);
+  }
+  return buckets;
 }
 
 CheckFields ReadCheck(std::string rest) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/foundation/report_writing.h"
 
@@ -43,6 +44,10 @@ bool ReadReport(const std::string& text, const char* header,
 // The figures after a timing line's head ("CALLS MEDIAN_NS P99_NS MAX_NS
 // THREADS"); fields missing stay 0.
 TimingFigures ReadTimingFigures(const std::string& fields);
+
+// The buckets of a histogram's fields ("LOW-HIGH:COUNT ..."); a field that
+// does not read so is left out.
+std::vector<HistogramBucket> ReadHistogram(const std::string& fields);
 
 // A check line's fields after "check": its name, status and text.
 struct CheckFields {

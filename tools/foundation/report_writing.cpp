@@ -54,6 +54,26 @@ void AppendTimingLine(std::string* out, const char* head, const TimingFigures& f
              static_cast<long long>(figures.max_ns), figures.threads);
 }
 
+std::string HistogramFields(const std::vector<HistogramBucket>& buckets) {
+  std::string fields;
+  for (const HistogramBucket& b : buckets) {
+    char field[72];
+    std::snprintf(field, sizeof(field), "%s%lld-%lld:%llu", fields.empty() ? "" : " ",
+                  static_cast<long long>(b.low_ns), static_cast<long long>(b.high_ns),
+                  static_cast<unsigned long long>(b.count));
+    fields += field;
+  }
+  return fields;
+}
+
+void AppendHistogramLine(std::string* out, const char* head,
+                         const std::vector<HistogramBucket>& buckets) {
+  *out += head;
+  *out += ' ';
+  *out += HistogramFields(buckets);
+  *out += '\n';
+}
+
 size_t ExportReport(const std::string& report, char* buffer, size_t capacity) {
   if (buffer != nullptr && capacity > 0) {
     const size_t n = report.size() < capacity - 1 ? report.size() : capacity - 1;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kavro::tools {
 
@@ -43,6 +44,20 @@ struct TimingFigures {
   int threads = 0;
 };
 void AppendTimingLine(std::string* out, const char* head, const TimingFigures& figures);
+
+// One bucket of a latency histogram: the calls that took from low_ns up to
+// but not including high_ns.
+struct HistogramBucket {
+  int64_t low_ns = 0;
+  int64_t high_ns = 0;
+  uint64_t count = 0;
+};
+// A histogram's fields, "LOW-HIGH:COUNT ...", one per bucket in the order
+// given (the buckets with calls, shortest first); "" for none.
+std::string HistogramFields(const std::vector<HistogramBucket>& buckets);
+// A histogram line, "HEAD LOW-HIGH:COUNT ...".
+void AppendHistogramLine(std::string* out, const char* head,
+                         const std::vector<HistogramBucket>& buckets);
 
 // The body of a report's exported function, size_t report(char* buffer,
 // size_t capacity): copies at most capacity - 1 bytes of the report and a

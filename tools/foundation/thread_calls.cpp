@@ -65,25 +65,25 @@ Row* ThreadRow() {
 
 }  // namespace
 
-OuterCall EnterThreadCall(int kind, const char* name) {
+OuterCall EnterThreadCall(int kind, const char* name, int64_t now_ns) {
   Row* row = ThreadRow();
   if (row == nullptr) return OuterCall{0, nullptr, 0};
   const OuterCall outer{row->kind.load(kRelaxed), row->name.load(kRelaxed),
                         row->since_ns.load(kRelaxed)};
   row->name.store(name, kRelaxed);
   row->kind.store(kind, kRelaxed);
-  row->since_ns.store(BootTimeNs(), kRelaxed);
+  row->since_ns.store(now_ns, kRelaxed);
   return outer;
 }
 
-void LeaveThreadCall(const OuterCall& outer) {
+void LeaveThreadCall(const OuterCall& outer, int64_t now_ns) {
   Row* row = ThreadRow();
   if (row == nullptr) return;
   row->kind.store(outer.kind, kRelaxed);
   row->name.store(outer.name, kRelaxed);
   // Between calls the time is the last return's; inside the outer call, the
   // outer call's beginning.
-  row->since_ns.store(outer.kind == 0 ? BootTimeNs() : outer.since_ns, kRelaxed);
+  row->since_ns.store(outer.kind == 0 ? now_ns : outer.since_ns, kRelaxed);
   row->returns.store(row->returns.load(kRelaxed) + 1, kRelaxed);
 }
 

@@ -29,10 +29,11 @@ struct OuterCall {
 };
 
 // The calling thread begins a call of this kind and name (a text that lives
-// for the process); kind is not 0.
-OuterCall EnterThreadCall(int kind, const char* name);
-// The call begun with EnterThreadCall returned.
-void LeaveThreadCall(const OuterCall& outer);
+// for the process) at now_ns on the boot clock; kind is not 0. The caller
+// reads the clock: a wrapper that times its call hands its own stamps in.
+OuterCall EnterThreadCall(int kind, const char* name, int64_t now_ns);
+// The call begun with EnterThreadCall returned at now_ns.
+void LeaveThreadCall(const OuterCall& outer, int64_t now_ns);
 
 // The followed threads as text, one line each:
 //   TID RETURNS KIND SINCE_NS NAME

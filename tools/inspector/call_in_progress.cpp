@@ -20,20 +20,28 @@ thread_local const char* t_last_handler KAVRO_INSPECTOR_INITIAL_EXEC_TLS = nullp
 
 }  // namespace
 
-CallInProgress::CallInProgress(CallKind kind, const char* name)
+CallInProgress::CallInProgress(CallKind kind, const char* name, int64_t begin_ns)
     : outer_kind_(t_mark.kind),
       outer_name_(t_mark.name),
-      outer_row_(tools::EnterThreadCall(kind, name)) {
+      outer_row_(tools::EnterThreadCall(kind, name, begin_ns)) {
   t_mark = Mark{kind, name};
   // A signal on this thread sees the mark before the call begins.
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-CallInProgress::~CallInProgress() {
+int64_t CallInProgress::Return() {
+  const int64_t end_ns = tools::BootTimeNs();
+  if (returned_) return end_ns;
+  returned_ = true;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (t_mark.kind == kHandlerCall) t_last_handler = t_mark.name;
   t_mark = Mark{outer_kind_, outer_name_};
-  tools::LeaveThreadCall(outer_row_);
+  tools::LeaveThreadCall(outer_row_, end_ns);
+  return end_ns;
+}
+
+CallInProgress::~CallInProgress() {
+  if (!returned_) Return();
 }
 
 const char* CurrentCall(CallKind* kind) {

@@ -13,13 +13,15 @@ int CallStatistics::BucketOf(int64_t duration_ns) {
   return kSubBuckets + (octave - 3) * kSubBuckets + sub;
 }
 
-int64_t CallStatistics::BucketMiddle(int bucket) {
+int64_t CallStatistics::BucketLow(int bucket) {
   if (bucket < kSubBuckets) return bucket;
   const int octave = (bucket - kSubBuckets) / kSubBuckets + 3;
   const int sub = (bucket - kSubBuckets) % kSubBuckets;
-  const int64_t low = static_cast<int64_t>(kSubBuckets + sub) << (octave - 3);
-  const int64_t width = int64_t{1} << (octave - 3);
-  return low + width / 2;
+  return static_cast<int64_t>(kSubBuckets + sub) << (octave - 3);
+}
+
+int64_t CallStatistics::BucketMiddle(int bucket) {
+  return BucketLow(bucket) + (BucketHigh(bucket) - BucketLow(bucket)) / 2;
 }
 
 void CallStatistics::Add(int64_t duration_ns, uint64_t thread) {
@@ -56,12 +58,19 @@ int64_t CallStatistics::Percentile(const uint64_t* counts, uint64_t calls, doubl
   return max;
 }
 
-CallStatistics::Summary CallStatistics::Summarise() const {
+CallStatistics::Summary CallStatistics::Summarise(
+    std::vector<tools::HistogramBucket>* histogram) const {
   uint64_t counts[kBuckets];
   Summary s;
   for (int b = 0; b < kBuckets; ++b) {
     counts[b] = buckets_[b].load(std::memory_order_relaxed);
     s.calls += counts[b];
+  }
+  if (histogram != nullptr) {
+    histogram->clear();
+    for (int b = 0; b < kBuckets; ++b) {
+      if (counts[b] > 0) histogram->push_back({BucketLow(b), BucketHigh(b), counts[b]});
+    }
   }
   if (s.calls == 0) return s;
   s.max_ns = max_ns_.load(std::memory_order_relaxed);

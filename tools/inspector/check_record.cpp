@@ -17,7 +17,6 @@ std::string FirstText::Read() const {
 }
 
 void CheckRecord::Fail(const char* format, ...) {
-  examined_.fetch_add(1, std::memory_order_relaxed);
   if (failures_.fetch_add(1, std::memory_order_relaxed) != 0) return;
   va_list args;
   va_start(args, format);

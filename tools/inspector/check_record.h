@@ -30,19 +30,27 @@ class FirstText {
 
 class CheckRecord {
  public:
-  void Examined() { examined_.fetch_add(1, std::memory_order_relaxed); }
+  void Examined() { kept_.fetch_add(1, std::memory_order_relaxed); }
   // An examined answer that broke the contract (counts as examined too).
   void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A further failure, counted without a text: for a caller on a hot path
+  // that saw failures() above 0 and would otherwise format values that the
+  // first failure's text already stands for.
+  void Fail() { failures_.fetch_add(1, std::memory_order_relaxed); }
   void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  uint64_t examined() const { return examined_.load(std::memory_order_relaxed); }
+  uint64_t examined() const {
+    return kept_.load(std::memory_order_relaxed) + failures_.load(std::memory_order_relaxed);
+  }
   uint64_t failures() const { return failures_.load(std::memory_order_relaxed); }
   uint64_t notes() const { return notes_.load(std::memory_order_relaxed); }
   std::string first_failure() const { return first_failure_.Read(); }
   std::string first_note() const { return first_note_.Read(); }
 
  private:
-  std::atomic<uint64_t> examined_{0};
+  // Examined answers are counted once each: those that kept the contract
+  // and those that broke it.
+  std::atomic<uint64_t> kept_{0};
   std::atomic<uint64_t> failures_{0};
   std::atomic<uint64_t> notes_{0};
   FirstText first_failure_;

@@ -26,6 +26,7 @@ class Series {
     const uint64_t at = written_.fetch_add(1, std::memory_order_relaxed);
     values_[at % kCapacity].store(value, std::memory_order_relaxed);
   }
+  uint64_t written() const { return written_.load(std::memory_order_relaxed); }
   template <typename Out>
   void CopyTo(Out* out) const {
     const uint64_t written = written_.load(std::memory_order_relaxed);
@@ -53,8 +54,7 @@ struct VsyncLog {
 // What the vsync stamps showed of their clock (vsync_clock.h).
 struct VsyncClockLog {
   static constexpr int64_t kNone = INT64_MIN;
-  CheckRecord future;                // stamps after their call returned
-  std::atomic<uint64_t> answers{0};  // non-zero stamps
+  CheckRecord future;  // stamps after their call returned (the others are lags)
   std::atomic<int64_t> first_call_ns{kNone};
   std::atomic<int64_t> first_stamp{kNone};
   std::atomic<int64_t> last_call_ns{kNone};
@@ -63,13 +63,14 @@ struct VsyncClockLog {
   std::atomic<uint64_t> zeros{0};
   std::atomic<int64_t> first_zero_call_ns{kNone};
   std::atomic<int64_t> last_zero_call_ns{kNone};
-  // The stamp furthest before its call, and how many lay more than
-  // kLatestVsyncPeriods of the longest plausible period before theirs.
+  // The stamp furthest before its call.
   std::atomic<int64_t> largest_lag_ns{kNone};
   std::atomic<int64_t> largest_lag_stamp{0};
   std::atomic<int64_t> largest_lag_call_ns{0};
-  std::atomic<uint64_t> lags_over_longest{0};
   Series<1024> lags;  // call begin - stamp, the latest ones
+
+  // The non-zero stamps noted: each one is either after its call or a lag.
+  uint64_t Answers() const { return future.failures() + lags.written(); }
 };
 
 struct CameraLog {

@@ -46,11 +46,16 @@ struct HandlerWrapper<Kind, void (*)(A...)> {
       }
     }
     const Fn handler = library.load(std::memory_order_acquire);
+    int64_t end = 0;
     if (handler != nullptr) {
-      const CallInProgress mark(kHandlerCall, tools::kHandlerNames[Kind]);
+      // The handler's call began, as the runtime sees it, at the arrival.
+      CallInProgress mark(kHandlerCall, tools::kHandlerNames[Kind], arrival);
       handler(args...);
+      end = mark.Return();
+    } else {
+      end = tools::BootTimeNs();
     }
-    Found().handler_time[Kind].Add(tools::BootTimeNs() - arrival, thread);
+    Found().handler_time[Kind].Add(end - arrival, thread);
   }
 
   static Fn Wrap(Fn handler) {

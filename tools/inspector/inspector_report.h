@@ -48,7 +48,9 @@
  *   recording.written CALLS EVENTS FRAMES records in the file so far, per kind
  *   recording.dropped CALLS EVENTS FRAMES records the full queue dropped, per kind
  *   slot INDEX NAME filled|empty CALLS MEDIAN_NS P99_NS MAX_NS THREADS
+ *   slot_histogram NAME LOW-HIGH:COUNT ...
  *   handler NAME CALLS MEDIAN_NS P99_NS MAX_NS THREADS
+ *   handler_histogram NAME LOW-HIGH:COUNT ...
  *   figure NAME VALUE
  *   check NAME passed|warned|failed|not_applicable TEXT
  *   note NAME TEXT
@@ -59,6 +61,15 @@
  *   percentile come from a histogram of eight buckets an octave (within 7%),
  *   the maximum is exact; all three are 0 without calls. THREADS is 0 (no
  *   call), 1 (every call on one thread) or 2 (several threads).
+ * - `slot_histogram` and `handler_histogram` lines: after the line of each
+ *   slot or handler that was called, the histogram its figures come from:
+ *   every bucket that holds calls, shortest first, as LOW-HIGH:COUNT, COUNT
+ *   calls that took from LOW nanoseconds up to but not including HIGH. The
+ *   buckets are fixed: one per nanosecond below 8 ns, then eight per
+ *   power of two, from 2^k to 2^k * 9/8, 2^k * 10/8, ... up to 2^(k+1)
+ *   (so 1024-1152, 1152-1280, ..., 1920-2048), up to 2^43 ns; the last
+ *   bucket, 2^43 * 15/16 up to 2^43, also holds every longer call. The
+ *   counts add up to CALLS.
  * - `handler` lines: the five handlers the library registers
  *   (onUsbStatusUpdate, onGlassBrightUpdate, onSensorUpdate, onRotationUpdate,
  *   onCameraDataUpdate): how often the runtime called them and how long the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "tools/foundation/report_writing.h"
 #include "tools/inspector/check_list.h"
@@ -54,8 +55,14 @@ void RuntimeSection(std::string* out) {
   tools::AppendLine(out, "runtime.reserved_filled %d", reserved);
 }
 
-void TimingLine(std::string* out, const char* head, const CallStatistics& statistics) {
-  tools::AppendTimingLine(out, head, statistics.Summarise());
+// The timing line and, for a slot or handler that was called, its
+// histogram line.
+void TimingLines(std::string* out, const char* head, const std::string& histogram_head,
+                 const CallStatistics& statistics) {
+  std::vector<tools::HistogramBucket> histogram;
+  const CallStatistics::Summary figures = statistics.Summarise(&histogram);
+  tools::AppendTimingLine(out, head, figures);
+  if (figures.calls > 0) tools::AppendHistogramLine(out, histogram_head.c_str(), histogram);
 }
 
 void TimingSection(std::string* out) {
@@ -70,12 +77,14 @@ void TimingSection(std::string* out) {
     char head[96];
     std::snprintf(head, sizeof(head), "slot %d %s %s", i, tools::kSlotShapes[i].name,
                   filled[i] ? "filled" : "empty");
-    TimingLine(out, head, found.slot_time[i]);
+    TimingLines(out, head, std::string("slot_histogram ") + tools::kSlotShapes[i].name,
+                found.slot_time[i]);
   }
   for (int kind = 0; kind < tools::kEventKinds; ++kind) {
     char head[64];
     std::snprintf(head, sizeof(head), "handler %s", tools::kHandlerNames[kind]);
-    TimingLine(out, head, found.handler_time[kind]);
+    TimingLines(out, head, std::string("handler_histogram ") + tools::kHandlerNames[kind],
+                found.handler_time[kind]);
   }
 }
 

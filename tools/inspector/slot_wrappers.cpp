@@ -95,12 +95,14 @@ struct SlotWrapper<Index, R (*)(A...)> {
     GuardedCall<Index, A...> guarded(&passed);
     const uint64_t thread = tools::CurrentThreadId();
     const int64_t begin = tools::BootTimeNs();
+    int64_t end = 0;
     const Answer<R> answer = [&] {
-      const CallInProgress mark(kSlotCall, kShape.name);
-      return std::apply([&](A... passing) { return Invoke<R>(runtime, PassOn<Index>(passing)...); },
-                        passed);
+      CallInProgress mark(kSlotCall, kShape.name, begin);
+      const Answer<R> returned = std::apply(
+          [&](A... passing) { return Invoke<R>(runtime, PassOn<Index>(passing)...); }, passed);
+      end = mark.Return();
+      return returned;
     }();
-    const int64_t end = tools::BootTimeNs();
     guarded.Finish();
     Found().slot_time[Index].Add(end - begin, thread);
     Check(values, answer, before, begin, end);

@@ -28,11 +28,13 @@ std::string Span(double ns) {
   return tools::Format("%.3f ms", ns * 1e-6);
 }
 
+// One read-modify-write (the count), and the first call's time only once.
 void NoteNoVsyncYet(VsyncClockLog* log, int64_t begin_ns) {
   log->zeros.fetch_add(1, kRelaxed);
   log->last_zero_call_ns.store(begin_ns, kRelaxed);
-  int64_t none = VsyncClockLog::kNone;
-  log->first_zero_call_ns.compare_exchange_strong(none, begin_ns, kRelaxed);
+  int64_t first = log->first_zero_call_ns.load(kRelaxed);
+  if (first == VsyncClockLog::kNone)
+    log->first_zero_call_ns.compare_exchange_strong(first, begin_ns, kRelaxed);
 }
 
 // Calls that all answered 0 over more than three of the longest periods:
@@ -52,31 +54,37 @@ std::string NeverAVsync(const VsyncClockLog& log) {
 
 }  // namespace
 
+// Called on every vsync answer: past the first, the passing path makes one
+// atomic read-modify-write (the ring's) and the rest are relaxed loads and
+// stores, most of them of values already in place.
 void NoteVsyncClock(VsyncClockLog* log, int64_t stamp, int64_t begin_ns, int64_t end_ns) {
   if (stamp == 0) {  // no vsync yet: only for how long is kept
     NoteNoVsyncYet(log, begin_ns);
     return;
   }
-  const uint64_t index = log->answers.fetch_add(1, kRelaxed);
   log->last_call_ns.store(begin_ns, kRelaxed);
-  int64_t none = VsyncClockLog::kNone;
-  if (log->first_stamp.compare_exchange_strong(none, stamp, kRelaxed)) {
+  int64_t first = log->first_stamp.load(kRelaxed);
+  if (first == VsyncClockLog::kNone &&
+      log->first_stamp.compare_exchange_strong(first, stamp, kRelaxed)) {
     log->first_call_ns.store(begin_ns, kRelaxed);
-  } else if (stamp != log->first_stamp.load(kRelaxed)) {
-    log->advanced.store(true, kRelaxed);
+    first = stamp;
   }
+  if (stamp != first && !log->advanced.load(kRelaxed)) log->advanced.store(true, kRelaxed);
   if (stamp > end_ns) {
-    log->future.Fail("answer %llu: getVsyncData answered %lld, %s after its call returned at %lld",
-                     static_cast<unsigned long long>(index + 1), static_cast<long long>(stamp),
-                     Span(static_cast<double>(Minus(stamp, end_ns))).c_str(),
-                     static_cast<long long>(end_ns));
+    // Only the first failure's text is kept: the later ones are counted, not
+    // formatted.
+    if (log->future.failures() != 0) {
+      log->future.Fail();
+      return;
+    }
+    log->future.Fail(
+        "answer %llu: getVsyncData answered %lld, %s after its call returned at %lld",
+        static_cast<unsigned long long>(log->Answers() + 1), static_cast<long long>(stamp),
+        Span(static_cast<double>(Minus(stamp, end_ns))).c_str(), static_cast<long long>(end_ns));
     return;
   }
-  log->future.Examined();
   const int64_t lag = Minus(begin_ns, stamp);
   log->lags.Push(lag);
-  if (static_cast<double>(lag) > kLatestVsyncPeriods * kLongestPeriodNs)
-    log->lags_over_longest.fetch_add(1, kRelaxed);
   int64_t largest = log->largest_lag_ns.load(kRelaxed);
   while (lag > largest && !log->largest_lag_ns.compare_exchange_weak(largest, lag, kRelaxed)) {
   }
@@ -88,7 +96,7 @@ void NoteVsyncClock(VsyncClockLog* log, int64_t stamp, int64_t begin_ns, int64_t
 
 CheckOutcome JudgeVsyncClock(const VsyncClockLog& log, const VsyncRate& rate) {
   CheckOutcome out{"vsync.clock", CheckStatus::kNotApplicable, "no vsync stamp but 0", ""};
-  const uint64_t answers = log.answers.load(kRelaxed);
+  const uint64_t answers = log.Answers();
   const std::string never = answers == 0 ? NeverAVsync(log) : "";
   if (answers == 0 && never.empty()) return out;
   const char* replayed = std::getenv(kReplayedStampsVariable);

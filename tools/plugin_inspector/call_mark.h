@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "tools/foundation/boot_clock.h"
 #include "tools/foundation/thread_calls.h"
 
 namespace kavro::plugininspector {
@@ -32,14 +33,15 @@ class Mark {
       : field_(field),
         outer_(t_marks.*field),
         outer_row_(tools::EnterThreadCall(
-            field == &Marks::entry_point ? kPluginEntryPointCall : kMapEntryCall, name)) {
+            field == &Marks::entry_point ? kPluginEntryPointCall : kMapEntryCall, name,
+            tools::BootTimeNs())) {
     t_marks.*field_ = name;
     std::atomic_signal_fence(std::memory_order_seq_cst);  // marked before the call begins
   }
   ~Mark() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_marks.*field_ = outer_;
-    tools::LeaveThreadCall(outer_row_);
+    tools::LeaveThreadCall(outer_row_, tools::BootTimeNs());
   }
   Mark(const Mark&) = delete;
   Mark& operator=(const Mark&) = delete;

@@ -4,7 +4,7 @@ with their offending values, the matrix as a table of verdicts linking to
 each configuration, each slot's worst timings across the matrix, and per
 configuration its failures, its vsync period,
 pose and frame-interval plots and a timing histogram of every slot it
-called."""
+called, drawn from the inspector's own histogram of the calls."""
 
 import csv
 import html
@@ -141,43 +141,91 @@ def format_ns(ns):
     return "%d ns" % ns
 
 
-def slot_histogram(timing, frame_ns, width=300, height=34):
-    """The calls' durations on a log axis of 10 ns to 100 ms, in the bins the
-    inspector's figures bound: half the calls up to the median, 49% up to
-    the 99th percentile, the last 1% up to the maximum; with the warning and
+# The timing histograms' axis: durations on a log scale from 10 ns to 10 s.
+AXIS_LOW_NS, AXIS_HIGH_NS = 10, 10_000_000_000
+AXIS_TEXT = "10 ns to 10 s, log axis"
+
+
+def merge_histograms(histograms):
+    """The sum of histograms ([[low, high, count]]) bucket by bucket, in
+    increasing order: the inspector's buckets are fixed, so equal bounds are
+    one bucket."""
+    counts = {}
+    for histogram in histograms:
+        for low, high, count in histogram:
+            counts[(low, high)] = counts.get((low, high), 0) + count
+    return [[low, high, count] for (low, high), count in sorted(counts.items())]
+
+
+def histogram_bars(histogram):
+    """The buckets gathered two bars an octave, from 2^n to 1.5 * 2^n and on
+    to 2^(n+1), as [(low, high, count)]: far fewer shapes than the
+    inspector's eight buckets an octave, each still an exact count, since
+    those buckets do not straddle the bars' bounds (from 8 ns on)."""
+    bars = {}
+    for low, high, count in histogram:
+        octave = int(math.floor(math.log2(max(low, 1))))
+        half = 1 if low >= 1.5 * 2 ** octave else 0
+        start = 2 ** octave * (1.5 if half else 1)
+        bar = bars.setdefault((octave, half), [start, start * (4 / 3 if half else 1.5), 0])
+        bar[0], bar[1], bar[2] = min(bar[0], low), max(bar[1], high), bar[2] + count
+    return [(int(low), int(high), count) for low, high, count in
+            (bars[key] for key in sorted(bars))]
+
+
+def slot_histogram(timing, frame_ns, width=360, height=56, label=None):
+    """The calls' durations as the inspector counted them, on a log axis of
+    10 ns to 10 s, two bars an octave, each bar's height the log of its
+    count (so that the last 1% shows beside the bulk); with the warning and
     failure bounds of the 99th percentile and the frame period marked."""
-    lo_exp, hi_exp = 1.0, 8.0
-    x = lambda ns: (width * (math.log10(max(ns, 10)) - lo_exp) / (hi_exp - lo_exp))  # noqa: E731
-    calls = timing["calls"]
-    edges = [10, max(timing["median_ns"], 10), max(timing["p99_ns"], 10),
-             max(timing["max_ns"], 10)]
-    shares = [0.5, 0.49, 0.01]
+    histogram = timing.get("histogram")
+    name = label or timing["name"]
+    if not histogram:
+        return ('<svg width="%d" height="20" role="img" aria-label="%s timing"><text x="2" '
+                'y="14" font-size="11" fill="#666">no histogram in summary.txt</text></svg>'
+                % (width, e(name)))
+    span = math.log10(AXIS_HIGH_NS) - math.log10(AXIS_LOW_NS)
+
+    def x(ns):
+        ns = min(max(ns, AXIS_LOW_NS), AXIS_HIGH_NS)
+        return width * (math.log10(ns) - math.log10(AXIS_LOW_NS)) / span
+
+    bars = histogram_bars(histogram)
+    top, axis = 2, height - 11
+    most = max(count for _, _, count in bars)
     parts = ['<svg width="%d" height="%d" role="img" aria-label="%s timing">'
-             % (width, height, e(timing["name"]))]
-    parts.append('<rect x="0" y="0" width="%d" height="%d" fill="#fafafa" stroke="#ddd"/>'
-                 % (width, height))
-    for k in range(3):
-        x0, x1 = x(edges[k]), x(edges[k + 1])
-        h = (height - 4) * (0.25 + 0.75 * shares[k] / 0.5) if calls else 0
-        parts.append('<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="%s">'
-                     '<title>%s to %s: about %d calls</title></rect>'
-                     % (x0, height - 2 - h, max(1.0, x1 - x0), h,
-                        ("#4c8fd0", "#f0a030", "#d62728")[k], format_ns(edges[k]),
-                        format_ns(edges[k + 1]), round(calls * shares[k])))
-    for ns, colour, label in ((WARN_NS, "#b8860b", "250 us"), (FAIL_NS, "#b00", "1 ms"),
-                              (frame_ns, "#555", "frame")):
+             % (width, height, e(name)),
+             '<rect x="0" y="0" width="%d" height="%d" fill="#fafafa" stroke="#ddd"/>'
+             % (width, axis)]
+    for ns, text in ((100, "100 ns"), (10_000, "10 us"), (1_000_000, "1 ms"),
+                     (100_000_000, "100 ms")):
+        parts.append('<line x1="%.1f" x2="%.1f" y1="0" y2="%d" stroke="#e4e4e4"/>'
+                     '<text x="%.1f" y="%d" font-size="8" fill="#777" text-anchor="middle">%s'
+                     '</text>' % (x(ns), x(ns), axis, x(ns), height - 2, text))
+    for low, high, count in bars:
+        h = (axis - top) * math.log1p(count) / math.log1p(most)
+        x0, x1 = x(low), x(high)
+        parts.append('<rect class="bar" x="%.1f" y="%.1f" width="%.1f" height="%.1f" '
+                     'fill="%s"><title>%s to %s: %d call%s</title></rect>'
+                     % (x0, axis - h, max(1.0, x1 - x0 - 0.5), h,
+                        "#d62728" if low >= FAIL_NS else "#f0a030" if high > WARN_NS
+                        else "#4c8fd0", format_ns(low), format_ns(high), count,
+                        "" if count == 1 else "s"))
+    for ns, colour, text in ((WARN_NS, "#b8860b", "250 us"), (FAIL_NS, "#b00", "1 ms"),
+                             (frame_ns, "#555", "frame")):
         if ns:
             parts.append('<line x1="%.1f" x2="%.1f" y1="0" y2="%d" stroke="%s" '
                          'stroke-dasharray="3,2"><title>%s</title></line>'
-                         % (x(ns), x(ns), height, colour, label))
+                         % (x(ns), x(ns), axis, colour, text))
     parts.append("</svg>")
     return "".join(parts)
 
 
 def slots_across(configurations):
-    """Each slot and handler over the whole matrix: its calls, and the
-    configuration where its 99th percentile and its maximum were worst, with
-    that configuration's histogram."""
+    """Each slot and handler over the whole matrix: its calls, the
+    configurations where its 99th percentile and its maximum were worst, and
+    the histogram of its calls in every configuration merged (the frame
+    period marked is the shortest of those configurations)."""
     worst = {}
     for c in configurations:
         try:
@@ -186,28 +234,34 @@ def slots_across(configurations):
             frame_ns = 0
         for t in c.get("timings", []):
             key = (t["kind"], t["name"])
-            w = worst.setdefault(key, {"calls": 0, "p99": None, "max": None})
+            w = worst.setdefault(key, {"calls": 0, "p99": None, "max": None, "histograms": [],
+                                       "frame_ns": 0})
             w["calls"] += t["calls"]
+            if t.get("histogram"):
+                w["histograms"].append(t["histogram"])
+            if frame_ns and (not w["frame_ns"] or frame_ns < w["frame_ns"]):
+                w["frame_ns"] = frame_ns
             if w["p99"] is None or t["p99_ns"] > w["p99"][0]["p99_ns"]:
-                w["p99"] = (t, c["name"], frame_ns)
+                w["p99"] = (t, c["name"])
             if w["max"] is None or t["max_ns"] > w["max"][0]["max_ns"]:
                 w["max"] = (t, c["name"])
     if not worst:
         return ""
     rows = []
     for (kind, name), w in sorted(worst.items(), key=lambda item: -item[1]["p99"][0]["p99_ns"]):
-        t, where, frame_ns = w["p99"]
+        t, where = w["p99"]
+        merged = {"name": name, "histogram": merge_histograms(w["histograms"])}
         rows.append('<tr><td>%s%s</td><td class="num">%d</td><td class="num">%s</td>'
                     '<td><a href="#%s">%s</a></td><td class="num">%s</td><td><a href="#%s">%s</a>'
                     '</td><td>%s</td></tr>'
                     % ("handler " if kind == "handler" else "", e(name), w["calls"],
                        format_ns(t["p99_ns"]), anchor(where), e(where),
                        format_ns(w["max"][0]["max_ns"]), anchor(w["max"][1]), e(w["max"][1]),
-                       slot_histogram(t, frame_ns)))
+                       slot_histogram(merged, w["frame_ns"], label=name + " matrix")))
     return ('<h2>Slot timings across the matrix</h2><table id="slots"><tr><th>slot or handler'
             '</th><th>calls</th><th>worst 99th percentile</th><th>in</th><th>worst maximum</th>'
-            '<th>in</th><th>histogram where the 99th percentile was worst</th></tr>%s</table>'
-            % "".join(rows))
+            '<th>in</th><th>histogram of every configuration\'s calls (%s; marks: 250 us, 1 ms, '
+            'shortest frame)</th></tr>%s</table>' % (AXIS_TEXT, "".join(rows)))
 
 
 def verdict_cell(verdict):
@@ -273,8 +327,8 @@ def configuration_section(c, out):
         except ValueError:
             frame_ns = 0
         parts.append("<table><tr><th>slot or handler</th><th>calls</th><th>median</th>"
-                     "<th>99th percentile</th><th>maximum</th><th>histogram: 10 ns to 100 ms "
-                     "(marks: 250 us, 1 ms, frame)</th></tr>")
+                     "<th>99th percentile</th><th>maximum</th><th>histogram: %s "
+                     "(marks: 250 us, 1 ms, frame)</th></tr>" % AXIS_TEXT)
         for t in timings:
             parts.append('<tr><td>%s%s</td><td class="num">%d</td><td class="num">%s</td>'
                          '<td class="num">%s</td><td class="num">%s</td><td>%s</td></tr>'

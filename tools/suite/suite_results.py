@@ -119,6 +119,22 @@ def read_frame_sizes(folder):
     return sizes
 
 
+def read_histogram(text):
+    """A slot's or handler's histogram of summary.txt ("LOW-HIGH:COUNT ...",
+    the buckets with calls, each from LOW nanoseconds up to but not
+    including HIGH) as [[low, high, count]]; a field of another form is left
+    out."""
+    buckets = []
+    for field in text.split():
+        bounds, _, count = field.partition(":")
+        low, _, high = bounds.partition("-")
+        try:
+            buckets.append([int(low), int(high), int(count)])
+        except ValueError:
+            continue
+    return buckets
+
+
 def _terminal_result(terminal_text):
     for line in reversed(terminal_text.splitlines()):
         if line.startswith("Result"):
@@ -207,9 +223,13 @@ def read_configuration(folder, outcome, terminal_text, timeout):
             continue
         fields = value.split()
         if len(fields) >= 4:
-            timings.append({"kind": kind, "name": name, "calls": int(fields[0]),
-                            "median_ns": int(fields[1]), "p99_ns": int(fields[2]),
-                            "max_ns": int(fields[3])})
+            timing = {"kind": kind, "name": name, "calls": int(fields[0]),
+                      "median_ns": int(fields[1]), "p99_ns": int(fields[2]),
+                      "max_ns": int(fields[3])}
+            histogram = summary.get("%s_histogram.%s" % (kind, name))
+            if histogram is not None:
+                timing["histogram"] = read_histogram(histogram)
+            timings.append(timing)
     return {"checks": checks, "failures": failures, "warnings": warnings, "timings": timings,
             "preload_list": summary.get("preload_list", "-"),
             "vsync_period_ns": summary.get("vsync_period_ns", ""),

@@ -96,6 +96,13 @@ bool ParseInspectorReport(const std::string& text, bool of_plugin, Inspection* i
       InspectedTiming handler;
       handler.name = tools::TakeWord(&rest);
       inspection->handlers.push_back(WithTimes(rest, handler));
+    } else if (key == "slot_histogram" || key == "handler_histogram") {
+      // After the slot's or handler's own line.
+      const std::string name = tools::TakeWord(&rest);
+      for (InspectedTiming& timing :
+           key == "slot_histogram" ? inspection->slots : inspection->handlers) {
+        if (timing.name == name) timing.histogram = tools::ReadHistogram(rest);
+      }
     } else if (key == "entry") {
       InspectedCalls entry;
       std::string state;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/foundation/report_writing.h"
 #include "tools/sim/host/app_install.h"
 
 namespace kavro::simhost {
@@ -40,6 +41,7 @@ struct InspectedTiming {
   uint64_t calls = 0;
   int64_t median_ns = 0, p99_ns = 0, max_ns = 0;
   int threads = 0;
+  std::vector<tools::HistogramBucket> histogram;  // the buckets with calls, shortest first
 };
 
 // A loader API map entry or a plug-in entry point, with its calls.

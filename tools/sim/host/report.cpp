@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "tools/foundation/report_writing.h"
 #include "tools/sim/host/boot_clock_offset.h"
 #include "tools/sim/host/display_rate.h"
 #include "tools/sim/host/exit_codes.h"
@@ -669,14 +670,19 @@ void SummaryChecks(const SessionRecord& r, const SummaryLines& s) {
   for (const InspectedCalls& entry : in.map_entries) map_entries_called += entry.calls > 0;
   s.num("plugin_map_entries_called", map_entries_called);
   // Each slot and handler the runtime called: calls, median, 99th
-  // percentile and maximum in nanoseconds, and the threads (1 one, 2 several).
+  // percentile and maximum in nanoseconds, and the threads (1 one, 2
+  // several); then its histogram, the buckets with calls.
   for (const auto* timings : {&in.slots, &in.handlers}) {
-    const char* kind = timings == &in.slots ? "slot." : "handler.";
+    const char* kind = timings == &in.slots ? "slot" : "handler";
     for (const InspectedTiming& t : *timings) {
       if (t.calls == 0) continue;
-      std::fprintf(s.f, "%s%s %llu %lld %lld %lld %d\n", kind, t.name.c_str(),
+      std::fprintf(s.f, "%s.%s %llu %lld %lld %lld %d\n", kind, t.name.c_str(),
                    static_cast<unsigned long long>(t.calls), static_cast<long long>(t.median_ns),
                    static_cast<long long>(t.p99_ns), static_cast<long long>(t.max_ns), t.threads);
+      if (!t.histogram.empty()) {
+        std::fprintf(s.f, "%s_histogram.%s %s\n", kind, t.name.c_str(),
+                     tools::HistogramFields(t.histogram).c_str());
+      }
     }
   }
   for (const InspectedCheck& check : in.checks)
