@@ -61,26 +61,31 @@ TEST(FramePacing, WakesJustAfterTheNextVsyncOnceThePeriodIsConfirmed) {
             stamp + static_cast<int64_t>(k90Hz) + kVsyncMarginNs);
 }
 
-TEST(FramePacing, WhileMeasuringWakesHalfAPeriodAfterTheStamp) {
+// The wake `ns` after a stamp, the margin added.
+int64_t After(int64_t stamp, double ns) {
+  return static_cast<int64_t>(static_cast<double>(stamp) + ns +
+                              static_cast<double>(kVsyncMarginNs));
+}
+
+TEST(FramePacing, WhileMeasuringWakesWithinAPeriodAfterTheStamp) {
   // The first guess is the library's estimate; then the shortest step.
   FramePacer pacer(k90Hz);
   const int64_t stamp = kStart - 2000000;
   EXPECT_EQ(pacer.WakeAt(kStart, kEnd, stamp, kLibraryDefault),
-            stamp + static_cast<int64_t>(kLibraryDefault / 2) + kVsyncMarginNs);
-  // The same vsync again: half a period later still.
-  EXPECT_EQ(pacer.WakeAt(kStart + 1000000, kStart + 1100000, stamp, kLibraryDefault),
-            stamp + static_cast<int64_t>(kLibraryDefault) + kVsyncMarginNs);
+            After(stamp, kMeasuringWake * kLibraryDefault));
+  // The same vsync again: as long again.
+  EXPECT_EQ(pacer.WakeAt(kStart + 9000000, kStart + 9100000, stamp, kLibraryDefault),
+            After(stamp, 2 * kMeasuringWake * kLibraryDefault));
   EXPECT_EQ(pacer.ConfirmedPeriodNs(), 0.0);
-  // A display at 250 Hz: a step of two periods, then of one; each halved.
+  // A display at 250 Hz: a step of two periods, then of one; each taken.
   FramePacer fast(k90Hz);
   EXPECT_EQ(fast.WakeAt(stamp + 100000, stamp + 200000, stamp, kLibraryDefault),
-            stamp + static_cast<int64_t>(kLibraryDefault / 2) + kVsyncMarginNs);
-  EXPECT_EQ(fast.WakeAt(stamp + 8900000, stamp + 9000000, stamp + 8000000, kLibraryDefault),
-            stamp + 12000000 + kVsyncMarginNs);
-  EXPECT_EQ(fast.WakeAt(stamp + 12500000, stamp + 12600000, stamp + 12000000, 8000000.0),
-            stamp + 14000000 + kVsyncMarginNs);
+            After(stamp, kMeasuringWake * kLibraryDefault));
+  EXPECT_EQ(fast.WakeAt(stamp + 10600000, stamp + 10700000, stamp + 8000000, kLibraryDefault),
+            After(stamp + 8000000, kMeasuringWake * 8000000));
+  EXPECT_EQ(fast.WakeAt(stamp + 13300000, stamp + 13400000, stamp + 12000000, 8000000.0),
+            After(stamp + 12000000, kMeasuringWake * 4000000));
   EXPECT_EQ(fast.ConfirmedPeriodNs(), 0.0);
-  EXPECT_EQ(pacer.ConfirmedPeriodNs(), 0.0);
 }
 
 TEST(FramePacing, AStampAheadOfTheClockIsBounded) {
@@ -145,12 +150,11 @@ TEST(FramePacing, AStampLongBeforeTheFrameKeepsTheConfiguredGrid) {
     FramePacer pacer(period);
     EXPECT_EQ(pacer.WakeAt(kStart, kEnd, c.stamp_ns, period), kStart + p) << c.what;
   }
-  // Exactly the longest period before: a stamp of the boot clock, half a
+  // Exactly the longest period before: a stamp of the boot clock, part of a
   // period after it while measuring (long past: at once).
   FramePacer followed(period);
   const int64_t stamp = kStart - static_cast<int64_t>(kLongestPeriodNs);
-  EXPECT_EQ(followed.WakeAt(kStart, kEnd, stamp, period),
-            stamp + static_cast<int64_t>(period / 2) + kVsyncMarginNs);
+  EXPECT_EQ(followed.WakeAt(kStart, kEnd, stamp, period), After(stamp, kMeasuringWake * period));
 }
 
 TEST(FramePacing, WithoutVsyncOnTheConfiguredGrid) {
@@ -240,7 +244,7 @@ TEST(FramePacing, MeasuresTheDisplaysOwnRateAndSeesEveryVsync) {
     EXPECT_LE(played.longest_wait_ns, FramePacer::LongestWaitNs(period)) << hz << " Hz";
     // Some frames wake late in the period: a display time predicted from
     // the time of the call lies off the grid in more than a tenth of them.
-    EXPECT_GT(ShareOffGridFromNow(played, period, kMeasuring), 0.25) << hz << " Hz";
+    EXPECT_GT(ShareOffGridFromNow(played, period, kMeasuring), 0.2) << hz << " Hz";
   }
 }
 

@@ -65,8 +65,8 @@ int64_t FramePacer::WakeAt(int64_t frame_start_ns, int64_t frame_end_ns, int64_t
   const double bound_period = !vsync_known ? configured_period_ns_
                               : confirmed  ? guess
                                            : std::min(guess, first_guess);
-  // Half a period while measuring, so that no vsync goes by unseen.
-  const double wait = vsync_known && !confirmed ? 0.5 * period : period;
+  // Less than a period while measuring, so that no vsync goes by unseen.
+  const double wait = vsync_known && !confirmed ? kMeasuringWake * period : period;
   // Without vsync timing, on a grid of the configured rate.
   double target =
       vsync_known

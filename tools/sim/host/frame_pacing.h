@@ -11,8 +11,8 @@
 // estimate: a loop that waits a whole estimated period after each vsync
 // sees only every second vsync when the estimate is two periods (the
 // library starts at 60 Hz), and its estimate then stays two periods. So
-// until a period is confirmed the loop wakes half of the shortest step seen
-// (or of the first guess) after the latest stamp: a step that is k > 1
+// until a period is confirmed the loop wakes kMeasuringWake of the shortest
+// step seen (or of the first guess) after the latest stamp: a step that is k > 1
 // periods then shows a shorter one. A step is one period when a frame that
 // began more than half the step after the stamp before it still read that
 // stamp (no vsync came in between, so no shorter period fits); kConfirmingSteps
@@ -45,9 +45,15 @@ inline constexpr int64_t kVsyncMarginNs = 500000;
 // A step within this fraction of the period is one of it; a step shorter
 // by more is a shorter period.
 inline constexpr double kStepTolerance = 0.05;
-// Steps of the same length, each seen after a wake at half of it, that
+// Steps of the same length, each after the stamp before held for more than
+// half of it, that
 // confirm the period.
 inline constexpr int kConfirmingSteps = 3;
+// While measuring, the loop wakes this share of the step after the stamp:
+// more than half, so that a stamp read again has held for more than half
+// the step (whoever judges it, with a margin for a late wake), and less
+// than one, so that a step of k > 1 periods shows a shorter one.
+inline constexpr double kMeasuringWake = 0.6;
 // Where in the period the frames of a cycle wake, once it is confirmed, as
 // fractions of the period after the next vsync (plus the margin).
 inline constexpr double kWakeOffsets[] = {0.0, 0.0, 0.0, 0.25, 0.0, 0.5, 0.0, 0.75};
