@@ -143,6 +143,7 @@ struct State : inspector_test::KeptHandlers {
   std::thread second_preview_thread;  // the faulty second producer
   std::thread stream_thread;
   std::vector<std::thread> more_streams;  // the doubled stream's later ones
+  std::atomic<int> stream_deliveries{0};  // streams delivering handlers they took
   int bright_clears = 0;
   // One-off deliveries: joined once done (Later, the clears and the stop)
   // and by testRuntimeSettle, so that they do not pile up over lifecycles.
@@ -482,10 +483,12 @@ void StreamLoop() {
       sensor = s.sensor;
       rotation = s.rotation;
       user = s.stream_user;
+      s.stream_deliveries.fetch_add(1);
     }
     auto* word = reinterpret_cast<void*>(static_cast<intptr_t>(++sequence));
     if (sensor != nullptr) sensor(word, word, word, word, user);
     if (rotation != nullptr) rotation(word, word, word, user);
+    s.stream_deliveries.fetch_sub(1);
     SleepNs(kSensorIntervalNs);
   }
 }
@@ -522,7 +525,13 @@ void ClearOnSensorUpdate() {
     S().sensor = nullptr;
     S().rotation = nullptr;
   }
-  if (kVariant != Variant::kDoubledStream) EndStreams();  // no event after the clear returned
+  if (kVariant != Variant::kDoubledStream) {
+    EndStreams();  // no event after the clear returned
+    return;
+  }
+  // The doubled stream runs on, but delivers nothing after the clear
+  // returned: a delivery that took the handlers before the clear ends first.
+  while (S().stream_deliveries.load() > 0) std::this_thread::yield();
 }
 
 // ---- Camera.
