@@ -243,6 +243,9 @@ TEST(AnswerBounds, RuntimeInfoVsyncOrderAndTextLength) {
   kavro::inspector::NoteVsyncAnswer(7000000000, 7000000100);
   kavro::inspector::NoteVsyncAnswer(7000000000, 7000000200);
   EXPECT_EQ(found.vsync_order.failures(), 0u) << "the same stamp again";
+  // Answered again 200 ns after it, the stamp was the latest vsync that
+  // long: its age, not the 100 ns since the first call that saw it.
+  EXPECT_EQ(found.vsync.longest_hold_ns.load(), 200);
   kavro::inspector::NoteVsyncAnswer(6999999999, 7000000300);
   EXPECT_EQ(found.vsync_order.failures(), 1u) << "a nanosecond back";
 

@@ -182,19 +182,18 @@ TEST(CallStatistics, NotesCallsFromSeveralThreads) {
 struct Stamps {
   std::vector<int64_t> steps;
   std::vector<int64_t> gaps;
-  int64_t longest_hold = 0;  // from the first call answering a stamp to the last
+  int64_t longest_hold = 0;  // the oldest a stamp was when answered again
 };
 Stamps Sample(double period, const std::vector<int64_t>& call_times, int64_t jitter = 0) {
   Stamps s;
-  int64_t previous_stamp = -1, previous_call = -1, seen = 0;
+  int64_t previous_stamp = -1, previous_call = -1;
   for (size_t i = 0; i < call_times.size(); ++i) {
     const int64_t t = call_times[i];
     const int64_t stamp =
         static_cast<int64_t>(std::floor(t / period) * period) + (i % 2 == 0 ? jitter : -jitter);
     if (previous_stamp >= 0 && stamp > previous_stamp) s.steps.push_back(stamp - previous_stamp);
     if (previous_call >= 0) s.gaps.push_back(t - previous_call);
-    if (stamp != previous_stamp) seen = t;
-    s.longest_hold = std::max(s.longest_hold, t - seen);
+    if (stamp == previous_stamp) s.longest_hold = std::max(s.longest_hold, t - stamp);
     previous_stamp = stamp;
     previous_call = t;
   }

@@ -126,10 +126,12 @@ void NoteVsyncAnswer(int64_t stamp, int64_t call_ns) {
   const int64_t previous = log.last_stamp.exchange(stamp, kRelaxed);
   const int64_t previous_call = log.last_call_ns.exchange(call_ns, kRelaxed);
   if (previous_call != VsyncLog::kNone) log.call_gaps.Push(call_ns - previous_call);
-  if (stamp != previous) {
-    log.stamp_seen_ns.store(call_ns, kRelaxed);
-  } else {
-    const int64_t hold = call_ns - log.stamp_seen_ns.load(kRelaxed);
+  if (stamp == previous) {
+    // Answered again, the stamp was still the latest vsync at this call:
+    // none came in between. Its age, not the time since the first call that
+    // saw it, is what rules out a shorter period (a loaded machine reaches
+    // the first call late).
+    const int64_t hold = call_ns - stamp;
     if (hold > log.longest_hold_ns.load(kRelaxed)) log.longest_hold_ns.store(hold, kRelaxed);
   }
   if (previous == VsyncLog::kNone) return;

@@ -43,9 +43,8 @@ struct VsyncLog {
   static constexpr int64_t kNone = INT64_MIN;
   std::atomic<int64_t> last_stamp{kNone};
   std::atomic<int64_t> last_call_ns{kNone};
-  // The first call that answered the latest stamp, and the longest time
-  // from such a call to a later one answering the same stamp.
-  std::atomic<int64_t> stamp_seen_ns{kNone};
+  // The oldest a stamp was when a call answered it again (call - stamp):
+  // the longest time the runtime showed no newer vsync.
   std::atomic<int64_t> longest_hold_ns{0};
   Series<1024> steps;      // between successive increasing stamps
   Series<1024> call_gaps;  // between successive calls
