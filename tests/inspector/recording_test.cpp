@@ -410,22 +410,40 @@ TEST(Recording, FramesAndPassThroughBuffersAsTheSettingsSay) {
   }
 }
 
+// A recording of a 64 KiB queue into a new FIFO of the scratch folder,
+// begun by the environment call; the FIFO's reading end is open (so that the
+// writer's open returns) and read by nobody yet.
+struct FifoRecording {
+  std::string fifo;
+  int reader = -1;
+  RecordingObserver* observer = nullptr;
+  RuntimeApi* table = nullptr;
+};
+void StartFifoRecording(const char* name, FifoRecording* out) {
+  out->fifo = capture_test::ScratchPath(name);
+  unlink(out->fifo.c_str());
+  ASSERT_EQ(mkfifo(out->fifo.c_str(), 0600), 0);
+  out->reader = open(out->fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(out->reader, 0);
+  out->observer = Kept<RecordingObserver>(
+      capture_test::SettingsFrom("queue=64K,flush=1,file=" + out->fifo), false);
+  kavro::inspector::SetSessionObserver(out->observer);
+  out->table = Kept<RuntimeApi>();
+  getKavroXREnvironment2(out->table, Kept<JavaEnvInfo>(), 1, 12);
+  ASSERT_EQ(out->observer->status().state, RecordingObserver::State::kRecording)
+      << out->observer->status().error;
+}
+
 // The writer notes drops only between its writes, and drops come when a
 // write is held up: the first drop is said at once all the same, before the
 // writer gets going again.
 TEST(Recording, TheFirstDropIsSaidWhileTheWriterIsHeldUp) {
-  const std::string fifo = capture_test::ScratchPath("held-up-recording.fifo");
-  unlink(fifo.c_str());
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  RecordingObserver* observer =
-      Kept<RecordingObserver>(capture_test::SettingsFrom("queue=64K,flush=1,file=" + fifo), false);
-  kavro::inspector::SetSessionObserver(observer);
-  RuntimeApi& t = *Kept<RuntimeApi>();
-  getKavroXREnvironment2(&t, Kept<JavaEnvInfo>(), 1, 12);
-  ASSERT_EQ(observer->status().state, RecordingObserver::State::kRecording)
-      << observer->status().error;
+  FifoRecording recording;
+  ASSERT_NO_FATAL_FAILURE(StartFifoRecording("held-up-recording.fifo", &recording));
+  const std::string& fifo = recording.fifo;
+  const int reader = recording.reader;
+  RecordingObserver* observer = recording.observer;
+  RuntimeApi& t = *recording.table;
   // Let the writer write what it has, then fill the pipe, so that its next
   // write blocks before any record is dropped.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -479,19 +497,11 @@ TEST(Recording, TheFirstDropIsSaidWhileTheWriterIsHeldUp) {
 // the queue fills, and the calls, events and frames go on at once, their
 // records dropped and counted; the answers reach the caller unchanged.
 TEST(Recording, AStuckWriterDropsAndCountsAndHoldsNoCallerUp) {
-  const std::string fifo = capture_test::ScratchPath("stuck-recording.fifo");
-  unlink(fifo.c_str());
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader =
-      open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // so that the writer's open returns
-  ASSERT_GE(reader, 0);
-  RecordingObserver* observer =
-      Kept<RecordingObserver>(capture_test::SettingsFrom("queue=64K,flush=1,file=" + fifo), false);
-  kavro::inspector::SetSessionObserver(observer);
-  RuntimeApi& t = *Kept<RuntimeApi>();
-  getKavroXREnvironment2(&t, Kept<JavaEnvInfo>(), 1, 12);
-  ASSERT_EQ(observer->status().state, RecordingObserver::State::kRecording)
-      << observer->status().error;
+  FifoRecording recording;
+  ASSERT_NO_FATAL_FAILURE(StartFifoRecording("stuck-recording.fifo", &recording));
+  const int reader = recording.reader;
+  RecordingObserver* observer = recording.observer;
+  RuntimeApi& t = *recording.table;
 
   // Some 2 MB of records: far more than the queue and the pipe hold.
   constexpr int kCalls = 40000;
